@@ -1,0 +1,40 @@
+#pragma once
+// Shared pieces of the vorisp command line: the global options every command sees, the exit
+// statuses, and one registration function per command (each in its own file).
+#include <CLI/CLI.hpp>
+
+#include "support/MessagePair.h"
+
+namespace vor::cli {
+
+enum ExitStatus : int {
+  kExitSuccess = 0,
+  kExitFailed = 1,
+  kExitBadInput = 2,
+  kExitTerminated = 3,
+  kExitWrongModel = 4,
+  kExitPortFailed = 5,
+};
+
+struct GlobalOptions {
+  std::string lang = "en";
+  bool debug = false;
+  double timeoutS = 0;  // 0: wait for the chip until stopped
+  bool beep = false;
+  bool quiet = false;
+  bool json = false;
+
+  Language language() const { return lang == "zh" ? Language::Chinese : Language::English; }
+};
+
+// Each command stores its exit status here when it has run.
+struct CommandContext {
+  GlobalOptions global;
+  int exitStatus = kExitSuccess;
+};
+
+void registerPortsCommand(CLI::App& app, CommandContext& ctx);
+void registerModelsCommand(CLI::App& app, CommandContext& ctx);
+void registerImageCommand(CLI::App& app, CommandContext& ctx);
+
+}  // namespace vor::cli

@@ -1,0 +1,10 @@
+#include "cli/CliCommon.h"
+
+namespace vor::cli {
+
+void registerPortsCommand(CLI::App& app, CommandContext& ctx) {
+  (void)app;
+  (void)ctx;
+}
+
+}  // namespace vor::cli

@@ -1,0 +1,34 @@
+#pragma once
+// The byte pipe to a target: a real serial port (SerialPort, termios) or a simulated one.
+// The engine only ever talks to this interface.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace vor {
+
+enum class Parity { None, Even };
+
+struct LineSettings {
+  uint32_t baud = 2400;
+  Parity parity = Parity::None;
+  int stopBitCode = 0;  // 0: one stop bit, 1: one and a half, 2: two
+};
+
+class SerialDevice {
+ public:
+  virtual ~SerialDevice() = default;
+  // Applies rate, 8 data bits, parity and stop bits. False when the device refused them.
+  virtual bool configure(const LineSettings& line) = 0;
+  // Discards everything queued in both directions.
+  virtual void purge() = 0;
+  // Waits at most 10 ms per requested byte; returns what came (0 when nothing did).
+  virtual size_t read(uint8_t* buffer, size_t n) = 0;
+  // Writes everything or fails; bounded by 5 s.
+  virtual bool write(const uint8_t* data, size_t n) = 0;
+  virtual void close() = 0;
+  virtual bool isOpen() const = 0;
+};
+
+}  // namespace vor
