@@ -15,7 +15,9 @@ enum class StepResult : int {
   BoardReplaced = -2,
 };
 
-constexpr bool succeeded(StepResult r) { return r == StepResult::Success; }
+constexpr bool succeeded(StepResult r) {
+  return r == StepResult::Success;
+}
 const char* toString(StepResult r);
 
 }  // namespace vor

@@ -1,0 +1,75 @@
+#pragma once
+// The frame every ISP command and answer travels in:
+//   46 B9 <dir> 00 <L> <payload> <checksum: 1 or 2 bytes> 16
+// L counts from the direction byte to the end byte; the checksum sums the direction byte
+// through the last payload byte. The host sends with direction 0x6A, the target with 0x68.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace vor {
+
+class ByteReader;
+class SerialLink;
+
+constexpr uint8_t kFrameStart1 = 0x46;
+constexpr uint8_t kFrameStart2 = 0xB9;
+constexpr uint8_t kFrameFromHost = 0x6A;
+constexpr uint8_t kFrameFromTarget = 0x68;
+constexpr uint8_t kFrameEnd = 0x16;
+// The one-byte length field bounds a frame's payload.
+constexpr size_t kMaxFramePayload1 = 250;
+constexpr size_t kMaxFramePayload2 = 249;
+
+// Sum of count bytes from position start; a missing buffer gives 0.
+uint32_t byteSum(const uint8_t* buffer, size_t count, size_t start = 0);
+
+// The whole frame for a payload (at most kMaxFramePayload1/2 bytes; longer payloads are cut).
+std::vector<uint8_t> buildFrame(uint8_t direction, std::span<const uint8_t> payload,
+                                bool twoByteChecksum);
+
+// Sends a host frame in one write, with the link's checksum rule.
+bool sendFrame(SerialLink& link, std::span<const uint8_t> payload);
+inline bool sendFrame(SerialLink& link, std::initializer_list<uint8_t> payload) {
+  return sendFrame(link, std::span<const uint8_t>(payload.begin(), payload.size()));
+}
+
+// The receiving state machine. It keeps its progress between calls, so a slow frame is collected
+// over many calls; a damaged frame is dropped and hunting resumes within the same call.
+class FrameReceiver {
+ public:
+  // Payload, checksum and end byte of the largest frame the length byte can announce.
+  static constexpr size_t kBufferSize = 256;
+
+  explicit FrameReceiver(uint8_t direction = kFrameFromTarget) : direction_(direction) {}
+
+  void reset();
+  // True when a whole frame came (and, with verify, its checksum and end byte are right).
+  bool receive(ByteReader& source, bool verify, bool twoByteChecksum, bool rs485Mode);
+  // The host side: the link's checksum and RS485 rules.
+  bool receive(SerialLink& link, bool verify);
+
+  // Payload followed by checksum and end byte.
+  const uint8_t* buffer() const { return buffer_.data(); }
+  // Bytes stored for the last frame: payload + checksum + end byte (L - 3).
+  size_t receivedLength() const { return expected_; }
+  // The payload of a frame received with the given checksum width.
+  std::span<const uint8_t> payload(bool twoByteChecksum) const;
+  uint8_t answerCode() const { return buffer_[0]; }
+  bool frameInProgress() const { return inProgress_; }
+
+ private:
+  void hunt(uint8_t byte, bool rs485Mode);
+  bool verifyChecksum(bool twoByteChecksum) const;
+
+  uint8_t direction_;
+  int state_ = 0;
+  size_t expected_ = 5;
+  size_t read_ = 0;
+  bool inProgress_ = false;
+  std::array<uint8_t, kBufferSize> buffer_{};
+};
+
+}  // namespace vor

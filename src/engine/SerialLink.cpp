@@ -1,0 +1,82 @@
+#include "engine/SerialLink.h"
+
+namespace vor {
+
+namespace {
+constexpr MessagePair kOneAndHalfStopBitsNote{
+    "1.5 stop bits are not available on this system, 2 stop bits are used\r\n",
+    "本系统不支持 1.5 个停止位, 使用 2 个停止位\r\n"};
+}  // namespace
+
+SerialLink::SerialLink(std::unique_ptr<SerialDevice> device, Clock& clock, TraceLog& log,
+                       RunFlag& running)
+    : device_(std::move(device)), clock_(clock), log_(log), running_(running) {}
+
+SerialLink::~SerialLink() {
+  close();
+}
+
+bool SerialLink::configure(uint32_t baud, bool evenParity) {
+  if (!isOpen()) return false;
+  if (tuning.stopBitCode == 1 && !stopBitNoteShown_) {
+    log_.log(kOneAndHalfStopBitsNote);
+    stopBitNoteShown_ = true;
+  }
+  LineSettings line{baud, evenParity ? Parity::Even : Parity::None, tuning.stopBitCode};
+  bool ok = device_->configure(line);
+  device_->purge();
+  return ok;
+}
+
+size_t SerialLink::read(uint8_t* buffer, size_t n) {
+  if (!isOpen() || n == 0) return 0;
+  size_t got = device_->read(buffer, n);
+  if (got > 0) log_.trace(TraceDirection::In, buffer, got);
+  return got;
+}
+
+bool SerialLink::write(const uint8_t* data, size_t n) {
+  if (!isOpen()) return false;
+  log_.trace(TraceDirection::Out, data, n);
+  return device_->write(data, n);
+}
+
+void SerialLink::purge() {
+  if (isOpen()) device_->purge();
+}
+
+void SerialLink::close() {
+  if (device_) device_->close();
+}
+
+uint32_t SerialLink::rs485PauseFor(uint32_t configuredMs, uint32_t suggestedMs, uint32_t minBaud) {
+  if (configuredMs != 0) return configuredMs;
+  if (suggestedMs != 0) return suggestedMs;
+  switch (minBaud) {
+    case 1200:
+      return 70;
+    case 2400:
+      return 50;
+    case 4800:
+      return 30;
+    default:
+      return 10;
+  }
+}
+
+void SerialLink::rs485Pause(uint32_t suggestedMs) {
+  if (!rs485Mode) return;
+  clock_.sleepMs(rs485PauseFor(tuning.rs485PauseMs, suggestedMs, minBaud));
+}
+
+void SerialLink::startTimer(int32_t lengthMs) {
+  timerStart_ = clock_.nowMs();
+  timerLength_ = lengthMs;
+}
+
+bool SerialLink::timerExpired() const {
+  if (timerLength_ <= 0) return false;
+  return clock_.nowMs() - timerStart_ >= static_cast<uint32_t>(timerLength_);
+}
+
+}  // namespace vor

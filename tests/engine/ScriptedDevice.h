@@ -1,0 +1,64 @@
+#pragma once
+// A serial device for engine tests: hands out queued input in the chunks it was given (one chunk
+// per read at most), records what the engine writes, and lets read time-outs pass on a virtual
+// clock.
+#include <deque>
+#include <vector>
+
+#include "engine/LogSink.h"
+#include "platform/Clock.h"
+#include "platform/SerialDevice.h"
+
+namespace vor::test {
+
+class ScriptedDevice final : public SerialDevice {
+ public:
+  explicit ScriptedDevice(VirtualClock& clock) : clock_(clock) {}
+
+  void queue(std::vector<uint8_t> chunk) { input_.push_back(std::move(chunk)); }
+  void queueBytewise(const std::vector<uint8_t>& bytes) {
+    for (uint8_t b : bytes) input_.push_back({b});
+  }
+
+  bool configure(const LineSettings& line) override {
+    lines.push_back(line);
+    return true;
+  }
+  void purge() override { ++purges; }
+  size_t read(uint8_t* buffer, size_t n) override {
+    if (input_.empty()) {
+      clock_.advance(static_cast<uint32_t>(10 * n));
+      return 0;
+    }
+    auto& chunk = input_.front();
+    size_t k = chunk.size() < n ? chunk.size() : n;
+    std::copy(chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(k), buffer);
+    chunk.erase(chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(k));
+    if (chunk.empty()) input_.pop_front();
+    return k;
+  }
+  bool write(const uint8_t* data, size_t n) override {
+    written.insert(written.end(), data, data + n);
+    return true;
+  }
+  void close() override { open_ = false; }
+  bool isOpen() const override { return open_; }
+
+  std::vector<LineSettings> lines;
+  std::vector<uint8_t> written;
+  int purges = 0;
+
+ private:
+  VirtualClock& clock_;
+  std::deque<std::vector<uint8_t>> input_;
+  bool open_ = true;
+};
+
+class CollectingSink final : public LogSink {
+ public:
+  void append(std::string_view t) override { text += t; }
+  void clear() override { text.clear(); }
+  std::string text;
+};
+
+}  // namespace vor::test
