@@ -31,3 +31,40 @@ class NullProgress final : public ProgressSink {
 };
 
 }  // namespace vor
+
+namespace vor {
+
+// The outcome sounds; the window beeps, the CLI stays silent unless asked.
+class SoundSink {
+ public:
+  virtual ~SoundSink() = default;
+  virtual void error() = 0;        // played three times for a failure
+  virtual void information() = 0;  // success
+  virtual void simpleBeep() = 0;   // the user stopped
+};
+
+class NullSound final : public SoundSink {
+ public:
+  void error() override {}
+  void information() override {}
+  void simpleBeep() override {}
+};
+
+}  // namespace vor
+
+namespace vor {
+
+// Message boxes the engine asks for (the window shows them; the CLI prints them).
+class NoticeSink {
+ public:
+  enum class Icon { Warning, Information };
+  virtual ~NoticeSink() = default;
+  virtual void notice(Icon icon, std::string_view caption, std::string_view text) = 0;
+};
+
+class NullNotice final : public NoticeSink {
+ public:
+  void notice(Icon, std::string_view, std::string_view) override {}
+};
+
+}  // namespace vor

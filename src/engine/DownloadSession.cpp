@@ -1,0 +1,183 @@
+#include "engine/DownloadSession.h"
+
+#include <cmath>
+
+#include "engine/Handshake.h"
+#include "engine/SessionContext.h"
+
+namespace vor {
+
+namespace {
+
+constexpr MessagePair kOpenPortFailed{"Open port failed !\r\n", "通讯端口打开失败 !\r\n"};
+constexpr MessagePair kOpenPortBox{"Open COM port fail !\r\nPlease check the specified port .",
+                                   "串口打开失败 !\r\n请检查指定串口是否存在或者已被打开 ."};
+constexpr MessagePair kErrorCaption{"ERROR", "错误"};
+constexpr MessagePair kComplete{"  Complete !\r\n", "操作成功 !\r\n"};
+constexpr MessagePair kTrimFailed{
+    "  Program code Complete !\r\n  Frequerency trim fail !\r\n"
+    "  Frequerency trim error is too large !\r\n",
+    "  程序代码下载完成 !\r\n  频率调节失败 !\r\n  频率调节误差太大 !\r\n"};
+constexpr MessagePair kTerminated{"\r\nTerminated !", "\r\n被用户终止 !"};
+constexpr MessagePair kDownloadFailed{"\r\nDownload failed !", "\r\n下载失败 !"};
+constexpr MessagePair kDownloadFailedVersion{
+    "\r\nDownload failed ! (%s)\r\n\r\nPlease using the newest software !",
+    "\r\n下载失败 ! (%s)\r\n\r\n请使用最新版本的软件 !"};
+constexpr MessagePair kRepowerBoard{
+    "Please re-power-on for B3/B2\r\nand switch S2 to download mode !\r\n",
+    "请给脱机下载板重新上电\r\n并将拨动开关切换到下载用户代码模式 !"};
+constexpr MessagePair kNotSupportedVersion{"This version of the chip is not supported now .\r\n",
+                                           "\r\n暂不支持烧录此版本单片机\r\n"};
+constexpr MessagePair kOperationUnavailable{"This operation is not available in this version .\r\n",
+                                            "此版本暂不支持此操作 .\r\n"};
+
+constexpr uint8_t kSessionEndCommand = 0x82;
+constexpr uint32_t kSessionEndDelayMs = 50;
+constexpr double kTrimTolerancePercent = 1.0;
+
+void errorSound(SoundSink& sound, int times) {
+  for (int i = 0; i < times; ++i) sound.error();
+}
+
+// "VOR-ISP (V6.85)" gives "6.85"; empty when the title has no version.
+std::string titleVersion(const std::string& title) {
+  static constexpr std::string_view kPrefix = "VOR-ISP (V";
+  if (title.rfind(kPrefix, 0) != 0) return {};
+  auto close = title.find(')', kPrefix.size());
+  if (close == std::string::npos) return {};
+  return title.substr(kPrefix.size(), close - kPrefix.size());
+}
+
+}  // namespace
+
+DownloadSession::DownloadSession(const DownloadSettings& settings, const ModelTable& models,
+                                 SessionSinks sinks, Clock& clock, PortOpener openPort)
+    : settings_(settings),
+      models_(models),
+      sinks_(sinks),
+      clock_(clock),
+      openPort_(std::move(openPort)) {
+  if (!sinks_.sound) sinks_.sound = &nullSound_;
+  if (!sinks_.notice) sinks_.notice = &nullNotice_;
+}
+
+StepResult DownloadSession::run() {
+  TraceLog log(sinks_.log, clock_, settings_.language);
+  log.setDebugMode(settings_.debugMode);
+  log.setProgress(sinks_.progress);
+  log.startSession();
+  SoundSink& sound = settings_.silent ? static_cast<SoundSink&>(nullSound_) : *sinks_.sound;
+
+  const ModelRecord* selected =
+      settings_.modelIndex >= 0 && static_cast<size_t>(settings_.modelIndex) < models_.size()
+          ? &models_.at(static_cast<size_t>(settings_.modelIndex))
+          : nullptr;
+  if (!selected) return StepResult::FailureReported;
+
+  running_.start();
+  std::string error;
+  std::unique_ptr<SerialDevice> device = openPort_(settings_.port, error);
+  if (!device) {
+    sound.error();
+    log.log(kOpenPortFailed);
+    if (!error.empty()) log.log(OwnedMessage{"  " + error + "\r\n", "  " + error + "\r\n"});
+    sinks_.notice->notice(NoticeSink::Icon::Warning, kErrorCaption.in(settings_.language),
+                          kOpenPortBox.in(settings_.language));
+    running_.stop();
+    return StepResult::FailureReported;
+  }
+
+  SerialLink link(std::move(device), clock_, log, running_);
+  link.tuning = {settings_.debug.ispComStopBit, settings_.debug.isp7FSize,
+                 settings_.debug.isp485Delay, settings_.debug.ispBaudDelay};
+  link.rs485Mode = settings_.rs485Download;
+  link.minBaud = settings_.minBaud;
+  link.protocolVariant = selected->protocolVariant();
+  SessionContext ctx(link, settings_, models_, *selected);
+  ctx.target.clockHz = settings_.defaultClockHz;
+  ctx.target.clockForced = settings_.clockForced;
+  ctx.target.protocolVariant = selected->protocolVariant();
+  ctx.target.baudScheme = selected->baudScheme();
+  log.clear();
+
+  StepResult result = runSteps(ctx);
+  target_ = ctx.target;
+  outcome(ctx, result);
+  finish(ctx);
+  return result;
+}
+
+StepResult DownloadSession::runSteps(SessionContext& ctx) {
+  Operation op = settings_.operation;
+  if (op == Operation::DownloadIntoBoard || op == Operation::CleanBoard) {
+    ctx.log.log(kOperationUnavailable);
+    return StepResult::FailureReported;
+  }
+  StepResult r = handshake(ctx);
+  if (r != StepResult::Success) return r;
+  r = identify(ctx);
+  if (r != StepResult::Success) return r;
+
+  unsigned family = ctx.model().family();
+  uint8_t version = ctx.target.firmwareVersion;
+  if (((family == 6 || family == 7) && version <= 0x4F) || (family == 8 && version <= 0x57)) {
+    ctx.log.log(kNotSupportedVersion);
+    return StepResult::WrongAnswer;
+  }
+  ctx.log.log(kOperationUnavailable);
+  return StepResult::FailureReported;
+}
+
+void DownloadSession::outcome(SessionContext& ctx, StepResult result) {
+  SoundSink& sound = settings_.silent ? static_cast<SoundSink&>(nullSound_) : *sinks_.sound;
+  Language lang = settings_.language;
+  switch (result) {
+    case StepResult::Success:
+      if (std::fabs(ctx.target.trimErrorPercent) <= kTrimTolerancePercent) {
+        sound.information();
+        ctx.log.log(kComplete);
+        if (settings_.operation == Operation::ProgramBoardControlChip)
+          sinks_.notice->notice(NoticeSink::Icon::Information, "", kRepowerBoard.in(lang));
+      } else {
+        errorSound(sound, 3);
+        ctx.log.log(kTrimFailed);
+      }
+      break;
+    case StepResult::Terminated:
+      sound.simpleBeep();
+      ctx.log.log(kTerminated);
+      break;
+    case StepResult::WrongModel:
+      errorSound(sound, 3);
+      break;
+    case StepResult::CheckOnlyDone:
+      ctx.log.log(kComplete);
+      sound.information();
+      break;
+    case StepResult::WrongAnswer:
+    case StepResult::Timeout: {
+      errorSound(sound, 3);
+      std::string version = titleVersion(settings_.windowTitle);
+      if (!version.empty())
+        ctx.log.logf(kDownloadFailedVersion, version.c_str());
+      else
+        ctx.log.log(kDownloadFailed);
+      break;
+    }
+    default:
+      sound.information();
+      break;
+  }
+}
+
+void DownloadSession::finish(SessionContext& ctx) {
+  if (ctx.link.protocolVariant <= 2 && ctx.link.isOpen()) {
+    sendFrame(ctx.link, {kSessionEndCommand});
+    clock_.sleepMs(kSessionEndDelayMs);
+  }
+  ctx.link.close();
+  running_.stop();
+  ++sessionsRun_;
+}
+
+}  // namespace vor

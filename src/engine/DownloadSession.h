@@ -1,0 +1,63 @@
+#pragma once
+// One run of the engine over a serial port: open, handshake, identify, the steps the operation
+// and the chip's generation call for, the outcome with its sound and last line, close.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/DownloadSettings.h"
+#include "engine/LogSink.h"
+#include "engine/RunFlag.h"
+#include "engine/StepResult.h"
+#include "engine/TargetInfo.h"
+#include "model/ModelTable.h"
+#include "platform/Clock.h"
+#include "platform/SerialDevice.h"
+
+namespace vor {
+
+struct SessionContext;
+
+// Opens the named port; on failure returns null and says why in error.
+using PortOpener =
+    std::function<std::unique_ptr<SerialDevice>(const std::string& port, std::string& error)>;
+
+struct SessionSinks {
+  LogSink& log;
+  ProgressSink* progress = nullptr;
+  SoundSink* sound = nullptr;
+  NoticeSink* notice = nullptr;
+};
+
+class DownloadSession {
+ public:
+  DownloadSession(const DownloadSettings& settings, const ModelTable& models, SessionSinks sinks,
+                  Clock& clock, PortOpener openPort);
+
+  StepResult run();
+  // Safe from any thread and from a signal handler.
+  void stop() { running_.stop(); }
+  RunFlag& runFlag() { return running_; }
+
+  // What identification found in the last run (valid once a status frame came).
+  const TargetInfo& target() const { return target_; }
+  int sessionsRun() const { return sessionsRun_; }
+
+ private:
+  StepResult runSteps(SessionContext& ctx);
+  void outcome(SessionContext& ctx, StepResult result);
+  void finish(SessionContext& ctx);
+
+  const DownloadSettings& settings_;
+  const ModelTable& models_;
+  SessionSinks sinks_;
+  NullSound nullSound_;
+  NullNotice nullNotice_;
+  Clock& clock_;
+  PortOpener openPort_;
+  RunFlag running_;
+  TargetInfo target_;
+  int sessionsRun_ = 0;
+};
+
+}  // namespace vor

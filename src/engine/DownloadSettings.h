@@ -1,0 +1,69 @@
+#pragma once
+// Everything one download reads, copied from the window (or the command line) before it starts.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/MessagePair.h"
+
+namespace vor {
+
+enum class Operation : int {
+  CheckOnly = 1,
+  Download = 2,
+  RepeatedDownload = 3,
+  DownloadIntoBoard = 4,
+  CleanBoard = 5,
+  ProgramEmulatorChip = 6,
+  ProgramBoardControlChip = 7,
+};
+
+// The debug console's variables.
+struct DebugVariables {
+  uint32_t ispFrequency = 0;  // Hz; non-zero forces the chip's clock
+  int ispComStopBit = 0;
+  uint32_t ispBaudDelay = 0;
+  int isp7FSize = 1;
+  uint32_t isp485Delay = 0;
+};
+
+constexpr uint32_t kDefaultTargetFrequencyHz = 11059200;
+constexpr uint32_t kDefaultMinBaud = 2400;
+constexpr uint32_t kDefaultMaxBaud = 115200;
+
+struct DownloadSettings {
+  Operation operation = Operation::CheckOnly;
+  std::string port;  // device path
+  Language language = Language::English;
+  bool silent = false;
+  bool debugMode = false;
+  DebugVariables debug;
+  uint32_t minBaud = kDefaultMinBaud;
+  uint32_t maxBaud = kDefaultMaxBaud;
+  // 0: the handshake waits until stopped (the window); the command line may bound it.
+  int32_t handshakeTimeoutMs = 0;
+
+  int modelIndex = -1;
+  std::array<uint16_t, 4> acceptedMagics{};
+  std::string modelName;
+
+  std::vector<uint8_t> codeImage;          // code, EEPROM data after the code area when present
+  std::array<uint8_t, 20> optionRecord{};  // 16 option bytes, then the RS485 bytes
+  uint32_t targetFrequencyHz = kDefaultTargetFrequencyHz;
+  uint32_t defaultClockHz = kDefaultTargetFrequencyHz;
+  bool clockForced = false;
+
+  bool encryptedCode = false;
+  bool writeUserKey = false;
+  std::array<uint8_t, 256> userKey{};
+  bool rs485Download = false;
+  std::string downloadPassword;  // at most 63 characters
+  std::string newPassword;
+
+  std::vector<uint8_t> specialImage;  // operations 4, 6 and 7
+  // The window's title; a failure names the version in it ("VOR-ISP (V1.2)").
+  std::string windowTitle;
+};
+
+}  // namespace vor

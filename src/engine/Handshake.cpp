@@ -1,0 +1,201 @@
+#include "engine/Handshake.h"
+
+#include <algorithm>
+
+#include "engine/OptionReportStep.h"
+#include "engine/Wait.h"
+
+namespace vor {
+
+namespace {
+
+constexpr MessagePair kChecking{"Checking target MCU ... \r\n", "正在检测目标单片机 ... \r\n"};
+constexpr MessagePair kMcuType{"  MCU type: %s\r\n", "  单片机型号: %s\r\n"};
+constexpr MessagePair kVersion3{"  F/W version: %d.%d.%d%c\r\n", "  固件版本号: %d.%d.%d%c\r\n"};
+constexpr MessagePair kVersion2{"  F/W version: %d.%d%c\r\n", "  固件版本号: %d.%d%c\r\n"};
+constexpr MessagePair kCurrentOptions{"\r\nCurrent H/W Option:\r\n",
+                                      "\r\n当前芯片的硬件选项为:\r\n"};
+constexpr MessagePair kUnknownType{"  Unknown MCU type\r\n", "  未知的单片机型号\r\n"};
+constexpr MessagePair kIncorrectType{"MCU type is incorrect .\r\n", "单片机型号选择错误 .\r\n"};
+constexpr MessagePair kFirmwareTooOld{
+    "  The firmware version is too old for this function .\r\n"
+    "  Please use MCU which version is 7.1.3 or higher !\r\n",
+    "  单片机固件版本太旧, 不支持此功能 .\r\n  请使用固件版本为 7.1.3 或更高的单片机 !\r\n"};
+
+// The answer codes a status frame of a chip can carry.
+constexpr uint8_t kAnswerReady0 = 0x00;
+constexpr uint8_t kAnswerReady50 = 0x50;
+constexpr uint8_t kAnswerReady8F = 0x8F;
+constexpr uint8_t kAnswerConfirm = 0x80;
+constexpr uint8_t kAnswerBoard = 0x51;  // "Q": an offline board answered
+constexpr uint8_t kConfirmCommand = 0x80;
+constexpr uint8_t kConfirmAnswer = 0x50;
+constexpr uint8_t kPrepareCommand = 0x50;
+constexpr uint8_t kPrepareAnswer = 0x8F;
+
+// Status payload without a signature: 21 bytes plus checksum and end byte.
+constexpr size_t kNoMagicLength = 23;
+
+void sendSync(SessionContext& ctx, int count) {
+  static constexpr uint8_t kSync[kMaxSyncBurst] = {kSyncByte, kSyncByte, kSyncByte, kSyncByte,
+                                                   kSyncByte, kSyncByte, kSyncByte, kSyncByte};
+  ctx.link.write(kSync, static_cast<size_t>(std::clamp(count, 1, kMaxSyncBurst)));
+  ctx.link.rs485Pause();
+}
+
+// Variant 0 boot loaders that answer 0x80 want a confirmation before they are ready.
+StepResult confirm(SessionContext& ctx) {
+  auto& link = ctx.link;
+  link.clock().sleepMs(kConfirmDelayMs);
+  sendFrame(link, {kConfirmCommand});
+  link.startTimer(kConfirmTimeoutMs);
+  ctx.rx.reset();
+  for (;;) {
+    if (!link.running()) return StepResult::Terminated;
+    if (link.timerExpired()) return StepResult::Timeout;
+    if (!ctx.rx.frameInProgress() && !link.viaBoard) sendSync(ctx, 1);
+    if (ctx.rx.receive(link, true))
+      return ctx.rx.answerCode() == kConfirmAnswer ? StepResult::Success : StepResult::WrongAnswer;
+  }
+}
+
+bool letterIn(char letter, char first, char last) {
+  return letter >= first && letter <= last;
+}
+
+}  // namespace
+
+StepResult handshake(SessionContext& ctx) {
+  auto& link = ctx.link;
+  ctx.log.log(kChecking);
+  link.configure(ctx.settings.minBaud, ctx.selected.protocolVariant() != 0);
+  link.startTimer(ctx.settings.handshakeTimeoutMs > 0 ? ctx.settings.handshakeTimeoutMs : -1);
+  ctx.rx.reset();
+  for (;;) {
+    if (!link.running()) return StepResult::Terminated;
+    if (link.timerExpired()) return StepResult::Timeout;
+    if (!ctx.rx.frameInProgress() && !link.viaBoard) sendSync(ctx, link.tuning.syncBurst);
+    if (ctx.rx.receive(link, false)) break;
+  }
+  switch (ctx.rx.answerCode()) {
+    case kAnswerReady0:
+    case kAnswerReady50:
+    case kAnswerReady8F:
+      return StepResult::Success;
+    case kAnswerConfirm:
+      return confirm(ctx);
+    case kAnswerBoard:  // offline boards are not handled on this link yet
+    default:
+      return StepResult::WrongAnswer;
+  }
+}
+
+bool optionsModifiable(uint8_t version, char letter) {
+  return (version >= 0x66 && letterIn(letter, 'C', 'H')) ||
+         (version >= 0x71 && letterIn(letter, 'I', 'L')) || version >= 0x72;
+}
+
+uint8_t firmwareThirdNumber(uint8_t version, char letter, size_t length, const uint8_t* status) {
+  if (version >= 0x72) return status[22];
+  if (version >= 0x71 && length >= 28 && letter >= 'Q') return status[22];
+  if (version >= 0x66 && length >= 55 && letter == 'C') return status[52];
+  if (version >= 0x66 && length >= 38 && letterIn(letter, 'D', 'E')) return status[35];
+  if (version >= 0x66 && length >= 47 && letterIn(letter, 'G', 'H')) return status[43];
+  if (version >= 0x71 && length >= 56 && letterIn(letter, 'I', 'L')) return status[52];
+  return 0;
+}
+
+uint32_t statusClockHz(unsigned family, int rowVariant, uint8_t version, const uint8_t* status,
+                       uint32_t baud) {
+  auto count = [&](size_t pos) -> uint64_t { return status[pos] << 8 | status[pos + 1]; };
+  bool newFirmware = version >= 0x72;
+  uint64_t hz = 0;
+  if ((family <= 25 && !newFirmware) || family == 5) {
+    hz = count(3) * baud * 12 / 7;
+  } else if (family <= 4 || family == 16 || family == 17) {
+    hz = count(13) * baud * 12;
+  } else if ((family >= 6 && family <= 13) || (family >= 18 && family <= 25)) {
+    hz = count(13) * baud;
+  } else if (family >= 32 && family <= 51 && rowVariant == 4) {
+    hz = (65536 - count(13)) * 4 * baud;
+  }
+  return static_cast<uint32_t>(hz);
+}
+
+StepResult identify(SessionContext& ctx) {
+  auto& t = ctx.target;
+  const uint8_t* s = ctx.rx.buffer();
+  t.statusLength = ctx.rx.receivedLength();
+  std::copy(s, s + FrameReceiver::kBufferSize, t.status.begin());
+  t.answerCode = s[status_pos::kAnswer];
+  t.firmwareVersion = s[status_pos::kFirmwareVersion];
+  t.firmwareLetter = static_cast<char>(s[status_pos::kFirmwareLetter]);
+  t.subCode = (t.firmwareLetter >= 'Q' && t.firmwareVersion >= 0x71) ? s[status_pos::kSubCode] : 0;
+  size_t noMagicLength = kNoMagicLength + (ctx.link.viaBoard ? 1 : 0);
+  t.magic =
+      t.statusLength == noMagicLength ? kNoSignatureMagic : t.statusWord(status_pos::kMagicHigh);
+
+  const ModelRecord* row = ctx.models.findByStatus(t.magic, t.subCode);
+  if (!row) {
+    ctx.log.log(kUnknownType);
+    return StepResult::WrongAnswer;
+  }
+  t.model = row;
+  t.modelIndex = ctx.models.indexOf(row);
+  t.magic = row->magic;
+  t.protocolVariant = row->protocolVariant();
+  t.baudScheme = row->baudScheme();
+  t.blockSize = row->blockSize();
+  t.modelName = t.magic == ctx.selected.magic ? ctx.settings.modelName : row->name;
+  ctx.log.logf(kMcuType, t.modelName.c_str());
+
+  t.optionsModifiable = optionsModifiable(t.firmwareVersion, t.firmwareLetter);
+  t.firmwareThird = firmwareThirdNumber(t.firmwareVersion, t.firmwareLetter, t.statusLength, s);
+  // Old protocol generations on new firmware speak the new command set.
+  if (t.firmwareVersion >= 0x72 && t.protocolVariant < 3) t.protocolVariant = 5;
+  ctx.link.protocolVariant = t.protocolVariant;
+  if (t.firmwareThird != 0)
+    ctx.log.logf(kVersion3, t.firmwareMajor(), t.firmwareMinor(), t.firmwareThird,
+                 t.firmwareLetter);
+  else
+    ctx.log.logf(kVersion2, t.firmwareMajor(), t.firmwareMinor(), t.firmwareLetter);
+
+  if (!t.clockForced) {
+    uint32_t hz = statusClockHz(row->family(), row->protocolVariant(), t.firmwareVersion, s,
+                                ctx.settings.minBaud);
+    if (hz != 0) t.clockHz = hz;
+    if (row->protocolVariant() == 4 && row->family() >= 32 && row->family() <= 51)
+      t.adjustedFrequencyHz = hz;
+  }
+  ctx.log.log(kCurrentOptions);
+  reportOptions(ctx, OptionReportSource::Status);
+
+  if (ctx.settings.operation == Operation::CheckOnly) return StepResult::CheckOnlyDone;
+  const auto& accepted = ctx.settings.acceptedMagics;
+  if (std::find(accepted.begin(), accepted.end(), t.magic) == accepted.end()) {
+    ctx.log.log(kIncorrectType);
+    return StepResult::WrongModel;
+  }
+  bool needs713 = ctx.settings.operation == Operation::ProgramEmulatorChip ||
+                  ctx.settings.operation == Operation::ProgramBoardControlChip;
+  if (needs713 &&
+      (t.firmwareVersion < 0x71 || (t.firmwareVersion == 0x71 && t.firmwareThird < 3))) {
+    ctx.log.log(kFirmwareTooOld);
+    return StepResult::FailureReported;
+  }
+  return StepResult::Success;
+}
+
+StepResult prepare(SessionContext& ctx) {
+  int variant = ctx.target.protocolVariant;
+  if (variant != 1 && variant != 2) return StepResult::Success;
+  ctx.link.clock().sleepMs(kPrepareDelayMs);
+  uint16_t magic = ctx.model().magic;
+  sendFrame(ctx.link, {kPrepareCommand, 0x00, 0x00, 0x36, 0x01, static_cast<uint8_t>(magic >> 8),
+                       static_cast<uint8_t>(magic)});
+  StepResult r = awaitFrame(ctx.link, ctx.rx, kPrepareTimeoutMs);
+  if (r != StepResult::Success) return r;
+  return ctx.rx.answerCode() == kPrepareAnswer ? StepResult::Success : StepResult::WrongAnswer;
+}
+
+}  // namespace vor

@@ -1,0 +1,34 @@
+#pragma once
+// Finding the boot loader (0x7F until a status frame comes), identifying the chip from it, and
+// the prepare exchange of the older boot loaders.
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/SessionContext.h"
+#include "engine/StepResult.h"
+
+namespace vor {
+
+constexpr uint8_t kSyncByte = 0x7F;
+constexpr int kMaxSyncBurst = 8;
+constexpr uint32_t kConfirmDelayMs = 50;
+constexpr int32_t kConfirmTimeoutMs = 5000;
+constexpr int32_t kPrepareTimeoutMs = 5000;
+constexpr uint32_t kPrepareDelayMs = 10;
+constexpr uint32_t kClockFastHz = 22118400;
+constexpr uint32_t kClockNormalHz = 11059200;
+
+StepResult handshake(SessionContext& ctx);
+StepResult identify(SessionContext& ctx);
+StepResult prepare(SessionContext& ctx);
+
+// The pieces of identification that depend only on the status frame.
+bool optionsModifiable(uint8_t version, char letter);
+// Third number of the firmware version, 0 when the frame does not carry one.
+uint8_t firmwareThirdNumber(uint8_t version, char letter, size_t receivedLength,
+                            const uint8_t* status);
+// The clock the status frame's counts give; 0 when this chip's frame carries none.
+uint32_t statusClockHz(unsigned family, int rowVariant, uint8_t version, const uint8_t* status,
+                       uint32_t handshakeBaud);
+
+}  // namespace vor

@@ -1,0 +1,32 @@
+#pragma once
+// What every step of one session works on: the link, the log, the settings snapshot, the model
+// table, the receiver and what identification found.
+#include "engine/DownloadSettings.h"
+#include "engine/IspFrame.h"
+#include "engine/SerialLink.h"
+#include "engine/TargetInfo.h"
+#include "engine/TraceLog.h"
+#include "model/ModelTable.h"
+
+namespace vor {
+
+struct SessionContext {
+  SessionContext(SerialLink& l, const DownloadSettings& s, const ModelTable& m,
+                 const ModelRecord& selectedModel)
+      : link(l), log(l.log()), settings(s), models(m), selected(selectedModel) {}
+
+  SerialLink& link;
+  TraceLog& log;
+  const DownloadSettings& settings;
+  const ModelTable& models;
+  const ModelRecord& selected;
+  FrameReceiver rx;
+  TargetInfo target;
+
+  // The model identification found, or the selected one before it ran.
+  const ModelRecord& model() const { return target.model ? *target.model : selected; }
+  bool twoByteChecksum() const { return link.twoByteChecksum(); }
+  std::span<const uint8_t> answer() const { return rx.payload(link.twoByteChecksum()); }
+};
+
+}  // namespace vor

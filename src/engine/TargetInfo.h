@@ -1,0 +1,55 @@
+#pragma once
+// What identification learns about the connected chip; every later step reads it.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "engine/IspFrame.h"
+
+namespace vor {
+
+class ModelRecord;
+
+// Status-frame payload positions the engine reads.
+namespace status_pos {
+constexpr size_t kAnswer = 0;
+constexpr size_t kFirmwareVersion = 17;
+constexpr size_t kFirmwareLetter = 18;
+constexpr size_t kSubCode = 19;
+constexpr size_t kMagicHigh = 20;
+constexpr size_t kMagicLow = 21;
+}  // namespace status_pos
+
+struct TargetInfo {
+  std::array<uint8_t, FrameReceiver::kBufferSize> status{};  // payload, checksum, end byte
+  size_t statusLength = 0;                                   // the receiver's received length
+  uint8_t answerCode = 0;
+  uint8_t firmwareVersion = 0;  // 0x72 is 7.2
+  char firmwareLetter = 0;
+  uint8_t firmwareThird = 0;  // 0: unknown
+  uint8_t subCode = 0;
+  uint16_t magic = 0;
+  int modelIndex = -1;
+  const ModelRecord* model = nullptr;
+  int protocolVariant = 0;  // 0..5
+  int baudScheme = 0;
+  uint32_t blockSize = 128;
+  bool optionsModifiable = false;
+  std::string modelName;
+  uint32_t clockHz = 11059200;
+  bool clockForced = false;
+  uint32_t adjustedFrequencyHz = 0;
+  double trimErrorPercent = 0;
+  std::array<uint8_t, 7> chipId{};
+
+  uint8_t firmwareMajor() const { return firmwareVersion >> 4; }
+  uint8_t firmwareMinor() const { return firmwareVersion & 0x0F; }
+  // The firmware is this version or newer (0x72: 7.2).
+  bool firmwareAtLeast(uint8_t version) const { return firmwareVersion >= version; }
+  uint8_t statusByte(size_t pos) const { return pos < status.size() ? status[pos] : 0; }
+  uint16_t statusWord(size_t pos) const {
+    return static_cast<uint16_t>(statusByte(pos) << 8 | statusByte(pos + 1));
+  }
+};
+
+}  // namespace vor
