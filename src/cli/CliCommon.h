@@ -36,5 +36,6 @@ struct CommandContext {
 void registerPortsCommand(CLI::App& app, CommandContext& ctx);
 void registerModelsCommand(CLI::App& app, CommandContext& ctx);
 void registerImageCommand(CLI::App& app, CommandContext& ctx);
+void registerCheckCommand(CLI::App& app, CommandContext& ctx);
 
 }  // namespace vor::cli

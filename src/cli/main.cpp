@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
       ->check(CLI::IsMember({"en", "zh"}))
       ->capture_default_str();
   app.add_flag("--debug", g.debug, "Show the byte trace instead of the log");
-  app.add_option("--timeout", g.timeoutS, "Seconds to wait for the chip at the handshake (default: wait)")
+  app.add_option("--timeout", g.timeoutS,
+                 "Seconds to wait for the chip at the handshake (default: wait)")
       ->check(CLI::NonNegativeNumber);
   app.add_flag("--beep", g.beep, "Sound on success and failure");
   app.add_flag("--quiet", g.quiet, "No progress bar");
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
   registerPortsCommand(app, ctx);
   registerModelsCommand(app, ctx);
   registerImageCommand(app, ctx);
+  registerCheckCommand(app, ctx);
 
   try {
     app.parse(argc, argv);

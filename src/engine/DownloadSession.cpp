@@ -75,6 +75,7 @@ StepResult DownloadSession::run() {
   if (!selected) return StepResult::FailureReported;
 
   running_.start();
+  portOpenFailed_ = false;
   std::string error;
   std::unique_ptr<SerialDevice> device = openPort_(settings_.port, error);
   if (!device) {
@@ -84,6 +85,7 @@ StepResult DownloadSession::run() {
     sinks_.notice->notice(NoticeSink::Icon::Warning, kErrorCaption.in(settings_.language),
                           kOpenPortBox.in(settings_.language));
     running_.stop();
+    portOpenFailed_ = true;
     return StepResult::FailureReported;
   }
 

@@ -42,6 +42,8 @@ class DownloadSession {
   // What identification found in the last run (valid once a status frame came).
   const TargetInfo& target() const { return target_; }
   int sessionsRun() const { return sessionsRun_; }
+  // The last run ended because the port could not be opened.
+  bool portOpenFailed() const { return portOpenFailed_; }
 
  private:
   StepResult runSteps(SessionContext& ctx);
@@ -58,6 +60,7 @@ class DownloadSession {
   RunFlag running_;
   TargetInfo target_;
   int sessionsRun_ = 0;
+  bool portOpenFailed_ = false;
 };
 
 }  // namespace vor

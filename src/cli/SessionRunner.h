@@ -1,0 +1,27 @@
+#pragma once
+// What the commands that talk to a chip share: finding the model and the port, the log and
+// progress on the terminal, Ctrl-C as Stop, and the exit status of a session's result.
+#include <string>
+
+#include "cli/CliCommon.h"
+#include "engine/DownloadSession.h"
+#include "engine/DownloadSettings.h"
+#include "model/ModelTable.h"
+
+namespace vor::cli {
+
+// The model named on the command line; null after printing the nearest names to stderr.
+const ModelRecord* findModelOrSuggest(const ModelTable& table, const std::string& name);
+
+// Fills the fields every session needs from the global options, the model and the port.
+// False (after a message on stderr) when the port argument names no device.
+bool prepareSettings(const CommandContext& ctx, const ModelTable& table, const ModelRecord& model,
+                     const std::string& port, DownloadSettings& settings);
+
+// Runs one session on the terminal; returns the exit status.
+int runSessionOnTerminal(const CommandContext& ctx, const ModelTable& table,
+                         const DownloadSettings& settings);
+
+int exitStatusFor(StepResult result, bool portOpenFailed);
+
+}  // namespace vor::cli
