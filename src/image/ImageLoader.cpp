@@ -1,0 +1,299 @@
+#include "image/ImageLoader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "image/HexFile.h"
+#include "image/ImageTexts.h"
+#include "support/Format.h"
+
+namespace vor {
+
+namespace texts = image_texts;
+
+namespace {
+
+OwnedMessage own(const MessagePair& pair) {
+  return {std::string(pair.en), std::string(pair.zh)};
+}
+
+OwnedMessage fileMessage(const MessagePair& prefix, const std::string& path) {
+  auto one = [&](std::string_view head, std::string_view tail) {
+    std::string text(head);
+    text += '"';
+    text += path;
+    text += '"';
+    text += tail;
+    return text;
+  };
+  return {one(prefix.en, texts::kFailedSuffix.en), one(prefix.zh, texts::kFailedSuffix.zh)};
+}
+
+// The size message of a file that does not fit and whose excess is dropped.
+OwnedMessage excessClearedMessage(std::span<const uint8_t> image, uint8_t fill) {
+  OwnedMessage text = own(texts::kExcessCleared);
+  if (looksLikeEvaluationOutput(image, fill)) {
+    text.en += texts::kEvaluationCompiler.en;
+    text.zh += texts::kEvaluationCompiler.zh;
+    text.zh += formatPrintf(texts::kEvaluationJumpZh, unsigned{image[1]} * 256u + image[2]);
+  }
+  return text;
+}
+
+// Puts the kept bytes at offset into the buffer by the clear-buffer rule; the buffer never ends
+// up longer than its area limit.
+void placeInto(DataBuffer& buffer, std::span<const uint8_t> kept, size_t offset, bool clear,
+               uint8_t fill, size_t limit) {
+  std::vector<uint8_t>& bytes = buffer.bytes;
+  size_t end = offset + kept.size();
+  if (clear) {
+    bytes.assign(end, fill);
+  } else if (bytes.size() < end) {
+    bytes.resize(end, fill);
+  }
+  std::copy(kept.begin(), kept.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset));
+  if (bytes.size() > limit) bytes.resize(limit);
+}
+
+void merge(LoadResult& into, LoadResult&& part) {
+  into.loaded = into.loaded && part.loaded;
+  into.eepromChanged = into.eepromChanged || part.eepromChanged;
+  for (auto& m : part.messages) into.messages.push_back(std::move(m));
+}
+
+bool readAll(int fd, std::vector<uint8_t>& out, int& error) {
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) out.reserve(static_cast<size_t>(st.st_size));
+  uint8_t chunk[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n == 0) return true;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      return false;
+    }
+    out.insert(out.end(), chunk, chunk + n);
+  }
+}
+
+}  // namespace
+
+OwnedMessage openFailedMessage(const std::string& path) {
+  return fileMessage(texts::kOpenFilePrefix, path);
+}
+
+OwnedMessage saveFailedMessage(const std::string& path) {
+  return fileMessage(texts::kSaveFilePrefix, path);
+}
+
+FileImage readImageFile(const std::string& path, uint8_t fill) {
+  FileImage result;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    result.error = std::strerror(errno);
+    return result;
+  }
+  try {
+    std::vector<uint8_t> raw;
+    int error = 0;
+    bool read = readAll(fd, raw, error);
+    ::close(fd);
+    fd = -1;
+    if (!read) {
+      result.error = std::strerror(error);
+      return result;
+    }
+    result.hex = isHexName(path) || looksLikeHexText(raw);
+    if (result.hex) {
+      HexImage image =
+          ParseHex(std::string_view(reinterpret_cast<const char*>(raw.data()), raw.size()), fill);
+      result.bytes = std::move(image.bytes);
+      result.damaged = image.damaged;
+      result.clipped = image.clipped;
+    } else {
+      result.bytes = std::move(raw);
+    }
+  } catch (const std::bad_alloc&) {
+    if (fd >= 0) ::close(fd);
+    result.bytes.clear();
+    result.error = std::strerror(ENOMEM);
+    return result;
+  }
+  result.ok = true;
+  return result;
+}
+
+bool looksLikeEvaluationOutput(std::span<const uint8_t> image, uint8_t fill) {
+  return image.size() >= 2049 && image[0] == 0x02 && image[1] >= 8 && image[6] == fill &&
+         image[256] == fill && image[1024] == fill && image[2047] == fill && image[2048] != fill;
+}
+
+void placeCodeImage(ImageBuffers& buffers, std::span<const uint8_t> image, const AreaLimits& limits,
+                    const BufferSettings& settings, bool silent, LoadResult& result) {
+  const size_t start = clampCodeStart(settings.codeStart, limits);
+  const size_t limit = limits.codeLimit;
+  size_t kept = image.size();
+  if (start + image.size() > limit) {
+    if (limits.eepromBase != 0) {
+      if (!silent) result.messages.push_back({MessageKind::Notice, own(texts::kMovedToEeprom), {}});
+      // The EEPROM follows the code area, so what lies beyond it is EEPROM data.
+      size_t from = limits.codeSize > start ? limits.codeSize - start : 0;
+      if (image.size() > from) {
+        size_t count = std::min(image.size() - from, size_t{limits.eepromLimit});
+        std::vector<uint8_t>& eeprom = buffers.eeprom.bytes;
+        if (eeprom.size() < count) eeprom.resize(count);
+        std::copy_n(image.begin() + static_cast<std::ptrdiff_t>(from), count, eeprom.begin());
+      }
+      result.eepromChanged = true;
+    } else if (!silent) {
+      result.messages.push_back(
+          {MessageKind::Notice, excessClearedMessage(image, settings.fill), {}});
+    }
+    kept = limit > start ? limit - start : 0;
+  }
+  placeInto(buffers.code, image.first(kept), start, settings.clearCode, settings.fill, limit);
+}
+
+void placeEepromImage(EepromBuffer& buffer, std::span<const uint8_t> image,
+                      const AreaLimits& limits, const BufferSettings& settings, bool silent,
+                      LoadResult& result) {
+  const uint32_t address = clampEepromStart(settings.eepromStart, limits);
+  const size_t offset = address >= limits.eepromBase ? address - limits.eepromBase : 0;
+  const size_t limit = limits.eepromLimit;
+  size_t kept = image.size();
+  if (offset + image.size() > limit) {
+    if (!silent) {
+      result.messages.push_back(
+          {MessageKind::Notice, excessClearedMessage(image, settings.fill), {}});
+    }
+    kept = limit > offset ? limit - offset : 0;
+  }
+  placeInto(buffer, image.first(kept), offset, settings.clearEeprom, settings.fill, limit);
+}
+
+namespace {
+
+// Shared by both loaders: read, report, place into a copy, then keep the copy, so that a failed
+// allocation leaves the buffers as they were.
+template <typename Buffers, typename Place>
+LoadResult loadFile(Buffers& buffers, std::string& sourcePath, const std::string& path,
+                    uint8_t fill, Place place) {
+  LoadResult result;
+  FileImage file = readImageFile(path, fill);
+  if (!file.ok) {
+    sourcePath.clear();
+    result.messages.push_back({MessageKind::Error, openFailedMessage(path), file.error});
+    return result;
+  }
+  if (file.damaged) result.messages.push_back({MessageKind::Log, own(texts::kHexDamaged), {}});
+  try {
+    Buffers work = buffers;
+    place(work, std::span<const uint8_t>(file.bytes), result);
+    buffers = std::move(work);
+  } catch (const std::bad_alloc&) {
+    sourcePath.clear();
+    result.eepromChanged = false;
+    result.messages.push_back({MessageKind::Error, openFailedMessage(path), std::strerror(ENOMEM)});
+    return result;
+  }
+  sourcePath = path;
+  result.loaded = true;
+  return result;
+}
+
+}  // namespace
+
+LoadResult LoadCodeFile(ImageBuffers& buffers, const std::string& path, const AreaLimits& limits,
+                        const BufferSettings& settings, bool silent) {
+  return loadFile(buffers, buffers.code.sourcePath, path, settings.fill,
+                  [&](ImageBuffers& work, std::span<const uint8_t> image, LoadResult& result) {
+                    placeCodeImage(work, image, limits, settings, silent, result);
+                  });
+}
+
+LoadResult LoadEepromFile(EepromBuffer& buffer, const std::string& path, const AreaLimits& limits,
+                          const BufferSettings& settings, bool silent) {
+  return loadFile(buffer, buffer.sourcePath, path, settings.fill,
+                  [&](EepromBuffer& work, std::span<const uint8_t> image, LoadResult& result) {
+                    placeEepromImage(work, image, limits, settings, silent, result);
+                  });
+}
+
+LoadResult reloadFiles(ImageBuffers& buffers, const AreaLimits& limits,
+                       const BufferSettings& settings) {
+  LoadResult result;
+  result.loaded = true;
+  // Copies: a failed load empties the source path it was given.
+  if (std::string code = buffers.code.sourcePath; !code.empty()) {
+    merge(result, LoadCodeFile(buffers, code, limits, settings, true));
+  }
+  if (std::string eeprom = buffers.eeprom.sourcePath; !eeprom.empty()) {
+    merge(result, LoadEepromFile(buffers.eeprom, eeprom, limits, settings, true));
+  }
+  return result;
+}
+
+void resetForModelChange(ImageBuffers& buffers, BufferSettings& settings) {
+  ClearAll(buffers);
+  settings.clearCode = true;
+  settings.clearEeprom = true;
+  settings.codeStart = 0;
+  settings.eepromStart = 0;
+}
+
+LoadResult loadDownloadFiles(ImageBuffers& buffers, const DownloadFiles& files,
+                             const AreaLimits& limits, uint8_t fill) {
+  BufferSettings settings;
+  resetForModelChange(buffers, settings);
+  settings.fill = fill;
+  settings.codeStart = clampCodeStart(files.codeStart, limits);
+  settings.eepromStart = clampEepromStart(files.eepromStart, limits);
+  LoadResult result = LoadCodeFile(buffers, files.codePath, limits, settings, false);
+  if (!files.eepromPath.empty()) {
+    merge(result, LoadEepromFile(buffers.eeprom, files.eepromPath, limits, settings, false));
+  }
+  return result;
+}
+
+std::optional<ImageMessage> SaveBuffer(const std::string& path, std::span<const uint8_t> bytes) {
+  static std::atomic<unsigned> counter{0};
+  auto failed = [&](int error) {
+    return ImageMessage{MessageKind::Error, saveFailedMessage(path), std::strerror(error)};
+  };
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+    temp = path + "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".tmp";
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) return failed(errno);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      int error = n < 0 ? errno : EIO;
+      ::close(fd);
+      ::unlink(temp.c_str());
+      return failed(error);
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::close(fd) != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
+    int error = errno;
+    ::unlink(temp.c_str());
+    return failed(error);
+  }
+  return std::nullopt;
+}
+
+}  // namespace vor
