@@ -1,0 +1,24 @@
+#include "app/Language.h"
+
+#include <atomic>
+
+namespace vor {
+namespace {
+std::atomic<Language> gLanguage{Language::English};
+}  // namespace
+
+Language currentLanguage() {
+  return gLanguage.load();
+}
+
+void setCurrentLanguage(Language lang) {
+  gLanguage.store(lang);
+}
+
+Language languageForLocaleName(std::string_view localeName) {
+  const size_t end = localeName.find_first_of(".@");
+  std::string_view name = localeName.substr(0, end);
+  return name == "zh_CN" || name == "zh-CN" ? Language::Chinese : Language::English;
+}
+
+}  // namespace vor

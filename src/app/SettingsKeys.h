@@ -1,0 +1,146 @@
+#pragma once
+// Every key of the settings store in one place: name, kind, default and the values a stored
+// entry may take. A stored value of the wrong kind or outside its range reads as the default,
+// so a hand-edited or damaged file never reaches the controls.
+#include <array>
+#include <climits>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "support/MessagePair.h"
+
+namespace vor::settings {
+
+// The store's place: organisation, application and the group that holds every key.
+inline constexpr const char* kOrganisation = "VORISP-VC6";
+inline constexpr const char* kApplication = "VOR-ISP";
+inline constexpr const char* kGroup = "Settings";
+
+struct IntKey {
+  std::string_view name;
+  int defaultValue = 0;
+  int min = INT_MIN;
+  int max = INT_MAX;
+};
+
+struct StringKey {
+  std::string_view name;
+  std::string_view defaultValue;
+};
+
+// A text whose default depends on the interface language.
+struct TextKey {
+  std::string_view name;
+  MessagePair defaultValue;
+};
+
+using Bytes16 = std::array<uint8_t, 16>;
+struct BinaryKey {
+  std::string_view name;
+  Bytes16 defaultValue{};
+};
+
+// Keys numbered 0..count-1: prefix, number, suffix ("UartHelper_StringButton3Tip").
+struct IndexedIntKey {
+  std::string_view prefix;
+  std::string_view suffix;
+  int count = 0;
+  int defaultValue = 0;
+  int min = INT_MIN;
+  int max = INT_MAX;
+  IntKey at(int i, std::string& nameStore) const;
+};
+struct IndexedStringKey {
+  std::string_view prefix;
+  std::string_view suffix;
+  int count = 0;
+  std::string_view defaultValue;
+  StringKey at(int i, std::string& nameStore) const;
+};
+
+// --- the main window ---
+inline constexpr IntKey kMainComx{"Main_COMx", 0, 0};
+inline constexpr IntKey kMainMcu{"Main_MCU", 0xF449};
+inline constexpr IntKey kMainMcuPins{"Main_MCUPins", 0, 0};
+inline constexpr StringKey kMainLastCodePath{"Main_LastCodePath", ""};
+inline constexpr StringKey kMainLastDataPath{"Main_LastDataPath", ""};
+inline constexpr StringKey kMainLastProjectPath{"Main_LastProjectPath", ""};
+inline constexpr IntKey kMainPassTimes{"Main_PassTimes", 0, 0};
+inline constexpr IntKey kMainAutoReload{"Main_AutoReload", 1, 0, 1};
+inline constexpr IntKey kMainListenModify{"Main_ListenModify", 0, 0, 1};
+inline constexpr IntKey kMainRepeatCycle{"Main_RepeatCycle", 2, 0, 8};  // "1 sec".."9 secs"
+inline constexpr IntKey kMainSoundTip{"Main_SoundTip", 1, 0, 1};
+
+// --- the recent model list: model keys, position 0 the most recent, -1 empty ---
+inline constexpr IndexedIntKey kRecentMcu{"Recent_MCU", "", 10, -1};
+
+// --- serial numbers (written by their page, not read back at start-up) ---
+inline constexpr Bytes16 kOne128{1};
+inline constexpr BinaryKey kIncValue1{"Inc_Value1"};
+inline constexpr BinaryKey kIncValue2{"Inc_Value2"};
+inline constexpr BinaryKey kIncInc1{"Inc_Inc1", kOne128};
+inline constexpr BinaryKey kIncInc2{"Inc_Inc2", kOne128};
+inline constexpr IntKey kIncAddress1{"Inc_Address1", 0, 0};
+inline constexpr IntKey kIncAddress2{"Inc_Address2", 0, 0};
+inline constexpr IntKey kIncLength1{"Inc_Length1", 4, 1, 16};
+inline constexpr IntKey kIncLength2{"Inc_Length2", 4, 1, 8};
+inline constexpr IntKey kIncFormat1{"Inc_Format1", 0, 0, 2};
+inline constexpr IntKey kIncFormat2{"Inc_Format2", 0, 0, 2};
+
+// --- the user-face exchange and the self-define command ---
+inline constexpr IntKey kUserFaceBaudrate{"UserFace_Baudrate", 3, 0};
+inline constexpr IntKey kUserFaceParityBit{"UserFace_ParityBit", 0, 0};
+inline constexpr IntKey kUserFaceStopBit{"UserFace_StopBit", 0, 0};
+inline constexpr StringKey kUserFaceTxString{"UserFace_TxString", ""};
+inline constexpr StringKey kUserFaceTxString2{"UserFace_TxString2", ""};
+inline constexpr StringKey kUserFaceRxSize{"UserFace_RxSize", ""};
+inline constexpr StringKey kUserFaceRxAddr{"UserFace_RxAddr", ""};
+inline constexpr IntKey kSelfDefineBaudrate{"SelfDefine_Baudrate", 3, 0};
+inline constexpr IntKey kSelfDefineParityBit{"SelfDefine_ParityBit", 0, 0};
+inline constexpr IntKey kSelfDefineStopBit{"SelfDefine_StopBit", 0, 0};
+inline constexpr StringKey kSelfDefineTxString{"SelfDefine_TxString",
+                                               "12 34 56 78 90 AB CD EF\r\n1234567890ABCDEF"};
+
+// --- the serial terminal ---
+inline constexpr IndexedStringKey kUartHelperString{"UartHelper_String", "", 30, ""};
+inline constexpr IndexedIntKey kUartHelperCheck{"UartHelper_Check", "", 30, 0, 0, 1};
+inline constexpr IndexedStringKey kUartHelperButtonTip{"UartHelper_StringButton", "Tip", 30, ""};
+inline constexpr IntKey kUartHelperComx{"UartHelper_COMx", 0, 0};
+inline constexpr IntKey kUartHelperBaud{"UartHelper_Baud", 10, 0};
+inline constexpr IntKey kUartHelperParity{"UartHelper_Parity", 0, 0, 4};
+inline constexpr IntKey kUartHelperStop{"UartHelper_Stop", 0, 0, 2};
+inline constexpr IntKey kUartHelperAutoCycle{"UartHelper_AutoCycle", 100, 0};
+inline constexpr IntKey kUartHelperInterval{"UartHelper_Interval", 0, 0};
+inline constexpr StringKey kUartHelperInputString{"UartHelper_InputString", ""};
+
+// --- sample code and header files ---
+inline constexpr IntKey kDemoIndex{"DemoIndex", 810, 0};
+inline constexpr IntKey kHeaderIndex{"HeaderIndex", 4, 0, 15};
+
+// --- project release ---
+inline constexpr TextKey kReleaseSoftwareTitle{"Release_SoftwareTitle",
+                                               {"Upgrade Tool", "软件升级工具"}};
+inline constexpr TextKey kReleaseButtonName{"Release_ButtonName", {"Upgrade", "开始升级"}};
+inline constexpr TextKey kReleaseRepeatName{"Release_RepeatName", {"Re-Upgrade", "重复升级"}};
+inline constexpr TextKey kReleaseIncrementName{"Release_IncrementName", {"Device ID", "机器编码"}};
+inline constexpr TextKey kReleaseIncrementName2{"Release_IncrementName2",
+                                                {"Device ID2", "机器编码2"}};
+inline constexpr IntKey kReleaseIncrementColor{"Release_IncrementColor", 0, 0, 0xFFFFFF};
+inline constexpr TextKey kReleaseHelpText{
+    "Release_HelpText",
+    {"Note: \r\n\r\n"
+     "    1. At first, you need to ensure that exist a COM port or a USB-to-serial cable on "
+     "this computer.\r\n\r\n"
+     "    2. The baud limits rarely need changing. When the port speed does not match, try 2400 "
+     "or 4800 for both the minimum and the maximum baud.\r\n\r\n"
+     "    3. Click the download button first.\r\n\r\n"
+     "    4. Then power the device on; the upgrade starts by itself.\r\n",
+     "注意事项：\r\n\r\n"
+     "    1. 首先请确认电脑上有串口或者USB转串口线。\r\n\r\n"
+     "    2. 一般不需要修改波特率。如果串口速度不匹配, 请将最低波特率和最高波特率都设为 2400 或 "
+     "4800 再试。\r\n\r\n"
+     "    3. 先点击下载按钮。\r\n\r\n"
+     "    4. 然后给设备上电, 升级会自动开始。\r\n"}};
+
+}  // namespace vor::settings
