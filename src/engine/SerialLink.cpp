@@ -22,8 +22,16 @@ bool SerialLink::configure(uint32_t baud, bool evenParity) {
     log_.log(kOneAndHalfStopBitsNote);
     stopBitNoteShown_ = true;
   }
-  LineSettings line{baud, evenParity ? Parity::Even : Parity::None, tuning.stopBitCode};
-  bool ok = device_->configure(line);
+  line_ = {baud, evenParity ? Parity::Even : Parity::None, tuning.stopBitCode};
+  bool ok = device_->configure(line_);
+  device_->purge();
+  return ok;
+}
+
+bool SerialLink::setBaud(uint32_t baud) {
+  if (!isOpen()) return false;
+  line_.baud = baud;
+  bool ok = device_->configure(line_);
   device_->purge();
   return ok;
 }

@@ -34,6 +34,9 @@ class SerialLink final : public ByteReader {
 
   // Rate and parity for the next handshake attempt; purges both queues.
   bool configure(uint32_t baud, bool evenParity);
+  // A new rate with everything else as it was; purges both queues.
+  bool setBaud(uint32_t baud);
+  uint32_t baud() const { return line_.baud; }
   size_t read(uint8_t* buffer, size_t n) override;
   bool write(const uint8_t* data, size_t n);
   void purge();
@@ -71,6 +74,7 @@ class SerialLink final : public ByteReader {
   uint32_t timerStart_ = 0;
   int32_t timerLength_ = 0;
   bool stopBitNoteShown_ = false;
+  LineSettings line_;
 };
 
 }  // namespace vor

@@ -40,7 +40,16 @@ struct TargetInfo {
   bool clockForced = false;
   uint32_t adjustedFrequencyHz = 0;
   double trimErrorPercent = 0;
+  bool frequencyAdjusted = false;
+  // Trim bytes 0 and 1 go into the baud command, 2 and 3 into the option bytes.
+  std::array<uint8_t, 4> trim{};
+  // The rate the link runs at after the baud switch.
+  uint32_t currentBaud = 0;
   std::array<uint8_t, 7> chipId{};
+  // Guard bytes the newer boot loaders check in their password, erase, program and option
+  // commands; the erase step moves some families to the second pair.
+  uint8_t guard1 = 0x5A;
+  uint8_t guard2 = 0xA5;
 
   uint8_t firmwareMajor() const { return firmwareVersion >> 4; }
   uint8_t firmwareMinor() const { return firmwareVersion & 0x0F; }

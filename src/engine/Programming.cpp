@@ -1,0 +1,300 @@
+#include "engine/Programming.h"
+
+#include <algorithm>
+
+#include "engine/Generation.h"
+#include "engine/StepTimer.h"
+#include "engine/Wait.h"
+
+namespace vor {
+
+namespace {
+
+constexpr MessagePair kErasing{"Erasing MCU flash ...  ", "正在擦除目标区域 ... "};
+constexpr MessagePair kOkElapsed{"OK !\t\t[%.3f\"]\r\n", "OK !\t\t[%.3f\"]\r\n"};
+constexpr MessagePair kChipId{"MCU ID : %02X%02X%02X%02X%02X%02X%02X\r\n",
+                              "芯片出厂序列号 : %02X%02X%02X%02X%02X%02X%02X\r\n"};
+constexpr MessagePair kPasswordError{"\r\nUser password error !\r\n", "\r\n下载口令错误 !\r\n"};
+constexpr MessagePair kLocked{"\r\nMCU is locked !\r\n",
+                              "\r\n口令尝试次数已超过5次, 芯片已被锁死 !\r\n"};
+constexpr MessagePair kProgramming{"Programming user code ... ", "正在下载用户代码 ... "};
+
+constexpr uint8_t kEraseClassic = 0x84;
+constexpr uint8_t kEraseNew = 0x03;
+constexpr uint8_t kPasswordCheck = 0x05;
+constexpr uint8_t kPasswordWrong = 0x0E;
+constexpr uint8_t kPasswordLocked = 0x0F;
+constexpr uint8_t kBlockRepeat = 0x30;
+constexpr uint8_t kExtraRecord = 0x02;
+constexpr uint8_t kCloseCommand = 0x69;
+constexpr uint8_t kCloseAnswer = 0x8D;
+constexpr uint8_t kFirstBlockBit = 0x20;
+
+bool addIdArea(const SessionContext& ctx) {
+  return (ctx.settings.optionRecord[15] & 0x02) != 0;
+}
+
+void push24(std::vector<uint8_t>& v, uint32_t x) {
+  v.insert(v.end(),
+           {static_cast<uint8_t>(x >> 16), static_cast<uint8_t>(x >> 8), static_cast<uint8_t>(x)});
+}
+
+void pushCountdown(std::vector<uint8_t>& v, int count) {
+  for (int i = 0; i < count; ++i) v.push_back(static_cast<uint8_t>(0x80 - i));
+}
+
+uint8_t eraseAnswerFor(int variant, uint8_t command) {
+  if (variant == 0) return 0x80;
+  if (variant <= 2) return 0x00;
+  return lowNibble(command);
+}
+
+StepResult checkPassword(SessionContext& ctx, const std::vector<uint8_t>& request) {
+  sendFrame(ctx.link, request);
+  StepResult r = awaitFrame(ctx.link, ctx.rx, kPasswordTimeoutMs);
+  if (r != StepResult::Success) return r;
+  uint8_t code = ctx.rx.answerCode();
+  if (code == kPasswordCheck) return StepResult::Success;
+  if (code == kPasswordWrong) ctx.log.log(kPasswordError);
+  if (code == kPasswordLocked) ctx.log.log(kLocked);
+  return StepResult::WrongAnswer;
+}
+
+}  // namespace
+
+bool flashLimitApplies(const ModelRecord& m) {
+  unsigned f = m.family();
+  bool familyHasIt = f <= 4 || (f >= 6 && f <= 13) || (f >= 18 && f <= 25);
+  return familyHasIt && !m.fixedOptions() && (m.isIap() || m.eepromSize != 0);
+}
+
+uint32_t effectiveLength(const SessionContext& ctx, const ImagePlan& plan, bool withIdArea) {
+  const ModelRecord& m = ctx.model();
+  auto length = static_cast<uint32_t>(ctx.settings.codeImage.size());
+  if (withIdArea) {
+    if (addIdArea(ctx)) length = std::max(length, m.codeSize - 7);
+    return length;
+  }
+  if (!isEarlyTrimFamily(m.family()) && addIdArea(ctx)) length = std::max(length, m.codeSize);
+  if (plan.flashLimit && !ctx.target.optionsModifiable)
+    length = std::min(length, m.flashSpan - kFlashLimitReserve);
+  return length;
+}
+
+std::vector<uint8_t> resetBlock(const TargetInfo& t) {
+  return {0x00,
+          0x00,
+          0x75,
+          0xC7,
+          0x20,
+          t.statusByte(4),
+          t.statusByte(28),
+          0x40,
+          t.statusByte(3),
+          t.statusByte(29),
+          0x80,
+          t.statusByte(1),
+          t.statusByte(2),
+          t.statusByte(35),
+          t.statusByte(36)};
+}
+
+ProgramImage buildImage(const SessionContext& ctx, const ImagePlan& plan) {
+  const ModelRecord& m = ctx.model();
+  const TargetInfo& t = ctx.target;
+  ProgramImage image;
+  const auto& code = ctx.settings.codeImage;
+  size_t n = std::min(code.size(), image.buffer.size());
+  std::copy(code.begin(), code.begin() + static_cast<std::ptrdiff_t>(n), image.buffer.begin());
+  image.length = static_cast<uint32_t>(n);
+  uint32_t idAt = m.codeSize >= 7 ? m.codeSize - 7 : 0;
+  bool idArea = addIdArea(ctx) && m.codeSize >= 22 && m.codeSize <= kImageCapacity;
+  if (plan.newStyle) {
+    if (m.codeSize >= 7 && m.codeSize <= kImageCapacity)
+      std::copy(t.chipId.begin(), t.chipId.end(), image.buffer.begin() + idAt);
+    if (t.firmwareVersion >= kFirmware72) {
+      if (idArea) image.extras.push_back({static_cast<uint16_t>(m.codeSize - 22), resetBlock(t)});
+    } else if (idArea) {
+      image.length = std::max(image.length, idAt);
+      auto block = resetBlock(t);
+      std::copy(block.begin(), block.end(), image.buffer.begin() + (m.codeSize - 22));
+    }
+    return image;
+  }
+  if (isEarlyTrimFamily(m.family())) {
+    if (m.codeSize >= 7 && m.codeSize <= kImageCapacity)
+      std::fill_n(image.buffer.begin() + idAt, 7, 0x00);
+  } else if (addIdArea(ctx) && m.codeSize >= 7 && m.codeSize <= kImageCapacity) {
+    image.length = std::max(image.length, m.codeSize);
+    std::copy(t.chipId.begin(), t.chipId.end(), image.buffer.begin() + idAt);
+  }
+  if (plan.flashLimit && !t.optionsModifiable)
+    image.length = std::min(image.length, m.flashSpan - kFlashLimitReserve);
+  return image;
+}
+
+StepResult erase(SessionContext& ctx, const ImagePlan& plan) {
+  auto& link = ctx.link;
+  auto& t = ctx.target;
+  const ModelRecord& m = ctx.model();
+  unsigned family = m.family();
+  link.clock().sleepMs(10);
+  StepTimer timer(link.clock());
+  ctx.log.log(kErasing);
+
+  uint32_t length = effectiveLength(ctx, plan, plan.newStyle);
+  uint32_t eepromSectors = length > m.codeSize ? (length - m.codeSize + 511) / 512 : 0;
+  std::vector<uint8_t> request;
+  int32_t timeout = kEraseTimeoutMs;
+  bool variant4 = m.protocolVariant() == 4;
+  if (t.firmwareVersion < kFirmware72 && isFirstGenFamily(family)) {
+    request = {kEraseClassic, static_cast<uint8_t>((length + 511) / 512)};
+    request.insert(request.end(), 6, 0x33);
+    timeout = kEraseTimeoutFirstGenMs;
+  } else if (t.firmwareVersion < kFirmware72 && isSecondGenFamily(family)) {
+    uint32_t pages = 2 * ((length + 511) / 512);
+    request = {kEraseClassic, 0x00, static_cast<uint8_t>(pages >> 8), static_cast<uint8_t>(pages),
+               0x00};
+    push24(request, m.codeSize);
+    request.insert(request.end(), 11, 0x00);
+    pushCountdown(request, 115);
+  } else if (isEarlyTrimFamily(family) && t.firmwareVersion < kFirmware71) {
+    request = {kEraseClassic, 0xFF};
+    push24(request, length);
+    push24(request, m.codeSize);
+    request.insert(request.end(), 11, 0x00);
+    pushCountdown(request, 34);
+  } else if (t.firmwareVersion < kFirmware72) {
+    if (!variant4) {
+      StepResult r = checkPassword(ctx, {kPasswordCheck});
+      if (r != StepResult::Success) return r;
+      link.clock().sleepMs(10);
+    }
+    request = {kEraseNew, static_cast<uint8_t>(eepromSectors)};
+  } else {
+    if (family <= 8 || (family >= 16 && family <= 20)) {
+      t.guard1 = kGuardSecond1;
+      t.guard2 = kGuardSecond2;
+    }
+    if (!variant4) {
+      std::vector<uint8_t> check = {kPasswordCheck, 0x00, 0x00, t.guard1, t.guard2};
+      check.insert(check.end(), ctx.settings.downloadPassword.begin(),
+                   ctx.settings.downloadPassword.end());
+      StepResult r = checkPassword(ctx, check);
+      if (r != StepResult::Success) return r;
+      link.clock().sleepMs(10);
+    }
+    request = {kEraseNew, static_cast<uint8_t>(eepromSectors), 0x00, t.guard1, t.guard2};
+  }
+  sendFrame(link, request);
+  StepResult r = awaitFrame(link, ctx.rx, timeout);
+  if (r != StepResult::Success) return r;
+  auto answer = ctx.answer();
+  if (t.firmwareVersion <= 0x62) {
+    for (size_t i = 0; i < 7; ++i) t.chipId[i] = t.statusByte(31 + i);
+  } else {
+    for (size_t i = 0; i < 7; ++i) t.chipId[i] = i + 1 < answer.size() ? answer[i + 1] : 0xFF;
+  }
+  if (ctx.rx.answerCode() != eraseAnswerFor(t.protocolVariant, request[0]))
+    return StepResult::WrongAnswer;
+  ctx.log.logf(kOkElapsed, timer.seconds());
+  const auto& id = t.chipId;
+  bool allEqual = std::all_of(id.begin(), id.end(), [&](uint8_t b) { return b == id[0]; });
+  if (family >= 7 && !allEqual)
+    ctx.log.logf(kChipId, id[0], id[1], id[2], id[3], id[4], id[5], id[6]);
+  return StepResult::Success;
+}
+
+StepResult program(SessionContext& ctx, const ProgramImage& image, uint8_t command,
+                   bool sendExtraRecords) {
+  auto& link = ctx.link;
+  auto& t = ctx.target;
+  const ModelRecord& m = ctx.model();
+  link.clock().sleepMs(10);
+  StepTimer timer(link.clock());
+  ctx.log.log(kProgramming);
+  ProgressSink& progress = ctx.log.progress();
+  progress.setPosition(0);
+
+  int variant = t.protocolVariant;
+  uint32_t blockSize = t.blockSize;
+  uint32_t total = image.length;
+  bool firstBlock = true;
+  bool repeat = false;
+  for (uint32_t position = 0; position < total;) {
+    uint32_t n = std::min(total - position, blockSize);
+    const uint8_t* data = image.buffer.data() + position;
+    std::vector<uint8_t> payload;
+    uint8_t sent;
+    if (variant <= 2) {
+      sent = repeat ? kBlockRepeat : 0x00;
+      payload = {sent,
+                 static_cast<uint8_t>(position >> 24),
+                 static_cast<uint8_t>(position >> 16),
+                 static_cast<uint8_t>(position >> 8),
+                 static_cast<uint8_t>(position),
+                 0x00,
+                 static_cast<uint8_t>(n)};
+    } else {
+      sent = variant == 4 ? 0x02
+             : firstBlock ? (command | kFirstBlockBit)
+                          : (command & ~kFirstBlockBit);
+      payload = {sent, static_cast<uint8_t>(position >> 8), static_cast<uint8_t>(position)};
+      if (t.firmwareVersion >= kFirmware72) payload.insert(payload.end(), {t.guard1, t.guard2});
+    }
+    payload.insert(payload.end(), data, data + n);
+    auto blockSum = static_cast<uint8_t>(byteSum(data, n));
+    sendFrame(link, payload);
+    StepResult r = awaitFrame(link, ctx.rx, kBlockTimeoutMs);
+    if (r != StepResult::Success) return r;
+    auto answer = ctx.answer();
+    uint8_t code = ctx.rx.answerCode();
+    uint8_t second = answer.size() > 1 ? answer[1] : 0;
+    if (variant <= 2) {
+      uint8_t accepted = variant == 0 ? 0x80 : 0x00;
+      uint8_t again = variant == 0 ? 0x81 : kBlockRepeat;
+      if (code == again) {
+        repeat = true;
+        continue;
+      }
+      if (code != accepted || second != blockSum) return StepResult::WrongAnswer;
+    } else if (code != lowNibble(sent) || second != kAck) {
+      return StepResult::WrongAnswer;
+    }
+    repeat = false;
+    firstBlock = false;
+    progress.setPosition(static_cast<int>(static_cast<uint64_t>(position) * 100 / total));
+    position += blockSize;
+  }
+
+  if (sendExtraRecords && t.firmwareVersion >= kFirmware72) {
+    for (const ExtraRecord& rec : image.extras) {
+      std::vector<uint8_t> payload = {kExtraRecord, static_cast<uint8_t>(rec.address >> 8),
+                                      static_cast<uint8_t>(rec.address), t.guard1, t.guard2};
+      payload.insert(payload.end(), rec.data.begin(), rec.data.end());
+      sendFrame(link, payload);
+      // Answers other than the acknowledgement are ignored until the time-out.
+      link.startTimer(kBlockTimeoutMs);
+      ctx.rx.reset();
+      for (;;) {
+        if (!link.running()) return StepResult::Terminated;
+        if (link.timerExpired()) return StepResult::Timeout;
+        if (!ctx.rx.receive(link, true)) continue;
+        auto a = ctx.answer();
+        if (a.size() > 1 && a[0] == kExtraRecord && a[1] == kAck) break;
+      }
+    }
+  }
+  if ((variant == 1 || variant == 2) && (t.optionsModifiable || !m.fixedOptions())) {
+    sendFrame(link, {kCloseCommand, 0x00, 0x00, 0x36, 0x01, static_cast<uint8_t>(m.magic >> 8),
+                     static_cast<uint8_t>(m.magic)});
+    StepResult r = awaitFrame(link, ctx.rx, kCloseTimeoutMs);
+    if (r != StepResult::Success) return r;
+    if (ctx.rx.answerCode() != kCloseAnswer) return StepResult::WrongAnswer;
+  }
+  progress.setPosition(0);
+  ctx.log.logf(kOkElapsed, timer.seconds());
+  return StepResult::Success;
+}
+
+}  // namespace vor

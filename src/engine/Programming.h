@@ -1,0 +1,49 @@
+#pragma once
+// Erasing the flash (with the password check of the newer boot loaders), assembling the image
+// to write, and writing it block by block.
+#include <cstdint>
+#include <vector>
+
+#include "engine/SessionContext.h"
+#include "engine/StepResult.h"
+
+namespace vor {
+
+constexpr uint8_t kGuardFirst1 = 0x5A, kGuardFirst2 = 0xA5;
+constexpr uint8_t kGuardSecond1 = 0x96, kGuardSecond2 = 0x69;
+constexpr uint32_t kFlashLimitReserve = 3072;  // boot loader area kept by the flash limit
+constexpr uint32_t kImageCapacity = 0x10000;
+constexpr int32_t kEraseTimeoutFirstGenMs = 25000;
+constexpr int32_t kEraseTimeoutMs = 15000;
+constexpr int32_t kPasswordTimeoutMs = 2000;
+constexpr int32_t kBlockTimeoutMs = 2000;
+constexpr int32_t kCloseTimeoutMs = 2000;
+
+// What the session decided about the image before the steps run.
+struct ImagePlan {
+  bool flashLimit = false;  // cap the length at flashSpan - 3072 when options are fixed
+  bool newStyle = false;    // chip ID / reset block handling of the current boot loaders
+};
+
+struct ExtraRecord {
+  uint16_t address;
+  std::vector<uint8_t> data;
+};
+
+struct ProgramImage {
+  std::vector<uint8_t> buffer = std::vector<uint8_t>(kImageCapacity, 0xFF);
+  uint32_t length = 0;
+  std::vector<ExtraRecord> extras;
+};
+
+// The flash limit applies to these families when the model has a separate or IAP data area.
+bool flashLimitApplies(const ModelRecord& model);
+uint32_t effectiveLength(const SessionContext& ctx, const ImagePlan& plan, bool withIdArea);
+std::vector<uint8_t> resetBlock(const TargetInfo& target);
+ProgramImage buildImage(const SessionContext& ctx, const ImagePlan& plan);
+
+StepResult erase(SessionContext& ctx, const ImagePlan& plan);
+StepResult program(SessionContext& ctx, const ProgramImage& image, uint8_t command,
+                   bool sendExtraRecords);
+
+}  // namespace vor

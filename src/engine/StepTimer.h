@@ -1,0 +1,17 @@
+#pragma once
+// Seconds since a step began, for the "[1.234\"]" figures of the log.
+#include "platform/Clock.h"
+
+namespace vor {
+
+class StepTimer {
+ public:
+  explicit StepTimer(Clock& clock) : clock_(clock), start_(clock.nowMs()) {}
+  double seconds() const { return (clock_.nowMs() - start_) / 1000.0; }
+
+ private:
+  Clock& clock_;
+  uint32_t start_;
+};
+
+}  // namespace vor

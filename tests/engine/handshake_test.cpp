@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include "ScriptedDevice.h"
+#include "engine/Handshake.h"
+#include "engine/SessionContext.h"
+
+namespace vor {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// A chip's status payload: version, letter, sub-code and magic where identification reads them.
+Bytes statusPayload(size_t length, uint8_t version, char letter, uint16_t magic,
+                    uint8_t subCode = 0) {
+  Bytes p(length, 0x00);
+  p[0] = 0x50;
+  p[17] = version;
+  p[18] = static_cast<uint8_t>(letter);
+  p[19] = subCode;
+  p[20] = static_cast<uint8_t>(magic >> 8);
+  p[21] = static_cast<uint8_t>(magic);
+  return p;
+}
+
+class HandshakeTest : public ::testing::Test {
+ protected:
+  VirtualClock clock;
+  test::ScriptedDevice* device = new test::ScriptedDevice(clock);
+  test::CollectingSink sink;
+  TraceLog log{sink, clock};
+  RunFlag running;
+  SerialLink link{std::unique_ptr<SerialDevice>(device), clock, log, running};
+  const ModelTable& table = ModelTable::shipped();
+  DownloadSettings settings;
+
+  std::unique_ptr<SessionContext> context(const std::string& modelName, Operation op) {
+    const ModelRecord* selected = table.findByName(modelName);
+    EXPECT_NE(selected, nullptr) << modelName;
+    settings.operation = op;
+    settings.modelName = selected->name;
+    settings.modelIndex = table.indexOf(selected);
+    settings.acceptedMagics.fill(selected->magic);
+    link.protocolVariant = selected->protocolVariant();
+    running.start();
+    return std::make_unique<SessionContext>(link, settings, table, *selected);
+  }
+
+  StepResult handshakeAndIdentify(SessionContext& ctx, const Bytes& payload, bool twoByte) {
+    device->queue(Bytes(3, 0x00));  // line noise before the chip wakes up
+    device->queue(buildFrame(kFrameFromTarget, payload, twoByte));
+    StepResult r = handshake(ctx);
+    if (r != StepResult::Success) return r;
+    return identify(ctx);
+  }
+};
+
+TEST_F(HandshakeTest, IdentifiesEveryFirmwareGeneration) {
+  struct Case {
+    const char* name;
+    std::string selected;
+    size_t payloadLength;
+    uint8_t version;
+    char letter;
+    uint16_t magic;
+    uint8_t subCode;
+    size_t thirdPos;  // where the third number is put (0: nowhere)
+    const char* versionLine;
+    int variant;
+    const char* typeLine;
+  };
+  const Case cases[] = {
+      {"new firmware", "M8-6K-E2K", 40, 0x72, 'T', 0xF440, 0, 22, "  F/W version: 7.2.5T\r\n", 3,
+       "  MCU type: M8-6K-E2K\r\n"},
+      {"old family on 7.2 speaks variant 5", "M1-2K-E4K", 40, 0x72, 'S', 0xC000, 0, 22,
+       "  F/W version: 7.2.5S\r\n", 5, "  MCU type: M1-2K-E4K\r\n"},
+      {"7.1Q with 27 bytes has no third number", "M8-6K-E2K", 25, 0x71, 'Q', 0xF440, 0, 22,
+       "  F/W version: 7.1Q\r\n", 3, "  MCU type: M8-6K-E2K\r\n"},
+      {"6.6C at byte 52", "M6a-4K-IAP-L", 60, 0x66, 'C', 0xD100, 0, 52, "  F/W version: 6.6.5C\r\n",
+       1, "  MCU type: M6a-4K-IAP-L\r\n"},
+      {"6.6D at byte 35", "M6a-4K-IAP-L", 40, 0x66, 'D', 0xD100, 0, 35, "  F/W version: 6.6.5D\r\n",
+       1, "  MCU type: M6a-4K-IAP-L\r\n"},
+      {"6.6G at byte 43", "M6a-4K-IAP-L", 50, 0x66, 'G', 0xD100, 0, 43, "  F/W version: 6.6.5G\r\n",
+       1, "  MCU type: M6a-4K-IAP-L\r\n"},
+      {"7.1I at byte 52", "M6a-4K-IAP-L", 60, 0x71, 'I', 0xD100, 0, 52, "  F/W version: 7.1.5I\r\n",
+       1, "  MCU type: M6a-4K-IAP-L\r\n"},
+      {"6.6D too short for byte 35", "M6a-4K-IAP-L", 30, 0x66, 'D', 0xD100, 0, 35,
+       "  F/W version: 6.6D\r\n", 1, "  MCU type: M6a-4K-IAP-L\r\n"},
+      {"shared magic, sub-code 3", "M8-4K-L", 40, 0x72, 'T', 0xF294, 3, 22,
+       "  F/W version: 7.2.5T\r\n", 3, "  MCU type: M8-4K-L\r\n"},
+      {"shared magic, sub-code 0, another model shown", "M8-4K-L", 40, 0x72, 'T', 0xF294, 0, 22,
+       "  F/W version: 7.2.5T\r\n", 3, "  MCU type: M8b-2K-E4K\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sink.clear();
+    auto ctx = context(c.selected, Operation::CheckOnly);
+    Bytes payload = statusPayload(c.payloadLength, c.version, c.letter, c.magic, c.subCode);
+    if (c.thirdPos < payload.size()) payload[c.thirdPos] = 5;
+    bool twoByte = ctx->selected.protocolVariant() != 0;
+    EXPECT_EQ(handshakeAndIdentify(*ctx, payload, twoByte), StepResult::CheckOnlyDone);
+    EXPECT_NE(sink.text.find(c.typeLine), std::string::npos) << sink.text;
+    EXPECT_NE(sink.text.find(c.versionLine), std::string::npos) << sink.text;
+    EXPECT_EQ(ctx->target.protocolVariant, c.variant);
+    EXPECT_EQ(link.twoByteChecksum(), c.variant != 0);
+  }
+}
+
+TEST_F(HandshakeTest, StatusWithoutSignatureMatchesTheNoMagicRow) {
+  auto ctx = context("M1-16K", Operation::CheckOnly);
+  Bytes payload = statusPayload(21, 0x48, 'C', 0);
+  payload.resize(21);
+  EXPECT_EQ(handshakeAndIdentify(*ctx, payload, false), StepResult::CheckOnlyDone);
+  EXPECT_EQ(ctx->target.magic, kNoSignatureMagic);
+  EXPECT_EQ(ctx->target.model->name, "M1-16K");
+}
+
+TEST_F(HandshakeTest, RefusesUnknownWrongAndTooOldChips) {
+  struct Case {
+    const char* name;
+    std::string selected;
+    Operation op;
+    uint16_t magic;
+    uint8_t version;
+    StepResult result;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"unknown magic", "M8-6K-E2K", Operation::Download, 0x1234, 0x72, StepResult::WrongAnswer,
+       "  Unknown MCU type\r\n"},
+      {"another model", "M8-6K-E2K", Operation::Download, 0xF540, 0x72, StepResult::WrongModel,
+       "MCU type is incorrect .\r\n"},
+      {"emulator chip needs 7.1.3", "M8-6K-E2K", Operation::ProgramEmulatorChip, 0xF440, 0x70,
+       StepResult::FailureReported, "  The firmware version is too old for this function .\r\n"},
+      {"same model downloads", "M8-6K-E2K", Operation::Download, 0xF440, 0x72, StepResult::Success,
+       "  MCU type: M8-6K-E2K\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sink.clear();
+    auto ctx = context(c.selected, c.op);
+    EXPECT_EQ(handshakeAndIdentify(*ctx, statusPayload(40, c.version, 'T', c.magic), true),
+              c.result);
+    EXPECT_NE(sink.text.find(c.line), std::string::npos) << sink.text;
+  }
+}
+
+TEST_F(HandshakeTest, CompanionMagicIsAccepted) {
+  auto ctx = context("M8-6K-E2K", Operation::ProgramBoardControlChip);
+  settings.acceptedMagics = {0xF440, 0xF540, 0xF540, 0xF540};
+  EXPECT_EQ(handshakeAndIdentify(*ctx, statusPayload(40, 0x72, 'T', 0xF540), true),
+            StepResult::Success);
+  EXPECT_NE(sink.text.find("  MCU type: M8-20K-E4K-L\r\n"), std::string::npos) << sink.text;
+}
+
+TEST_F(HandshakeTest, SyncBytesStopWhileAFrameIsComing) {
+  auto ctx = context("M8-6K-E2K", Operation::CheckOnly);
+  link.tuning.syncBurst = 3;
+  Bytes frame = buildFrame(kFrameFromTarget, statusPayload(40, 0x72, 'T', 0xF440), true);
+  device->queue({});  // first round: nothing
+  device->queue(Bytes(frame.begin(), frame.begin() + 3));
+  device->queue(Bytes(frame.begin() + 3, frame.end()));
+  ASSERT_EQ(handshake(*ctx), StepResult::Success);
+  // Bursts of three before the frame began, none while it was coming in.
+  EXPECT_EQ(device->written.size() % 3, 0u);
+  EXPECT_GE(device->written.size(), 3u);
+  EXPECT_EQ(device->lines.at(0).parity, Parity::Even);
+  EXPECT_EQ(device->lines.at(0).baud, kDefaultMinBaud);
+}
+
+TEST_F(HandshakeTest, ConfirmationPathOfTheOldestBootLoaders) {
+  struct Case {
+    uint8_t confirmAnswer;
+    StepResult result;
+  };
+  for (const Case c : {Case{0x50, StepResult::Success}, Case{0x51, StepResult::WrongAnswer}}) {
+    auto ctx = context("M1-2K-E4K", Operation::CheckOnly);
+    Bytes status = statusPayload(40, 0x48, 'C', 0xC000);
+    status[0] = 0x80;
+    device->written.clear();
+    device->queue(buildFrame(kFrameFromTarget, status, false));
+    device->queue(buildFrame(kFrameFromTarget, Bytes{c.confirmAnswer}, false));
+    EXPECT_EQ(handshake(*ctx), c.result);
+    Bytes confirm = buildFrame(kFrameFromHost, Bytes{0x80}, false);
+    EXPECT_NE(
+        std::search(device->written.begin(), device->written.end(), confirm.begin(), confirm.end()),
+        device->written.end());
+    EXPECT_EQ(device->lines.back().parity, Parity::None);
+  }
+}
+
+TEST_F(HandshakeTest, StopEndsTheEndlessWait) {
+  auto ctx = context("M8-6K-E2K", Operation::CheckOnly);
+  running.stop();
+  EXPECT_EQ(handshake(*ctx), StepResult::Terminated);
+}
+
+TEST(StatusClock, CountsGiveTheClock) {
+  struct Case {
+    unsigned family;
+    int variant;
+    uint8_t version;
+    size_t pos;
+    uint16_t count;
+    uint32_t expected;
+  };
+  const Case cases[] = {
+      {0, 0, 0x48, 3, 2688, 2688u * 2400 * 12 / 7},  // old firmware
+      {5, 0, 0x72, 3, 2688, 2688u * 2400 * 12 / 7},  // family 5 always
+      {2, 5, 0x72, 13, 384, 384u * 2400 * 12},       // new firmware, families 0..4
+      {10, 5, 0x72, 13, 4608, 4608u * 2400},         // families 6..13
+      {36, 4, 0x72, 13, 64384, (65536u - 64384) * 4 * 2400},
+      {36, 3, 0x72, 13, 64384, 0},  // trimmed chips report no clock here
+  };
+  for (const auto& c : cases) {
+    uint8_t status[64] = {};
+    status[c.pos] = static_cast<uint8_t>(c.count >> 8);
+    status[c.pos + 1] = static_cast<uint8_t>(c.count);
+    EXPECT_EQ(statusClockHz(c.family, c.variant, c.version, status, 2400), c.expected) << c.family;
+  }
+}
+
+TEST(Identification, OptionsModifiableRule) {
+  struct Case {
+    uint8_t version;
+    char letter;
+    bool expected;
+  };
+  const Case cases[] = {{0x66, 'C', true},  {0x66, 'H', true}, {0x66, 'I', false},
+                        {0x65, 'D', false}, {0x71, 'L', true}, {0x71, 'M', false},
+                        {0x72, 'A', true}};
+  for (const auto& c : cases) EXPECT_EQ(optionsModifiable(c.version, c.letter), c.expected);
+}
+
+}  // namespace
+}  // namespace vor
