@@ -1,5 +1,6 @@
 #include "model/ModelTable.h"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -54,19 +55,29 @@ bool isBlank(std::string_view s) {
   return s.find_first_not_of(" \t") == std::string_view::npos;
 }
 
-// Fields separated by commas; surrounding blanks are not part of a field.
-std::vector<Field> splitFields(std::string_view line, std::size_t maxFields) {
-  std::vector<Field> fields;
+// At most kModelFieldCount + 1 fields: a row with more is reported as such.
+struct Fields {
+  std::array<Field, kModelFieldCount + 1> items;
+  std::size_t count = 0;
+
+  std::size_t size() const { return count; }
+  const Field& operator[](std::size_t i) const { return items[i]; }
+};
+
+// Fields separated by commas; surrounding blanks are not part of a field. The last of maxFields
+// fields takes the rest of the line.
+Fields splitFields(std::string_view line, std::size_t maxFields) {
+  Fields fields;
   std::size_t pos = 0;
   while (true) {
-    std::size_t end = fields.size() + 1 == maxFields ? std::string_view::npos : line.find(',', pos);
+    std::size_t end = fields.count + 1 == maxFields ? std::string_view::npos : line.find(',', pos);
     std::string_view raw = line.substr(pos, end == std::string_view::npos ? end : end - pos);
-    std::size_t lead = raw.find_first_not_of(" \t");
-    if (lead == std::string_view::npos) lead = raw.size();
+    std::size_t lead = 0;
+    while (lead < raw.size() && (raw[lead] == ' ' || raw[lead] == '\t')) ++lead;
     std::string_view trimmed = raw.substr(lead);
     while (!trimmed.empty() && (trimmed.back() == ' ' || trimmed.back() == '\t'))
       trimmed.remove_suffix(1);
-    fields.push_back({trimmed, static_cast<int>(pos + lead + 1)});
+    fields.items[fields.count++] = {trimmed, static_cast<int>(pos + lead + 1)};
     if (end == std::string_view::npos) break;
     pos = end + 1;
   }
@@ -94,8 +105,10 @@ bool parseNumber(std::string_view s, uint64_t& value, std::string& why) {
     } else if (base == 16 && c >= 'A' && c <= 'F') {
       digit = c - 'A' + 10;
     } else {
-      why = "'" + std::string(c == '\0' ? std::string_view("\\0") : std::string_view(&c, 1)) +
-            "' is not a " + (base == 16 ? "hexadecimal" : "decimal") + " digit";
+      std::string msg(1, '\'');
+      msg += c == '\0' ? std::string_view("\\0") : std::string_view(&c, 1);
+      msg += base == 16 ? "' is not a hexadecimal digit" : "' is not a decimal digit";
+      why = std::move(msg);
       return false;
     }
     value = value * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
@@ -140,8 +153,12 @@ std::optional<std::string> readWholeFile(const std::string& path, std::string& w
 std::string ModelLoadError::toString() const {
   std::string out = file;
   if (line > 0) {
-    out += ":" + std::to_string(line);
-    if (column > 0) out += ":" + std::to_string(column);
+    out += ':';
+    out += std::to_string(line);
+    if (column > 0) {
+      out += ':';
+      out += std::to_string(column);
+    }
   }
   return out + ": " + message;
 }
@@ -175,7 +192,7 @@ class ModelTableBuilder {
       const Line& line = lines[i];
       if (isBlank(line.text)) continue;
       lastLine = line.number;
-      std::vector<Field> f = splitFields(line.text, 2);
+      Fields f = splitFields(line.text, 2);
       if (f.size() != 2)
         return fail(familiesName_, line.number, static_cast<int>(line.text.size()) + 1,
                     "expected 2 fields (family,displayName), found 1");
@@ -214,6 +231,13 @@ class ModelTableBuilder {
     if (lines.empty() || lines[0].text != kModelsHeader)
       return fail(modelsName_, 1, 1,
                   "the first line must be the header \"" + std::string(kModelsHeader) + "\"");
+    // Reserved once: byName_ keys view the row names, which must not move.
+    table_.rows_.reserve(lines.size());
+    table_.lowerNames_.reserve(lines.size());
+    table_.byKey_.reserve(lines.size());
+    table_.byStatus_.reserve(lines.size() * 2);
+    table_.byName_.reserve(lines.size());
+    lineOf_.reserve(lines.size());
     for (std::size_t i = 1; i < lines.size(); ++i) {
       if (isBlank(lines[i].text)) continue;
       if (!readRow(lines[i])) return false;
@@ -223,7 +247,7 @@ class ModelTableBuilder {
   }
 
   bool readRow(const Line& line) {
-    std::vector<Field> f = splitFields(line.text, kModelFieldCount + 1);
+    Fields f = splitFields(line.text, kModelFieldCount + 1);
     if (f.size() != kModelFieldCount) {
       int column = f.size() > kModelFieldCount ? f[kModelFieldCount].column
                                                : static_cast<int>(line.text.size()) + 1;
@@ -289,7 +313,7 @@ class ModelTableBuilder {
     return true;
   }
 
-  bool checkSizes(const Line& line, const std::vector<Field>& f, const ModelRecord& r) {
+  bool checkSizes(const Line& line, const Fields& f, const ModelRecord& r) {
     auto bad = [&](std::size_t field, const std::string& why) {
       return fail(modelsName_, line.number, f[field].column, why);
     };
@@ -304,13 +328,12 @@ class ModelTableBuilder {
     return true;
   }
 
-  bool add(const Line& line, const std::vector<Field>& f, ModelRecord r) {
+  bool add(const Line& line, const Fields& f, ModelRecord r) {
     int index = static_cast<int>(table_.rows_.size());
-    auto [nameIt, newName] = table_.byName_.try_emplace(r.name, index);
-    if (!newName)
+    if (auto it = table_.byName_.find(r.name); it != table_.byName_.end())
       return fail(modelsName_, line.number, f[1].column,
                   "name: \"" + r.name + "\" is already used on line " +
-                      std::to_string(lineOf_[nameIt->second]));
+                      std::to_string(lineOf_[it->second]));
     auto [keyIt, newKey] = table_.byKey_.try_emplace(r.key(), index);
     if (!newKey)
       return fail(modelsName_, line.number, f[2].column,
@@ -322,6 +345,7 @@ class ModelTableBuilder {
     if (r.altMagic != 0) table_.byStatus_.try_emplace(makeModelKey(r.altMagic, r.subCode), index);
     table_.lowerNames_.push_back(toLowerAscii(r.name));
     table_.rows_.push_back(std::move(r));
+    table_.byName_.emplace(table_.rows_.back().name, index);
     lineOf_.push_back(line.number);
     return true;
   }
@@ -369,7 +393,7 @@ const ModelRecord* ModelTable::findByStatus(uint16_t magic, uint8_t subCode) con
 }
 
 const ModelRecord* ModelTable::findByName(std::string_view name) const {
-  auto it = byName_.find(std::string(name));
+  auto it = byName_.find(name);
   return it == byName_.end() ? nullptr : &rows_[it->second];
 }
 

@@ -68,6 +68,13 @@ class ModelTable {
   // Row names lower-cased (ASCII), in table order, for the incremental search.
   std::span<const std::string> lowerNames() const { return lowerNames_; }
 
+ public:
+  // Move-only: the name index views the names held in rows_.
+  ModelTable(ModelTable&&) = default;
+  ModelTable& operator=(ModelTable&&) = default;
+  ModelTable(const ModelTable&) = delete;
+  ModelTable& operator=(const ModelTable&) = delete;
+
  private:
   ModelTable() = default;
   friend class ModelTableBuilder;
@@ -76,8 +83,8 @@ class ModelTable {
   std::vector<std::string> lowerNames_;
   std::vector<std::string> familyNames_;  // kFamilyCount entries
   std::unordered_map<ModelKey, int> byKey_;
-  std::unordered_map<uint32_t, int> byStatus_;  // (subCode << 16 | signature) -> first row
-  std::unordered_map<std::string, int> byName_;
+  std::unordered_map<uint32_t, int> byStatus_;        // (subCode << 16 | signature) -> first row
+  std::unordered_map<std::string_view, int> byName_;  // views of rows_[i].name
 };
 
 }  // namespace vor
