@@ -37,5 +37,6 @@ void registerPortsCommand(CLI::App& app, CommandContext& ctx);
 void registerModelsCommand(CLI::App& app, CommandContext& ctx);
 void registerImageCommand(CLI::App& app, CommandContext& ctx);
 void registerCheckCommand(CLI::App& app, CommandContext& ctx);
+void registerDownloadCommand(CLI::App& app, CommandContext& ctx);
 
 }  // namespace vor::cli

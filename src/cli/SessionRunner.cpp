@@ -4,13 +4,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 
 #include "cli/Json.h"
 #include "cli/TerminalSinks.h"
 #include "engine/Handshake.h"
+#include "engine/RepeatLoop.h"
+#include "model/SizeChoice.h"
+#include "options/OptionItems.h"
 #include "platform/PortList.h"
 #include "platform/SerialPort.h"
 
@@ -116,7 +121,7 @@ bool prepareSettings(const CommandContext& ctx, const ModelTable& table, const M
   settings.modelIndex = table.indexOf(&model);
   settings.acceptedMagics.fill(model.magic);
   settings.modelName = model.name;
-  settings.defaultClockHz = (settings.optionRecord[15] & 0x01) ? kClockFastHz : kClockNormalHz;
+  settings.defaultClockHz = assumedClockHz(settings.options);
   if (settings.debug.ispFrequency != 0) {
     settings.defaultClockHz = settings.debug.ispFrequency;
     settings.clockForced = true;
@@ -139,7 +144,7 @@ int exitStatusFor(StepResult result, bool portOpenFailed) {
 }
 
 int runSessionOnTerminal(const CommandContext& ctx, const ModelTable& table,
-                         const DownloadSettings& settings) {
+                         const DownloadSettings& settings, bool repeat, int delayChoice) {
   TerminalLog log;
   TerminalProgress progress(!ctx.global.quiet);
   TerminalSound sound(ctx.global.beep);
@@ -156,7 +161,10 @@ int runSessionOnTerminal(const CommandContext& ctx, const ModelTable& table,
   StepResult result;
   {
     InterruptScope interrupt(session);
-    result = session.run();
+    TraceLog loopLog(log, SystemClock::instance(), settings.language);
+    loopLog.setDebugMode(settings.debugMode);
+    result =
+        runDownloadLoop(session, loopLog, SystemClock::instance(), repeat, delayChoice, {}).last;
   }
   std::fputs("\n", stdout);
   int status = exitStatusFor(result, session.portOpenFailed());
@@ -180,6 +188,101 @@ int runSessionOnTerminal(const CommandContext& ctx, const ModelTable& table,
   }
   std::fflush(stdout);
   return status;
+}
+
+}  // namespace vor::cli
+
+namespace vor::cli {
+
+namespace {
+
+// Letters and digits only, lower case: "Power-on reset, use the extra delay" ->
+// "poweronresetuse..."
+std::string normalized(std::string_view s) {
+  std::string out;
+  for (char c : s)
+    if (std::isalnum(static_cast<unsigned char>(c)))
+      out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::optional<int> parseItemValue(const OptionItem& item, const OptionModel& model,
+                                  const std::string& text) {
+  std::string v = normalized(text);
+  if (item.kind == ItemKind::Check) {
+    if (v == "1" || v == "yes" || v == "on" || v == "true") return 1;
+    if (v == "0" || v == "no" || v == "off" || v == "false") return 0;
+    return std::nullopt;
+  }
+  auto entries = listEntries(item, model);
+  for (size_t i = 0; i < entries.size(); ++i)
+    if (normalized(entries[i].text) == v) return static_cast<int>(i);
+  if (!v.empty() && std::all_of(v.begin(), v.end(), ::isdigit)) {
+    int index = std::stoi(v);
+    if (index >= 0 && static_cast<size_t>(index) < entries.size()) return index;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+AreaLimits areaLimitsOf(const ModelRecord& model) {
+  ModelLimits l = limitsFor(model, 0);
+  AreaLimits a;
+  a.codeSize = model.codeSize;
+  a.codeLimit = l.codeLimit;
+  a.eepromSize = l.hasEeprom ? model.eepromSize : 0;
+  a.eepromLimit = l.hasEeprom ? l.eepromLimit : 0;
+  a.eepromBase = model.eepromBase;
+  return a;
+}
+
+bool applyOptionArguments(const ModelRecord& row, const std::vector<std::string>& args,
+                          HardwareOptions& options) {
+  OptionModel model = optionModelOf(row);
+  options = defaultOptions(model);
+  auto items = itemsFor(model);
+  for (const std::string& arg : args) {
+    auto eq = arg.find('=');
+    std::string name = normalized(arg.substr(0, eq));
+    const OptionItem* found = nullptr;
+    int matches = 0;
+    for (const OptionItem* item : items) {
+      if (!item->ownsBits()) continue;
+      std::string label = normalized(item->label.en);
+      if (label == name) {
+        found = item;
+        matches = 1;
+        break;
+      }
+      // A short alias: the beginning of the label, as long as it names one item only.
+      if (name.size() >= 3 && label.rfind(name, 0) == 0) {
+        found = item;
+        ++matches;
+      }
+    }
+    if (eq == std::string::npos || matches != 1) {
+      std::cerr << "vorisp: --option " << arg << ": "
+                << (eq == std::string::npos ? "expected NAME=VALUE"
+                    : matches == 0          ? "no such option for " + row.name
+                                            : std::string("names more than one option"))
+                << "\nOptions of " << row.name << ":\n";
+      for (const OptionItem* item : items)
+        if (item->ownsBits()) std::cerr << "  " << item->label.en << "\n";
+      return false;
+    }
+    auto value = parseItemValue(*found, model, arg.substr(eq + 1));
+    if (!value) {
+      std::cerr << "vorisp: --option " << arg << ": the value must be "
+                << (found->kind == ItemKind::Check ? "on or off" : "one of:");
+      if (found->kind != ItemKind::Check)
+        for (const auto& e : listEntries(*found, model)) std::cerr << " \"" << e.text << "\"";
+      std::cerr << "\n";
+      return false;
+    }
+    setItemValue(*found, *value, options);
+  }
+  return true;
 }
 
 }  // namespace vor::cli

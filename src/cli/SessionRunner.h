@@ -6,6 +6,7 @@
 #include "cli/CliCommon.h"
 #include "engine/DownloadSession.h"
 #include "engine/DownloadSettings.h"
+#include "image/ImageBuffer.h"
 #include "model/ModelTable.h"
 
 namespace vor::cli {
@@ -18,9 +19,18 @@ const ModelRecord* findModelOrSuggest(const ModelTable& table, const std::string
 bool prepareSettings(const CommandContext& ctx, const ModelTable& table, const ModelRecord& model,
                      const std::string& port, DownloadSettings& settings);
 
-// Runs one session on the terminal; returns the exit status.
+// Runs one session on the terminal, or in repeat mode one after another with delayChoice + 1
+// seconds between them; returns the exit status.
 int runSessionOnTerminal(const CommandContext& ctx, const ModelTable& table,
-                         const DownloadSettings& settings);
+                         const DownloadSettings& settings, bool repeat = false,
+                         int delayChoice = 0);
+
+// The buffer limits of a model with the larger size choice, as a freshly chosen model has.
+AreaLimits areaLimitsOf(const ModelRecord& model);
+
+// Sets option items from NAME=VALUE arguments; false after a message naming what is wrong.
+bool applyOptionArguments(const ModelRecord& model, const std::vector<std::string>& args,
+                          HardwareOptions& options);
 
 int exitStatusFor(StepResult result, bool portOpenFailed);
 

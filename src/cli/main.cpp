@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
   registerModelsCommand(app, ctx);
   registerImageCommand(app, ctx);
   registerCheckCommand(app, ctx);
+  registerDownloadCommand(app, ctx);
 
   try {
     app.parse(argc, argv);

@@ -2,8 +2,15 @@
 
 #include <cmath>
 
+#include "engine/BaudSwitch.h"
+#include "engine/Generation.h"
 #include "engine/Handshake.h"
+#include "engine/OptionReportStep.h"
+#include "engine/OptionSteps.h"
+#include "engine/Programming.h"
 #include "engine/SessionContext.h"
+#include "engine/Trimming.h"
+#include "options/OptionReport.h"
 
 namespace vor {
 
@@ -28,6 +35,13 @@ constexpr MessagePair kRepowerBoard{
     "请给脱机下载板重新上电\r\n并将拨动开关切换到下载用户代码模式 !"};
 constexpr MessagePair kNotSupportedVersion{"This version of the chip is not supported now .\r\n",
                                            "\r\n暂不支持烧录此版本单片机\r\n"};
+constexpr MessagePair kLineEnd{"\r\n", "\r\n"};
+constexpr MessagePair kRepowerForClock{
+    "  . Re-power-on to enable the change of the clock source !\r\n\r\n",
+    "  . 请重新上电以使时钟源的更改生效 !\r\n\r\n"};
+// The warning exists only in Chinese.
+constexpr std::string_view kOldChipWarning =
+    "此芯片可能是翻新的旧产品, 建议不要使用, 请联系厂家购买新的芯片 !";
 constexpr MessagePair kOperationUnavailable{"This operation is not available in this version .\r\n",
                                             "此版本暂不支持此操作 .\r\n"};
 
@@ -76,6 +90,11 @@ StepResult DownloadSession::run() {
 
   running_.start();
   portOpenFailed_ = false;
+  oldChipWarning_ = false;
+  clockSourceChange_ = false;
+  // The whole flash is the program's on IAP parts, up to the chip ID at the end.
+  if (selected->isIap() && settings_.codeImage.size() > selected->usableCodeSize())
+    settings_.codeImage.resize(selected->usableCodeSize());
   std::string error;
   std::unique_ptr<SerialDevice> device = openPort_(settings_.port, error);
   if (!device) {
@@ -111,7 +130,8 @@ StepResult DownloadSession::run() {
 
 StepResult DownloadSession::runSteps(SessionContext& ctx) {
   Operation op = settings_.operation;
-  if (op == Operation::DownloadIntoBoard || op == Operation::CleanBoard) {
+  if (op == Operation::DownloadIntoBoard || op == Operation::CleanBoard ||
+      op == Operation::ProgramEmulatorChip || op == Operation::ProgramBoardControlChip) {
     ctx.log.log(kOperationUnavailable);
     return StepResult::FailureReported;
   }
@@ -122,12 +142,85 @@ StepResult DownloadSession::runSteps(SessionContext& ctx) {
 
   unsigned family = ctx.model().family();
   uint8_t version = ctx.target.firmwareVersion;
+  if (family <= 1 && version < 0x38) oldChipWarning_ = true;
   if (((family == 6 || family == 7) && version <= 0x4F) || (family == 8 && version <= 0x57)) {
     ctx.log.log(kNotSupportedVersion);
     return StepResult::WrongAnswer;
   }
-  ctx.log.log(kOperationUnavailable);
-  return StepResult::FailureReported;
+  bool classic = family <= 25 || (isEarlyTrimFamily(family) && version < kFirmware71);
+  return classic ? classicSequence(ctx) : currentSequence(ctx);
+}
+
+StepResult DownloadSession::classicSequence(SessionContext& ctx) {
+  ImagePlan plan{flashLimitApplies(ctx.model()), false};
+  StepResult r = prepare(ctx);
+  if (r != StepResult::Success) return r;
+  TrimOutcome trimmed = trim(ctx);
+  if (trimmed.result != StepResult::Success) return trimmed.result;
+  if ((r = switchBaud(ctx)) != StepResult::Success) return r;
+  if ((r = erase(ctx, plan)) != StepResult::Success) return r;
+  ProgramImage image = buildImage(ctx, plan);
+  uint8_t command = ctx.target.firmwareVersion < kFirmware72 ? 0x00 : 0x02;
+  if ((r = program(ctx, image, command, false)) != StepResult::Success) return r;
+  if (!ctx.target.optionsModifiable && ctx.model().fixedOptions()) {
+    ctx.log.log(kLineEnd);
+    return StepResult::Success;
+  }
+  return writeAndReportOptions(ctx);
+}
+
+// The chip runs from an external clock: no trimming, its clock from the status frame's count.
+void DownloadSession::useExternalClock(SessionContext& ctx) {
+  auto& t = ctx.target;
+  t.trim[0] = t.trim[2] = t.statusByte(4);
+  t.trim[1] = t.trim[3] = 0x40;
+  t.adjustedFrequencyHz = t.statusWord(13) * settings_.minBaud;
+  if (!t.clockForced) t.clockHz = t.adjustedFrequencyHz;
+  if (settings_.options[0] & 0x01) clockSourceChange_ = true;
+}
+
+StepResult DownloadSession::currentSequence(SessionContext& ctx) {
+  auto& t = ctx.target;
+  unsigned family = ctx.model().family();
+  StepResult r;
+  if (family == 58) {
+    TrimOutcome trimmed = trim(ctx);
+    if (trimmed.result != StepResult::Success) return trimmed.result;
+  } else if ((t.statusByte(7) & 0x01) == 0) {
+    useExternalClock(ctx);
+  } else if (t.protocolVariant != 4) {
+    TrimOutcome trimmed = trim(ctx);
+    if (trimmed.result != StepResult::Success) return trimmed.result;
+    if (trimmed.skipped) {
+      t.status[7] &= static_cast<uint8_t>(~0x01);
+      useExternalClock(ctx);
+    }
+  }
+  ImagePlan plan{false, true};
+  if ((r = switchBaud(ctx)) != StepResult::Success) return r;
+  if ((r = erase(ctx, plan)) != StepResult::Success) return r;
+  if (settings_.writeUserKey && (r = writeUserKey(ctx)) != StepResult::Success) return r;
+  ProgramImage image = buildImage(ctx, plan);
+  uint8_t command = settings_.encryptedCode ? 0x82 : 0x02;
+  if ((r = program(ctx, image, command, true)) != StepResult::Success) return r;
+  if (t.protocolVariant == 4) {
+    ctx.log.log(kLineEnd);
+    return StepResult::Success;
+  }
+  if ((r = writeAndReportOptions(ctx)) != StepResult::Success) return r;
+  if (clockSourceChange_) {
+    ctx.log.log(kRepowerForClock);
+    return StepResult::FailureReported;
+  }
+  return StepResult::Success;
+}
+
+StepResult DownloadSession::writeAndReportOptions(SessionContext& ctx) {
+  StepResult r = writeOptions(ctx);
+  if (r != StepResult::Success) return r;
+  ctx.log.log(kUpgradedOptionsHeading);
+  reportOptions(ctx, OptionReportSource::Written);
+  return StepResult::Success;
 }
 
 void DownloadSession::outcome(SessionContext& ctx, StepResult result) {
@@ -180,6 +273,7 @@ void DownloadSession::finish(SessionContext& ctx) {
   ctx.link.close();
   running_.stop();
   ++sessionsRun_;
+  if (oldChipWarning_) sinks_.notice->notice(NoticeSink::Icon::Warning, "", kOldChipWarning);
 }
 
 }  // namespace vor

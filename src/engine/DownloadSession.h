@@ -47,10 +47,14 @@ class DownloadSession {
 
  private:
   StepResult runSteps(SessionContext& ctx);
+  StepResult classicSequence(SessionContext& ctx);
+  StepResult currentSequence(SessionContext& ctx);
+  StepResult writeAndReportOptions(SessionContext& ctx);
+  void useExternalClock(SessionContext& ctx);
   void outcome(SessionContext& ctx, StepResult result);
   void finish(SessionContext& ctx);
 
-  const DownloadSettings& settings_;
+  DownloadSettings settings_;  // the session's own snapshot
   const ModelTable& models_;
   SessionSinks sinks_;
   NullSound nullSound_;
@@ -61,6 +65,8 @@ class DownloadSession {
   TargetInfo target_;
   int sessionsRun_ = 0;
   bool portOpenFailed_ = false;
+  bool oldChipWarning_ = false;
+  bool clockSourceChange_ = false;
 };
 
 }  // namespace vor

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "options/HardwareOptions.h"
 #include "support/MessagePair.h"
 
 namespace vor {
@@ -48,8 +49,8 @@ struct DownloadSettings {
   std::array<uint16_t, 4> acceptedMagics{};
   std::string modelName;
 
-  std::vector<uint8_t> codeImage;          // code, EEPROM data after the code area when present
-  std::array<uint8_t, 20> optionRecord{};  // 16 option bytes, then the RS485 bytes
+  std::vector<uint8_t> codeImage;  // code, EEPROM data after the code area when present
+  HardwareOptions options;         // 16 option bytes from the panel, then the RS485 bytes
   uint32_t targetFrequencyHz = kDefaultTargetFrequencyHz;
   uint32_t defaultClockHz = kDefaultTargetFrequencyHz;
   bool clockForced = false;

@@ -4,6 +4,7 @@
 
 #include "engine/OptionReportStep.h"
 #include "engine/Wait.h"
+#include "options/OptionReport.h"
 
 namespace vor {
 
@@ -13,8 +14,6 @@ constexpr MessagePair kChecking{"Checking target MCU ... \r\n", "正在检测目
 constexpr MessagePair kMcuType{"  MCU type: %s\r\n", "  单片机型号: %s\r\n"};
 constexpr MessagePair kVersion3{"  F/W version: %d.%d.%d%c\r\n", "  固件版本号: %d.%d.%d%c\r\n"};
 constexpr MessagePair kVersion2{"  F/W version: %d.%d%c\r\n", "  固件版本号: %d.%d%c\r\n"};
-constexpr MessagePair kCurrentOptions{"\r\nCurrent H/W Option:\r\n",
-                                      "\r\n当前芯片的硬件选项为:\r\n"};
 constexpr MessagePair kUnknownType{"  Unknown MCU type\r\n", "  未知的单片机型号\r\n"};
 constexpr MessagePair kIncorrectType{"MCU type is incorrect .\r\n", "单片机型号选择错误 .\r\n"};
 constexpr MessagePair kFirmwareTooOld{
@@ -126,6 +125,7 @@ StepResult identify(SessionContext& ctx) {
   auto& t = ctx.target;
   const uint8_t* s = ctx.rx.buffer();
   t.statusLength = ctx.rx.receivedLength();
+  t.statusPayloadSize = ctx.rx.payload(ctx.link.twoByteChecksum()).size();
   std::copy(s, s + FrameReceiver::kBufferSize, t.status.begin());
   t.answerCode = s[status_pos::kAnswer];
   t.firmwareVersion = s[status_pos::kFirmwareVersion];
@@ -167,7 +167,7 @@ StepResult identify(SessionContext& ctx) {
     if (row->protocolVariant() == 4 && row->family() >= 32 && row->family() <= 51)
       t.adjustedFrequencyHz = hz;
   }
-  ctx.log.log(kCurrentOptions);
+  ctx.log.log(kCurrentOptionsHeading);
   reportOptions(ctx, OptionReportSource::Status);
 
   if (ctx.settings.operation == Operation::CheckOnly) return StepResult::CheckOnlyDone;

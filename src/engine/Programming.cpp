@@ -31,7 +31,7 @@ constexpr uint8_t kCloseAnswer = 0x8D;
 constexpr uint8_t kFirstBlockBit = 0x20;
 
 bool addIdArea(const SessionContext& ctx) {
-  return (ctx.settings.optionRecord[15] & 0x02) != 0;
+  return (ctx.settings.options[15] & 0x02) != 0;
 }
 
 void push24(std::vector<uint8_t>& v, uint32_t x) {

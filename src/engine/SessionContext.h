@@ -13,7 +13,12 @@ namespace vor {
 struct SessionContext {
   SessionContext(SerialLink& l, const DownloadSettings& s, const ModelTable& m,
                  const ModelRecord& selectedModel)
-      : link(l), log(l.log()), settings(s), models(m), selected(selectedModel) {}
+      : link(l),
+        log(l.log()),
+        settings(s),
+        models(m),
+        selected(selectedModel),
+        options(s.options) {}
 
   SerialLink& link;
   TraceLog& log;
@@ -22,6 +27,11 @@ struct SessionContext {
   const ModelRecord& selected;
   FrameReceiver rx;
   TargetInfo target;
+  // The options as this session writes them (some layouts force bits first).
+  HardwareOptions options;
+  // The last option write and the chip's answer to it, for the report that follows.
+  std::vector<uint8_t> optionsSent;
+  std::vector<uint8_t> optionsReply;
 
   // The model identification found, or the selected one before it ran.
   const ModelRecord& model() const { return target.model ? *target.model : selected; }

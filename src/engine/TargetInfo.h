@@ -23,6 +23,7 @@ constexpr size_t kMagicLow = 21;
 struct TargetInfo {
   std::array<uint8_t, FrameReceiver::kBufferSize> status{};  // payload, checksum, end byte
   size_t statusLength = 0;                                   // the receiver's received length
+  size_t statusPayloadSize = 0;
   uint8_t answerCode = 0;
   uint8_t firmwareVersion = 0;  // 0x72 is 7.2
   char firmwareLetter = 0;

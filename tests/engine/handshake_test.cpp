@@ -73,7 +73,7 @@ TEST_F(HandshakeTest, IdentifiesEveryFirmwareGeneration) {
        "  MCU type: M8-6K-E2K\r\n"},
       {"old family on 7.2 speaks variant 5", "M1-2K-E4K", 40, 0x72, 'S', 0xC000, 0, 22,
        "  F/W version: 7.2.5S\r\n", 5, "  MCU type: M1-2K-E4K\r\n"},
-      {"7.1Q with 27 bytes has no third number", "M8-6K-E2K", 25, 0x71, 'Q', 0xF440, 0, 22,
+      {"7.1Q with 27 bytes has no third number", "M8-6K-E2K", 24, 0x71, 'Q', 0xF440, 0, 22,
        "  F/W version: 7.1Q\r\n", 3, "  MCU type: M8-6K-E2K\r\n"},
       {"6.6C at byte 52", "M6a-4K-IAP-L", 60, 0x66, 'C', 0xD100, 0, 52, "  F/W version: 6.6.5C\r\n",
        1, "  MCU type: M6a-4K-IAP-L\r\n"},
@@ -87,8 +87,8 @@ TEST_F(HandshakeTest, IdentifiesEveryFirmwareGeneration) {
        "  F/W version: 6.6D\r\n", 1, "  MCU type: M6a-4K-IAP-L\r\n"},
       {"shared magic, sub-code 3", "M8-4K-L", 40, 0x72, 'T', 0xF294, 3, 22,
        "  F/W version: 7.2.5T\r\n", 3, "  MCU type: M8-4K-L\r\n"},
-      {"shared magic, sub-code 0, another model shown", "M8-4K-L", 40, 0x72, 'T', 0xF294, 0, 22,
-       "  F/W version: 7.2.5T\r\n", 3, "  MCU type: M8b-2K-E4K\r\n"},
+      {"shared magic, sub-code 0: the other row, shown by the selected name", "M8-4K-L", 40, 0x72,
+       'T', 0xF294, 0, 22, "  F/W version: 7.2.5T\r\n", 3, "  MCU type: M8-4K-L\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

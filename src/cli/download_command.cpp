@@ -1,0 +1,131 @@
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+
+#include "cli/CliCommon.h"
+#include "cli/SessionRunner.h"
+#include "image/ImageLoader.h"
+#include "model/SizeChoice.h"
+
+namespace vor::cli {
+
+namespace {
+
+struct DownloadArgs {
+  std::string port, model, codeFile, eepromFile, codeAddr = "0", eepromAddr = "0";
+  double freqMHz = kDefaultTargetFrequencyHz / 1e6;
+  uint32_t minBaud = kDefaultMinBaud, maxBaud = kDefaultMaxBaud;
+  std::vector<std::string> options;
+  bool repeat = false;
+  int delayS = 1;
+};
+
+bool parseHex(const std::string& text, uint32_t& out) {
+  try {
+    size_t used = 0;
+    unsigned long v = std::stoul(text, &used, 16);
+    if (used != text.size() || v > 0xFFFFFFFFul) return false;
+    out = static_cast<uint32_t>(v);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+// The loaders' messages as the window would show them: log lines on stdout, boxes on stderr.
+void printMessages(const LoadResult& r, Language lang) {
+  for (const ImageMessage& m : r.messages) {
+    std::string text = m.text.in(lang);
+    for (size_t p; (p = text.find("\r\n")) != std::string::npos;) text.erase(p, 1);
+    if (!m.detail.empty()) {
+      bool lineEnd = !text.empty() && text.back() == '\n';
+      if (lineEnd) text.pop_back();
+      text += " (" + m.detail + ")" + (lineEnd ? "\n" : "");
+    }
+    if (m.kind == MessageKind::Log)
+      std::fputs(text.c_str(), stdout);
+    else
+      std::fprintf(stderr, "%s\n", text.c_str());
+  }
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+void registerDownloadCommand(CLI::App& app, CommandContext& ctx) {
+  auto args = std::make_shared<DownloadArgs>();
+  CLI::App* cmd = app.add_subcommand("download", "Program a chip with a HEX or binary file");
+  cmd->add_option("-p,--port", args->port,
+                  "Serial port: /dev/ttyUSB0 or a name from 'vorisp ports'")
+      ->required();
+  cmd->add_option("-m,--model", args->model, "The chip model (see 'vorisp models')")->required();
+  cmd->add_option("CODEFILE", args->codeFile, "Intel HEX or binary code file")->required();
+  cmd->add_option("--code-addr", args->codeAddr, "Where the code file goes, hexadecimal");
+  cmd->add_option("--eeprom", args->eepromFile, "EEPROM data file (HEX or binary)");
+  cmd->add_option("--eeprom-addr", args->eepromAddr, "Where the EEPROM file goes, hexadecimal");
+  cmd->add_option("--freq", args->freqMHz, "Internal oscillator frequency to trim to, in MHz")
+      ->capture_default_str()
+      ->check(CLI::Range(0.001, 100.0));
+  cmd->add_option("--min-baud", args->minBaud, "Handshake baud rate")
+      ->capture_default_str()
+      ->check(CLI::Range(1200, 921600));
+  cmd->add_option("--max-baud", args->maxBaud, "Highest baud rate to switch to")
+      ->capture_default_str()
+      ->check(CLI::Range(1200, 921600));
+  cmd->add_option("--option", args->options, "Hardware option NAME=VALUE (repeatable)");
+  cmd->add_flag("--repeat", args->repeat, "Wait for the next chip after each success");
+  cmd->add_option("--delay", args->delayS, "Seconds between repeated downloads")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 60));
+
+  cmd->callback([args, &ctx] {
+    Language lang = ctx.global.language();
+    const ModelTable& table = ModelTable::shipped();
+    const ModelRecord* model = findModelOrSuggest(table, args->model);
+    if (!model) {
+      ctx.exitStatus = kExitBadInput;
+      return;
+    }
+    DownloadFiles files;
+    files.codePath = args->codeFile;
+    files.eepromPath = args->eepromFile;
+    if (!parseHex(args->codeAddr, files.codeStart) ||
+        !parseHex(args->eepromAddr, files.eepromStart)) {
+      std::cerr << "vorisp: --code-addr and --eeprom-addr take hexadecimal addresses\n";
+      ctx.exitStatus = kExitBadInput;
+      return;
+    }
+    DownloadSettings settings;
+    if (!applyOptionArguments(*model, args->options, settings.options)) {
+      ctx.exitStatus = kExitBadInput;
+      return;
+    }
+    ImageBuffers buffers;
+    AreaLimits limits = areaLimitsOf(*model);
+    uint8_t fill = settings.options.codeFillValue();
+    LoadResult loaded = loadDownloadFiles(buffers, files, limits, fill);
+    printMessages(loaded, lang);
+    if (!loaded.loaded) {
+      ctx.exitStatus = kExitBadInput;
+      return;
+    }
+    if (buffers.code.empty() && buffers.eeprom.empty()) {
+      std::cerr << "vorisp: nothing to download: the files hold no data for this model\n";
+      ctx.exitStatus = kExitBadInput;
+      return;
+    }
+    settings.codeImage =
+        joinDownloadImage(buffers.code.bytes, buffers.eeprom.bytes, model->codeSize, fill);
+    settings.operation = args->repeat ? Operation::RepeatedDownload : Operation::Download;
+    settings.minBaud = args->minBaud;
+    settings.maxBaud = args->maxBaud;
+    settings.targetFrequencyHz = static_cast<uint32_t>(args->freqMHz * 1e6);
+    if (!prepareSettings(ctx, table, *model, args->port, settings)) {
+      ctx.exitStatus = kExitBadInput;
+      return;
+    }
+    ctx.exitStatus = runSessionOnTerminal(ctx, table, settings, args->repeat, args->delayS - 1);
+  });
+}
+
+}  // namespace vor::cli
