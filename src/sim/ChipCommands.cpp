@@ -1,0 +1,847 @@
+// What the boot loader does with each host command, per protocol generation. A handler checks
+// what a real loader checks (length, guard bytes, magic, addresses, the order of the steps) and
+// either answers or records why it did not.
+#include <cstdio>
+
+#include "sim/SimulatedChip.h"
+
+namespace vor::sim {
+
+namespace {
+
+std::string hex2(uint8_t v) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "0x%02X", v);
+  return buf;
+}
+
+uint32_t get16(std::span<const uint8_t> p, size_t at) {
+  return static_cast<uint32_t>(p[at] << 8 | p[at + 1]);
+}
+uint32_t get24(std::span<const uint8_t> p, size_t at) {
+  return static_cast<uint32_t>(p[at] << 16 | p[at + 1] << 8 | p[at + 2]);
+}
+uint32_t get32(std::span<const uint8_t> p, size_t at) {
+  return get16(p, at) << 16 | get16(p, at + 2);
+}
+uint8_t blockSum(std::span<const uint8_t> data) {
+  return static_cast<uint8_t>(byteSum(data.data(), data.size()));
+}
+bool isFamily(unsigned f, std::initializer_list<std::pair<unsigned, unsigned>> ranges) {
+  for (auto [lo, hi] : ranges) {
+    if (f >= lo && f <= hi) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void SimulatedChip::handleFrame(std::span<const uint8_t> p, uint32_t now) {
+  lastActivityMs_ = now;
+  if (hung_) return;
+  if (faults_.spec().any() && faults_.hang()) {
+    hung_ = true;
+    current_.faults.push_back("chip stopped answering");
+    return;
+  }
+  const uint8_t cmd = p[0];
+  const unsigned f = family();
+  const bool newFw = newFirmware();
+  const bool oldProtocol = variant_ <= 2;  // variants 0..2 below firmware 7.2
+  const bool oldFamily = f <= 25;
+  const bool classic = f == 32 || f == 33;
+
+  if (phase_ == Phase::AwaitConfirm) {
+    if (cmd == 0x80 && p.size() == 1) {
+      onConfirm(p, now);
+    } else {
+      error(now, "expected the confirmation 0x80 after the status frame, got " + hex2(cmd));
+    }
+    return;
+  }
+
+  bool handled = true;
+  switch (cmd) {
+    case 0x50:
+      if (variant_ == 1 || variant_ == 2) {
+        onPrepare(p, now);
+      } else if (variant_ == 0) {
+        onVariant0Finish(p, now);
+      } else {
+        handled = false;
+      }
+      break;
+    case 0x65:
+      if (classic)
+        onClassicTrim(p, now);
+      else
+        handled = false;
+      break;
+    case 0x00:
+    case 0x30:
+      if (oldProtocol) {
+        onOldBlock(p, now);
+      } else if (cmd == 0x00 && f >= 34) {
+        onMeasure(p, now);
+      } else {
+        handled = false;
+      }
+      break;
+    case 0x8F:
+      if (oldFamily && !newFw)
+        onBaud(p, now);
+      else
+        handled = false;
+      break;
+    case 0x8E:
+      if ((oldFamily && !newFw) || (classic && !firmware_.atLeast(0x71)))
+        onBaud(p, now);
+      else
+        handled = false;
+      break;
+    case 0x01:
+      if (newFw || f >= 34 || (classic && firmware_.atLeast(0x71)))
+        onBaud(p, now);
+      else
+        handled = false;
+      break;
+    case 0x80:
+      if (variant_ == 0)
+        onCheck80(p, now);
+      else
+        handled = false;
+      break;
+    case 0x84:
+      if ((oldFamily && !newFw) || (classic && !firmware_.atLeast(0x71)))
+        onOldErase(p, now);
+      else
+        handled = false;
+      break;
+    case 0x05:
+      if (!((oldFamily && !newFw) || (classic && !firmware_.atLeast(0x71))) && variant_ != 4) {
+        onPasswordCheck(p, now);
+      } else {
+        handled = false;
+      }
+      break;
+    case 0x03:
+      if (!((oldFamily && !newFw) || (classic && !firmware_.atLeast(0x71))))
+        onErase(p, now);
+      else
+        handled = false;
+      break;
+    case 0x82:
+      if (oldProtocol && p.size() == 1) {
+        endSession(now, true);
+        return;
+      }
+      [[fallthrough]];
+    case 0x22:
+    case 0x02:
+    case 0xA2:
+    case 0x62:
+    case 0x42:
+      if (!oldProtocol)
+        onBlock(p, now);
+      else
+        handled = false;
+      break;
+    case 0x69:
+      if (variant_ == 1 || variant_ == 2)
+        onClose69(p, now);
+      else
+        handled = false;
+      break;
+    case 0x8D:
+      if (f == 5 || ((oldFamily || classic) && !firmware_.atLeast(classic ? 0x71 : 0x72))) {
+        onOldOptions(p, now);
+      } else {
+        handled = false;
+      }
+      break;
+    case 0x04:
+      if (f != 5 && (newFw || f >= 34 || (classic && firmware_.atLeast(0x71))))
+        onOptions(p, now);
+      else
+        handled = false;
+      break;
+    case 0x26:
+    case 0x06:
+      if (!oldProtocol)
+        onUserKey(p, now);
+      else
+        handled = false;
+      break;
+    case 0x07:
+      if (newFw && !oldProtocol)
+        onNewPassword(p, now);
+      else
+        handled = false;
+      break;
+    default:
+      handled = false;
+      break;
+  }
+  if (!handled) error(now, "command " + hex2(cmd) + " is not one this boot loader knows");
+}
+
+// --- handshake ---
+
+bool SimulatedChip::checkMagic(std::span<const uint8_t> p, size_t at, uint32_t now) {
+  if (p.size() < at + 2 || get16(p, at) != model_.magic) {
+    error(now, "command " + hex2(p[0]) + " names another chip's magic");
+    return false;
+  }
+  return true;
+}
+
+bool SimulatedChip::checkGuard(std::span<const uint8_t> p, size_t at, uint32_t now) {
+  auto g = guard();
+  if (p.size() < at + 2 || p[at] != g[0] || p[at + 1] != g[1]) {
+    error(now, "command " + hex2(p[0]) + " without the right guard bytes");
+    return false;
+  }
+  return true;
+}
+
+bool SimulatedChip::onConfirm(std::span<const uint8_t>, uint32_t now) {
+  phase_ = Phase::Session;
+  reach(SessionStep::Identified);
+  answer({0x50}, now);
+  // A 7.2 loader of the oldest families speaks the newer protocol from here on.
+  if (variant_ != 0) twoByte_ = true;
+  return true;
+}
+
+bool SimulatedChip::onPrepare(std::span<const uint8_t> p, uint32_t now) {
+  if (p.size() != 7 || p[1] != 0x00 || p[2] != 0x00 || p[3] != 0x36 || p[4] != 0x01) {
+    error(now, "malformed prepare command");
+    return false;
+  }
+  if (!checkMagic(p, 5, now)) return false;
+  if (baudChanged_) {
+    error(now, "prepare after the baud change");
+    return false;
+  }
+  prepared_ = true;
+  answer({0x8F}, now);
+  return true;
+}
+
+// --- trimming ---
+
+bool SimulatedChip::onClassicTrim(std::span<const uint8_t> p, uint32_t now) {
+  if (baudChanged_ || erased_) {
+    error(now, "oscillator measurement after the baud change");
+    return false;
+  }
+  if (p.size() < 12 || p.size() != 12 + 4u * p[11] || p[11] == 0) {
+    error(now, "malformed measurement request (0x65)");
+    return false;
+  }
+  for (size_t i = 0; i < 7; ++i) {
+    if (p[1 + i] != chipId_[i]) {
+      error(now, "measurement request does not carry this chip's status bytes 51..57");
+      return false;
+    }
+  }
+  std::vector<uint8_t> a(p.begin(), p.end());
+  unsigned n = p[11];
+  for (unsigned k = 0; k < n; ++k) {
+    size_t at = 12 + 4 * k;
+    double hz = osc_.frequency(p[at], p[at + 1]);
+    uint16_t count = measurementCount(OscillatorGroup::Classic, hz, handshakeBaud_);
+    a[at + 2] = static_cast<uint8_t>(count >> 8);
+    a[at + 3] = static_cast<uint8_t>(count);
+  }
+  if (n == 6) probeRange_ = p[12 + 4 * 5];
+  answer(std::move(a), now);
+  return true;
+}
+
+bool SimulatedChip::onMeasure(std::span<const uint8_t> p, uint32_t now) {
+  if (!model_.rcTrimming() || variant_ == 4) {
+    error(now, "this chip's oscillator cannot be measured");
+    return false;
+  }
+  if (baudChanged_ || erased_) {
+    error(now, "oscillator measurement after the baud change");
+    return false;
+  }
+  if (p.size() < 4 || (p.size() - 2) % 2 != 0 || p.size() > 2 + 2 * 16) {
+    error(now, "malformed measurement request (0x00)");
+    return false;
+  }
+  std::vector<uint8_t> a = {0x00, p[1]};
+  for (size_t at = 2; at < p.size(); at += 2) {
+    double hz = osc_.frequency(p[at + 1], p[at]);
+    uint16_t count = measurementCount(osc_.group(), hz, handshakeBaud_);
+    a.push_back(static_cast<uint8_t>(count >> 8));
+    a.push_back(static_cast<uint8_t>(count));
+  }
+  answer(std::move(a), now);
+  return true;
+}
+
+// --- baud change ---
+
+bool SimulatedChip::onBaud(std::span<const uint8_t> p, uint32_t now) {
+  const uint8_t cmd = p[0];
+  const unsigned f = family();
+  if (erased_) {
+    error(now, "baud change after the erase");
+    return false;
+  }
+  if ((variant_ == 1 || variant_ == 2) && !prepared_) {
+    error(now, "baud change before the prepare command");
+    return false;
+  }
+  double clock = 0, rate = 0;
+  auto byScheme = [&](uint8_t a, uint8_t t) {
+    return model_.baudScheme() == 2
+               ? baud_reload::scheme2(clock, a, t)
+               : baud_reload::scheme3(clock, static_cast<uint16_t>(a << 8 | t));
+  };
+  if (f <= 25) {
+    clock = clockForDownload(0, 0);
+    size_t expected = cmd == 0x8F ? 7 : (cmd == 0x8E ? 6 : 4);
+    if (p.size() != expected) {
+      error(now, "malformed baud command " + hex2(cmd));
+      return false;
+    }
+    if (cmd != 0x01 && p[3] != static_cast<uint8_t>(0xFF - p[1])) {
+      error(now, "baud command " + hex2(cmd) + " with an inconsistent check byte");
+      return false;
+    }
+    rate = byScheme(p[1], p[2]);
+  } else if (cmd == 0x8E) {
+    if (p.size() != 12 || p[5] != 0x64) {
+      error(now, "malformed baud command 0x8E");
+      return false;
+    }
+    probeRange_ = p[1];
+    clock = clockForDownload(p[2], 0);
+    rate = baud_reload::prescaled(clock, p[3], p[4]);
+  } else {
+    if (p.size() != 8) {
+      error(now, "malformed baud command 0x01");
+      return false;
+    }
+    clock = clockForDownload(p[1], p[2]);
+    auto reload = static_cast<uint16_t>(get16(p, 3));
+    rate = model_.baudScheme() == 0 ? baud_reload::scheme0(clock, reload)
+                                    : baud_reload::scheme1(clock, reload);
+  }
+  if (!(rate >= 300 && rate <= 2e6)) {
+    error(now, "baud command " + hex2(cmd) + " gives no usable rate");
+    return false;
+  }
+  downloadClockHz_ = clock;
+  if (cmd == 0x8F) {
+    // Baud test: answer at the new rate, then listen at the handshake rate again.
+    setChipRate(rate, "baud test");
+    Pending a;
+    a.atMs = now + config_.timing.answerMs + config_.timing.newRateAnswerMs;
+    a.payload = {0x8F};
+    a.rateAfter = static_cast<double>(handshakeBaud_);
+    a.phase = "handshake";
+    schedule(std::move(a));
+    baudTested_ = true;
+    return true;
+  }
+  baudChanged_ = true;
+  reach(SessionStep::BaudChanged);
+  if (variant_ <= 2) {
+    // The older loaders switch first; the host has switched by the time the answer comes.
+    setChipRate(rate, "download");
+    answer({static_cast<uint8_t>(variant_ == 0 ? 0x8E : 0x84)}, now,
+           config_.timing.newRateAnswerMs);
+  } else {
+    Pending a;
+    a.atMs = now + config_.timing.answerMs;
+    a.payload = ack(cmd);
+    a.rateAfter = rate;
+    a.phase = "download";
+    schedule(std::move(a));
+  }
+  return true;
+}
+
+bool SimulatedChip::onCheck80(std::span<const uint8_t> p, uint32_t now) {
+  if (!baudChanged_) {
+    error(now, "rate check before the baud change");
+    return false;
+  }
+  if (p.size() != 7 || p[3] != 0x36 || p[4] != 0x01 || !checkMagic(p, 5, now)) {
+    if (p.size() != 7) error(now, "malformed rate check 0x80");
+    return false;
+  }
+  ++checks80_;
+  answer({0x80}, now);
+  return true;
+}
+
+// --- erase ---
+
+uint32_t SimulatedChip::eraseTimeMs(uint32_t sectors) const {
+  return config_.timing.eraseBaseMs + sectors * config_.timing.eraseMsPerSector;
+}
+
+void SimulatedChip::eraseAll(uint32_t eepromSectors) {
+  std::fill(flash_.begin(), flash_.end(), 0xFF);
+  if (model_.reservedTail != 0) {
+    std::copy(chipId_.begin(), chipId_.end(),
+              flash_.end() - static_cast<std::ptrdiff_t>(chipId_.size()));
+  }
+  // The download condition can ask for the whole EEPROM to go (its bit 1 cleared; the single
+  // option byte's bit 3 on the oldest layout).
+  bool eraseEeprom = layout_ == OptionLayout::A ? (options_.bytes[1] & 0x08) == 0
+                                                : (options_.bytes[14] & 0x02) == 0;
+  size_t n =
+      eraseEeprom ? eeprom_.size() : std::min<size_t>(eeprom_.size(), size_t{eepromSectors} * 512);
+  std::fill(eeprom_.begin(), eeprom_.begin() + static_cast<std::ptrdiff_t>(n), 0xFF);
+  erased_ = true;
+  firstBlockSeen_ = false;
+  reach(SessionStep::Erased);
+}
+
+bool SimulatedChip::onOldErase(std::span<const uint8_t> p, uint32_t now) {
+  if (!baudChanged_) {
+    error(now, "erase before the baud change");
+    return false;
+  }
+  const unsigned f = family();
+  uint32_t bytes = 0;
+  auto countdownOk = [&](size_t from, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+      if (p[from + i] != static_cast<uint8_t>(0x80 - i)) return false;
+    }
+    return true;
+  };
+  auto zeros = [&](size_t from, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+      if (p[from + i] != 0) return false;
+    }
+    return true;
+  };
+  bool ok = false;
+  if (isFamily(f, {{0, 5}, {16, 17}})) {
+    ok = p.size() == 8;
+    for (size_t i = 2; ok && i < 8; ++i) ok = p[i] == 0x33;
+    if (ok) bytes = p[1] * 512u;
+  } else if (f <= 25) {
+    ok = p.size() == 134 && p[1] == 0 && p[4] == 0 && get24(p, 5) == model_.codeSize &&
+         zeros(8, 11) && countdownOk(19, 115);
+    if (ok) bytes = get16(p, 2) * 256u;
+  } else {
+    ok = p.size() == 53 && p[1] == 0xFF && get24(p, 5) == model_.codeSize && zeros(8, 11) &&
+         countdownOk(19, 34);
+    if (ok) bytes = get24(p, 2);
+  }
+  if (!ok) {
+    error(now, "malformed erase command 0x84");
+    return false;
+  }
+  uint32_t eepromBytes = bytes > model_.codeSize ? bytes - model_.codeSize : 0;
+  uint32_t sectors = (bytes + 511) / 512;
+  eraseAll((eepromBytes + 511) / 512);
+  busyUntilMs_ = now + eraseTimeMs(sectors);
+  std::vector<uint8_t> a = {
+      static_cast<uint8_t>(variant_ == 0 ? 0x80 : (variant_ <= 2 ? 0x00 : 0x04))};
+  a.insert(a.end(), chipId_.begin(), chipId_.end());
+  answer(std::move(a), now);
+  return true;
+}
+
+bool SimulatedChip::onPasswordCheck(std::span<const uint8_t> p, uint32_t now) {
+  if (!baudChanged_) {
+    error(now, "password check before the baud change");
+    return false;
+  }
+  if (!newFirmware()) {
+    if (p.size() != 1) {
+      error(now, "malformed password check 0x05");
+      return false;
+    }
+    passwordOk_ = true;
+    answer(ack(0x05), now);
+    return true;
+  }
+  if (p.size() < 5 || p.size() > 5 + 63 || p[1] != 0 || p[2] != 0) {
+    error(now, "malformed password check 0x05");
+    return false;
+  }
+  if (!checkGuard(p, 3, now)) return false;
+  if (locked_) {
+    error(now, "password check on a locked chip");
+    answer({0x0F}, now);
+    return false;
+  }
+  std::vector<uint8_t> given(p.begin() + 5, p.end());
+  if (passwordRequired() && given != password_) {
+    ++wrongPasswords_;
+    if (wrongPasswords_ >= 5) locked_ = true;
+    error(now, "wrong download password (" + std::to_string(wrongPasswords_) + " of 5)");
+    answer({0x0E}, now);
+    return false;
+  }
+  wrongPasswords_ = 0;
+  passwordOk_ = true;
+  answer(ack(0x05), now);
+  return true;
+}
+
+bool SimulatedChip::onErase(std::span<const uint8_t> p, uint32_t now) {
+  if (!baudChanged_) {
+    error(now, "erase before the baud change");
+    return false;
+  }
+  if (variant_ != 4 && !passwordOk_) {
+    error(now, "erase without a password check");
+    return false;
+  }
+  bool newFw = newFirmware();
+  if (p.size() != (newFw ? 5u : 2u) || (newFw && p[2] != 0)) {
+    error(now, "malformed erase command 0x03");
+    return false;
+  }
+  if (newFw && !checkGuard(p, 3, now)) return false;
+  eraseAll(p[1]);
+  busyUntilMs_ = now + eraseTimeMs(model_.codeSize / 512 + p[1]);
+  std::vector<uint8_t> a = {static_cast<uint8_t>(variant_ <= 2 ? 0x00 : 0x03)};
+  a.insert(a.end(), chipId_.begin(), chipId_.end());
+  answer(std::move(a), now);
+  return true;
+}
+
+// --- programming ---
+
+bool SimulatedChip::writeBytes(uint32_t address, std::span<const uint8_t> data, uint32_t now) {
+  uint64_t end = uint64_t{address} + data.size();
+  if (data.empty() || end > uint64_t{model_.codeSize} + model_.eepromSize) {
+    char buf[120];
+    std::snprintf(buf, sizeof buf, "block at 0x%04X (%zu bytes) lies outside the chip", address,
+                  data.size());
+    error(now, buf);
+    return false;
+  }
+  bool idChanged = false;
+  for (size_t i = 0; i < data.size(); ++i) {
+    uint32_t a = address + static_cast<uint32_t>(i);
+    // Flash only clears bits: writing over unerased bytes gives the AND of both.
+    if (a < model_.codeSize) {
+      uint8_t before = flash_[a];
+      flash_[a] &= data[i];
+      if (model_.reservedTail && a >= model_.codeSize - model_.reservedTail &&
+          flash_[a] != before) {
+        idChanged = true;
+      }
+    } else {
+      eeprom_[a - model_.codeSize] &= data[i];
+    }
+  }
+  if (idChanged) error(now, "a block changed the chip ID at the end of the code area");
+  busyUntilMs_ = now + config_.timing.writeMsPerBlock;
+  ++current_.blocksWritten;
+  reach(SessionStep::Programmed);
+  return true;
+}
+
+bool SimulatedChip::onOldBlock(std::span<const uint8_t> p, uint32_t now) {
+  if (!erased_) {
+    error(now, "program block before the erase");
+    return false;
+  }
+  if (p.size() < 8 || p[5] != 0 || p.size() != 7u + p[6] || p[6] > model_.blockSize()) {
+    error(now, "malformed program block " + hex2(p[0]));
+    return false;
+  }
+  auto data = p.subspan(7);
+  if (faults_.spec().any() && faults_.repeat()) {
+    ++current_.blockRepeatsAsked;
+    current_.faults.push_back("block repeat asked");
+    answer({static_cast<uint8_t>(variant_ == 0 ? 0x81 : 0x30)}, now);
+    return true;
+  }
+  if (!writeBytes(get32(p, 1), data, now)) return false;
+  answer({static_cast<uint8_t>(variant_ == 0 ? 0x80 : 0x00), blockSum(data)}, now);
+  return true;
+}
+
+bool SimulatedChip::onBlock(std::span<const uint8_t> p, uint32_t now) {
+  const uint8_t cmd = p[0];
+  const bool first = (cmd & 0x20) != 0;
+  const uint8_t kind = static_cast<uint8_t>(cmd & 0xDF);
+  if (!erased_) {
+    error(now, "program block before the erase");
+    return false;
+  }
+  if (variant_ == 4 && cmd != 0x02) {
+    error(now, "program command " + hex2(cmd) + " on a chip that takes only 0x02");
+    return false;
+  }
+  size_t head = newFirmware() ? 5 : 3;
+  if (p.size() <= head) {
+    error(now, "malformed program block " + hex2(cmd));
+    return false;
+  }
+  if (newFirmware() && !checkGuard(p, 3, now)) return false;
+  if (!first && !firstBlockSeen_ && variant_ != 4) {
+    error(now, "program block " + hex2(cmd) + " before the first block");
+    return false;
+  }
+  std::vector<uint8_t> data(p.begin() + static_cast<std::ptrdiff_t>(head), p.end());
+  if (kind == 0x82) {
+    if (!key_) {
+      error(now, "encrypted code but no user key in the chip");
+      return false;
+    }
+    if (first) decryptor_.restart();
+    if (!first && !encryptedStream_) {
+      error(now, "encrypted block after plain code");
+      return false;
+    }
+    for (auto& b : data) b = decryptor_.next(*key_, b);
+  }
+  if (!writeBytes(get16(p, 1), data, now)) return false;
+  if (first) {
+    firstBlockSeen_ = true;
+    encryptedStream_ = kind == 0x82;
+  }
+  answer(ack(cmd), now);
+  return true;
+}
+
+bool SimulatedChip::onClose69(std::span<const uint8_t> p, uint32_t now) {
+  if (!erased_) {
+    error(now, "closing command before programming");
+    return false;
+  }
+  if (p.size() != 7 || p[3] != 0x36 || p[4] != 0x01) {
+    error(now, "malformed closing command 0x69");
+    return false;
+  }
+  if (!checkMagic(p, 5, now)) return false;
+  answer({0x8D}, now);
+  return true;
+}
+
+// --- options ---
+
+bool SimulatedChip::onOldOptions(std::span<const uint8_t> p, uint32_t now) {
+  if (!erased_) {
+    error(now, "option write before the erase");
+    return false;
+  }
+  if (variant_ == 4) {
+    error(now, "option write to a fixed-option chip");
+    return false;
+  }
+  const unsigned f = family();
+  auto& b = options_.bytes;
+  bool ok = true;
+  if (f == 5) {
+    ok = p.size() == 2;
+    if (ok) b[1] = p[1];
+  } else if (isFamily(f, {{0, 4}, {16, 17}})) {
+    ok = p.size() == 5 && p[2] == 0xFF && p[3] == 0xF6 && p[4] == 0xFF;
+    if (ok) b[1] = p[1];
+  } else if (isFamily(f, {{6, 9}, {18, 21}})) {
+    ok = p.size() == 33 && get32(p, 6) == get32(p, 26);
+    if (ok) {
+      b[0] = p[1], b[1] = p[2], b[14] = p[3], b[4] = p[10];
+      options_.clockHz = get32(p, 6);
+    }
+  } else if (f <= 25) {
+    ok = p.size() == 21;
+    if (ok) {
+      b[0] = p[1], b[1] = p[2], b[2] = p[3], b[14] = p[9];
+      options_.clockHz = get32(p, 17);
+    }
+  } else {
+    ok = p.size() == 20;
+    if (ok) {
+      b[0] = p[1], b[1] = p[2], b[2] = p[3], b[14] = p[13];
+      options_.trimRange = p[4];
+      options_.trimValue = p[5];
+    }
+  }
+  if (!ok) {
+    error(now, "malformed option write 0x8D");
+    return false;
+  }
+  optionsWritten_ = true;
+  if (variant_ != 0) reach(SessionStep::Complete);
+  std::vector<uint8_t> a = {static_cast<uint8_t>(variant_ == 0 ? 0x80 : 0x50)};
+  auto echo = oldOptionsEcho();
+  a.insert(a.end(), echo.begin() + 1, echo.end());
+  answer(std::move(a), now);
+  return true;
+}
+
+void SimulatedChip::decodeOptionBlock(std::span<const uint8_t> k) {
+  auto& b = options_.bytes;
+  options_.rs485 = {k[3], k[4], k[6], k[7]};
+  if (k.size() == 40) {
+    options_.programmedHz = get32(k, 24);
+    options_.trimValue = k[28];
+    options_.trimRange = static_cast<uint8_t>(k[29] & 0x03);
+    options_.divider = static_cast<uint8_t>(k[30]);
+    b[14] = k[32];
+    b[0] = k[36], b[1] = k[37], b[2] = k[38], b[3] = k[39];
+    return;
+  }
+  options_.programmedHz = static_cast<uint32_t>(k[23] << 24 | k[25] << 16 | k[27] << 8 | k[29]);
+  b[14] = k[31];
+  b[8] = k[55];
+  options_.trimValue = k[59];
+  options_.trimRange = static_cast<uint8_t>(k[60] & 0xC0);
+  options_.emulatorMark = (k[60] & 0x01) == 0;
+  b[2] = k[61], b[1] = k[62], b[0] = k[63];
+}
+
+bool SimulatedChip::onOptions(std::span<const uint8_t> p, uint32_t now) {
+  if (!erased_) {
+    error(now, "option write before the erase");
+    return false;
+  }
+  if (variant_ == 4) {
+    error(now, "option write to a fixed-option chip");
+    return false;
+  }
+  const unsigned f = family();
+  const bool newFw = newFirmware();
+  size_t head = newFw ? 5 : 3;
+  if (p.size() < head || p[1] != 0 || p[2] != 0 || (newFw && !checkGuard(p, 3, now))) {
+    if (p.size() < head || p[1] != 0 || p[2] != 0) error(now, "malformed option write 0x04");
+    return false;
+  }
+  auto& b = options_.bytes;
+  auto body = p.subspan(head);
+  bool ok = true;
+  if (isFamily(f, {{0, 4}, {16, 17}})) {
+    ok = body.size() == 1;
+    if (ok) b[1] = body[0];
+  } else if (isFamily(f, {{6, 9}, {18, 21}})) {
+    ok = body.size() == 8;
+    if (ok)
+      options_.clockHz = get32(body, 0), b[14] = body[4], b[1] = body[5], b[0] = body[6],
+      b[4] = body[7];
+  } else if (f <= 25) {
+    ok = body.size() == 8;
+    if (ok)
+      options_.clockHz = get32(body, 0), b[14] = body[4], b[2] = body[5], b[1] = body[6],
+      b[0] = body[7];
+  } else {
+    size_t blockSize = f == 58 ? 40 : 64;
+    ok = body.size() == blockSize;
+    bool quirk = newFw && (firmware_.versionByte() == 0x72 || firmware_.versionByte() == 0x73) &&
+                 firmware_.third < 2;
+    if (ok && quirk && !passwordSentFirst_) {
+      error(now, "this firmware needs the new password before the option block");
+      return false;
+    }
+    if (ok) {
+      decodeOptionBlock(body);
+      size_t announced = body[22];
+      if (passwordSentFirst_ && announced != password_.size()) {
+        error(now, "option block announces a password of another length");
+      }
+      optionsWritten_ = true;
+      Pending a;
+      a.atMs = now + config_.timing.answerMs;
+      a.payload = variant_ <= 2 ? std::vector<uint8_t>{0x50} : ack(0x04);
+      // The loader is done unless the block announced a password still to come.
+      a.endsSession = variant_ > 2 && (announced == 0 || passwordSentFirst_ || !newFw);
+      if (a.endsSession || variant_ <= 2) reach(SessionStep::Complete);
+      schedule(std::move(a));
+      return true;
+    }
+  }
+  if (!ok) {
+    error(now, "malformed option write 0x04");
+    return false;
+  }
+  optionsWritten_ = true;
+  reach(SessionStep::Complete);
+  Pending a;
+  a.atMs = now + config_.timing.answerMs;
+  a.payload = ack(0x04);
+  a.endsSession = true;
+  schedule(std::move(a));
+  return true;
+}
+
+bool SimulatedChip::onVariant0Finish(std::span<const uint8_t> p, uint32_t now) {
+  if (!optionsWritten_ || p.size() != 1) {
+    error(now,
+          optionsWritten_ ? "malformed finish command 0x50" : "finish before the option write");
+    return false;
+  }
+  reach(SessionStep::Complete);
+  answer({0x10}, now);
+  return true;
+}
+
+// --- key and password ---
+
+bool SimulatedChip::onUserKey(std::span<const uint8_t> p, uint32_t now) {
+  if (!erased_) {
+    error(now, "user key before the erase");
+    return false;
+  }
+  size_t head = newFirmware() ? 5 : 3;
+  if (p.size() <= head || p.size() > head + 64 || p[1] != 0) {
+    error(now, "malformed user key block");
+    return false;
+  }
+  if (newFirmware() && !checkGuard(p, 3, now)) return false;
+  bool first = p[0] == 0x26;
+  if (first) keyBytes_ = 0;
+  if (p[2] != keyBytes_ || (!first && keyBytes_ == 0)) {
+    error(now, "user key block at offset " + std::to_string(p[2]) + " out of order");
+    return false;
+  }
+  size_t n = p.size() - head;
+  if (keyBytes_ + n > 256) {
+    error(now, "user key longer than 256 bytes");
+    return false;
+  }
+  std::copy(p.begin() + static_cast<std::ptrdiff_t>(head), p.end(), keyBuffer_.begin() + keyBytes_);
+  keyBytes_ += static_cast<unsigned>(n);
+  if (keyBytes_ == 256) {
+    auto key = UserKey::fromWrapped(keyBuffer_);
+    if (key)
+      key_ = *key;
+    else
+      error(now, "the user key does not unwrap to a permutation; the old key stays");
+  }
+  answer(ack(p[0]), now);
+  return true;
+}
+
+bool SimulatedChip::onNewPassword(std::span<const uint8_t> p, uint32_t now) {
+  if (!erased_) {
+    error(now, "new password before the erase");
+    return false;
+  }
+  if (p.size() < 5 || p.size() > 5 + 63 || p[1] != 0 || p[2] != 0) {
+    error(now, "malformed new password 0x07");
+    return false;
+  }
+  if (!checkGuard(p, 3, now)) return false;
+  password_.assign(p.begin() + 5, p.end());
+  Pending a;
+  a.atMs = now + config_.timing.answerMs;
+  a.payload = ack(0x07);
+  if (optionsWritten_) {
+    a.endsSession = true;
+    reach(SessionStep::Complete);
+  } else {
+    passwordSentFirst_ = true;
+  }
+  schedule(std::move(a));
+  return true;
+}
+
+}  // namespace vor::sim

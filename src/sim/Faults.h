@@ -1,0 +1,55 @@
+#pragma once
+// Faults a test bench wants from a chip: line noise, damaged or lost answers, block repeat
+// requests and a chip that stops answering. Each has a probability; one seed makes a run
+// repeatable.
+//
+// Syntax (also in vorisp-sim --help): comma-separated NAME=VALUE items, any order, e.g.
+//   "noise=0.05,corrupt=0.01,drop=0.01,repeat=0.1,hang=0.002,seed=7"
+//   noise    per answer: 1..4 random bytes go out in front of it
+//   corrupt  per answer: one byte of the answer frame is damaged
+//   drop     per answer: the answer is not sent
+//   repeat   per program block (older protocols only): the chip asks for the block again
+//   hang     per received command: the chip stops answering until the session ends
+//   seed     the generator's seed (default 1)
+// Probabilities are numbers from 0 to 1.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "sim/Oscillator.h"
+
+namespace vor::sim {
+
+struct FaultSpec {
+  double noise = 0;
+  double corrupt = 0;
+  double drop = 0;
+  double repeat = 0;
+  double hang = 0;
+  uint64_t seed = 1;
+
+  bool any() const { return noise > 0 || corrupt > 0 || drop > 0 || repeat > 0 || hang > 0; }
+  // Empty with a message in error when the text does not follow the syntax above.
+  static std::optional<FaultSpec> parse(std::string_view text, std::string* error = nullptr);
+  std::string toString() const;
+};
+
+class FaultInjector {
+ public:
+  explicit FaultInjector(const FaultSpec& spec = {}) : spec_(spec), rng_(spec.seed) {}
+  const FaultSpec& spec() const { return spec_; }
+
+  bool noise() { return rng_.chance(spec_.noise); }
+  bool corrupt() { return rng_.chance(spec_.corrupt); }
+  bool drop() { return rng_.chance(spec_.drop); }
+  bool repeat() { return rng_.chance(spec_.repeat); }
+  bool hang() { return rng_.chance(spec_.hang); }
+  uint64_t draw() { return rng_.next(); }
+
+ private:
+  FaultSpec spec_;
+  SplitMix rng_;
+};
+
+}  // namespace vor::sim

@@ -1,0 +1,303 @@
+#pragma once
+// A target chip's boot loader, simulated: it is fed the bytes the host sends (and the line
+// settings the host uses), keeps its own notion of time for erasing, writing and rebooting, and
+// produces the bytes it answers. It knows nothing about how those bytes travel: the in-process
+// SimulatedPort and the pseudo-terminal program are its transports.
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/IspFrame.h"
+#include "engine/SerialLink.h"
+#include "model/ModelRecord.h"
+#include "sim/Cipher.h"
+#include "sim/Faults.h"
+#include "sim/Firmware.h"
+#include "sim/Oscillator.h"
+#include "sim/Uart.h"
+
+namespace vor::sim {
+
+// Guard bytes that the 7.2+ boot loaders expect in front of the data of their write commands.
+constexpr std::array<uint8_t, 2> kGuardFirst = {0x5A, 0xA5};
+constexpr std::array<uint8_t, 2> kGuardSecond = {0x96, 0x69};
+
+// The eight option layouts, by family number.
+enum class OptionLayout { A, B, C, D, E, F, G, H, None };
+OptionLayout optionLayoutOf(unsigned family);
+
+// How long things take on the chip. The defaults answer at once (unit tests on a virtual clock);
+// paced() gives wire time and flash times like a real part, for benchmarks.
+struct ChipTiming {
+  bool wireTime = false;          // every byte takes its time on the line at the current rate
+  uint32_t answerMs = 0;          // from the end of a command to the start of its answer
+  uint32_t eraseBaseMs = 0;       // erase: fixed part
+  uint32_t eraseMsPerSector = 0;  // erase: per 512-byte sector
+  uint32_t writeMsPerBlock = 0;   // flash write time of one program block
+  // After a baud change answered at the new rate: time the host gets to switch its own port
+  // (it pauses up to 200 ms at the slowest rates before switching).
+  uint32_t newRateAnswerMs = 300;
+  // Silence after which a started session counts as over (the host closed the port).
+  uint32_t sessionIdleMs = 1500;
+  // From the end of a session until the boot loader listens again (power cycle, reset).
+  uint32_t rebootMs = 300;
+
+  static ChipTiming paced();
+};
+
+struct ChipConfig {
+  uint64_t seed = 1;
+  // Crystal or external clock. 0: none, the chip runs from its internal oscillator where it has
+  // one and from an 11.0592 MHz crystal otherwise. Non-zero on a chip with a clock-source option
+  // selects the external clock in its factory options.
+  uint32_t clockHz = 0;
+  ChipTiming timing;
+  FaultSpec faults;
+};
+
+// The furthest a session got.
+enum class SessionStep {
+  None,        // no handshake
+  Identified,  // status frame sent (and confirmed where the protocol asks for it)
+  BaudChanged,
+  Erased,
+  Programmed,
+  Complete,  // options written, or nothing left to write for this chip
+};
+const char* sessionStepName(SessionStep step);
+
+struct BaudUse {
+  std::string phase;  // "handshake", "baud test", "download"
+  double chipBaud = 0;
+  double hostBaud = 0;  // the host's rate when the chip started using it (0: unknown)
+};
+
+struct ProtocolError {
+  uint32_t atMs = 0;
+  std::string text;
+};
+
+struct SessionRecord {
+  int index = 0;
+  SessionStep reached = SessionStep::None;
+  bool endedByHost = false;  // an explicit end-of-session frame, not silence
+  std::vector<BaudUse> bauds;
+  std::vector<ProtocolError> errors;
+  std::vector<std::string> faults;  // faults injected on purpose (not protocol errors)
+  uint32_t blocksWritten = 0;
+  uint32_t blockRepeatsAsked = 0;
+  uint32_t garbageBytes = 0;  // bytes received while the host's line did not match
+  uint32_t startMs = 0;
+  uint32_t endMs = 0;
+};
+
+// The option state the chip keeps, in the chip's own form (HardwareOptions numbering: byte n is
+// option byte n as the chip holds it).
+struct StoredOptions {
+  std::array<uint8_t, 16> bytes{};     // 0..15; 14 is the download-condition byte
+  uint8_t trimValue = 0;               // internal oscillator setting used after reset
+  uint8_t trimRange = 0;               // range byte as written (Divided: bits 0..1 quarter steps)
+  uint8_t divider = 1;                 // Divided group only
+  uint32_t programmedHz = 0xFFFFFFFF;  // the frequency the host said it trimmed to; never: all 1s
+  std::array<uint8_t, 4> rs485{0xFF, 0xFF, 0xFF, 0xFF};  // block bytes 3, 4, 6, 7
+  bool emulatorMark = false;                             // option byte 60 bit 0 cleared
+  uint32_t clockHz = 0;  // the clock the host told an older chip it runs at (0: none)
+};
+
+class SimulatedChip {
+ public:
+  SimulatedChip(const ModelRecord& model, FirmwareVersion firmware, ChipConfig config = {});
+
+  // --- transport side ---
+  // The host's line settings now (rate; parity when the transport can see it).
+  void setHostLine(const UartLine& line, uint32_t nowMs);
+  // Bytes the host has just sent.
+  void fromHost(std::span<const uint8_t> bytes, uint32_t nowMs);
+  // Bytes that have reached the host by nowMs, as the host's UART sees them (garbage when its
+  // line does not match the chip's). At most max bytes; the rest stays queued.
+  std::vector<uint8_t> toHost(uint32_t nowMs, size_t max = SIZE_MAX);
+  // The host purged its queues: whatever had arrived and was not read is gone.
+  void hostPurged(uint32_t nowMs);
+  // Runs everything due by nowMs (answers, reboots, session ends).
+  void advance(uint32_t nowMs);
+  // The next moment at which something happens by itself, if any.
+  std::optional<uint32_t> nextEventMs() const;
+
+  // --- what the chip holds and saw ---
+  const ModelRecord& model() const { return model_; }
+  const FirmwareVersion& firmware() const { return firmware_; }
+  uint8_t protocolVariant() const { return variant_; }  // raised to 5 for 7.2+ older families
+  OptionLayout layout() const { return layout_; }
+  const std::vector<uint8_t>& flash() const { return flash_; }    // code area, codeSize bytes
+  const std::vector<uint8_t>& eeprom() const { return eeprom_; }  // eepromSize bytes
+  const StoredOptions& options() const { return options_; }
+  const std::array<uint8_t, 7>& chipId() const { return chipId_; }
+  const RcOscillator& oscillator() const { return osc_; }
+  // The clock the user program will run from after reset: the trimmed RC frequency, or the
+  // external clock.
+  double runFrequencyHz() const;
+  // The clock the boot loader runs the current download at.
+  double downloadClockHz() const { return downloadClockHz_; }
+  const UartLine& chipLine() const { return chipLine_; }
+  bool usesExternalClock() const;
+  // Download password and lock-out.
+  const std::vector<uint8_t>& password() const { return password_; }
+  bool passwordRequired() const;
+  int wrongPasswords() const { return wrongPasswords_; }
+  bool locked() const { return locked_; }
+  const std::optional<UserKey>& userKey() const { return key_; }
+  // Sessions ended so far and the one in progress (index = sessions().size() when active).
+  const std::vector<SessionRecord>& sessions() const { return sessions_; }
+  const SessionRecord& currentSession() const { return current_; }
+  bool inSession() const { return phase_ != Phase::Listening && phase_ != Phase::Rebooting; }
+  bool listening() const { return phase_ == Phase::Listening; }
+  // Every error of every session, oldest first.
+  std::vector<ProtocolError> allErrors() const;
+  // The status frame payload the chip sends at the handshake (for the transports' logs and tests).
+  std::vector<uint8_t> statusPayload() const;
+  // Called after every finished session (state files).
+  void setSessionEndHandler(std::function<void(const SimulatedChip&, const SessionRecord&)> f) {
+    onSessionEnd_ = std::move(f);
+  }
+
+  // Test helpers: put data into the chip as if a previous download had left it there.
+  void presetFlash(uint32_t address, std::span<const uint8_t> data);
+  void presetPassword(std::span<const uint8_t> password);
+  void presetOptions(const StoredOptions& options) { options_ = options; }
+
+ private:
+  enum class Phase { Listening, AwaitConfirm, Session, UserCode, Rebooting };
+
+  struct Outgoing {
+    uint32_t atMs;
+    uint8_t byte;
+    UartLine line;  // the chip's line when it sent the byte
+  };
+  struct Incoming {
+    uint32_t atMs;
+    uint8_t byte;
+  };
+  struct Pending {
+    uint32_t atMs;
+    std::vector<uint8_t> payload;      // an answer frame
+    std::optional<double> rateBefore;  // switch the chip's UART to this rate before sending
+    std::optional<double> rateAfter;   // ... and to this one once the answer is out
+    std::string phase;                 // phase name for the baud log when a rate changes
+    bool endsSession = false;
+  };
+
+  class InputReader;
+
+  void receiveByte(uint8_t byte, uint32_t nowMs);
+  void handleFrame(std::span<const uint8_t> payload, uint32_t nowMs);
+  void startSession(uint32_t nowMs);
+  void endSession(uint32_t nowMs, bool byHost);
+  void error(uint32_t nowMs, std::string text);
+  void answer(std::vector<uint8_t> payload, uint32_t nowMs, uint32_t delayMs = 0);
+  void schedule(Pending p);
+  void emit(const Pending& p, uint32_t nowMs);
+  void setChipRate(double baud, const std::string& phase);
+  void reach(SessionStep step);
+  std::vector<uint8_t> ack(uint8_t command) const;  // newer loaders: low four bits and "T"
+
+  // Command handlers; each returns false when it refused the frame (error already recorded).
+  bool onConfirm(std::span<const uint8_t> p, uint32_t now);
+  bool onPrepare(std::span<const uint8_t> p, uint32_t now);
+  bool onClassicTrim(std::span<const uint8_t> p, uint32_t now);
+  bool onMeasure(std::span<const uint8_t> p, uint32_t now);
+  bool onBaud(std::span<const uint8_t> p, uint32_t now);
+  bool onCheck80(std::span<const uint8_t> p, uint32_t now);
+  bool onOldErase(std::span<const uint8_t> p, uint32_t now);
+  bool onPasswordCheck(std::span<const uint8_t> p, uint32_t now);
+  bool onErase(std::span<const uint8_t> p, uint32_t now);
+  bool onOldBlock(std::span<const uint8_t> p, uint32_t now);
+  bool onBlock(std::span<const uint8_t> p, uint32_t now);
+  bool onClose69(std::span<const uint8_t> p, uint32_t now);
+  bool onOldOptions(std::span<const uint8_t> p, uint32_t now);
+  bool onOptions(std::span<const uint8_t> p, uint32_t now);
+  bool onVariant0Finish(std::span<const uint8_t> p, uint32_t now);
+  bool onUserKey(std::span<const uint8_t> p, uint32_t now);
+  bool onNewPassword(std::span<const uint8_t> p, uint32_t now);
+
+  bool checkGuard(std::span<const uint8_t> p, size_t at, uint32_t now);
+  bool checkMagic(std::span<const uint8_t> p, size_t at, uint32_t now);
+  bool writeBytes(uint32_t address, std::span<const uint8_t> data, uint32_t now);
+  void eraseAll(uint32_t eepromSectors);
+  void decodeOptionBlock(std::span<const uint8_t> block);
+  double clockForDownload(uint8_t trim0, uint8_t trim1) const;
+  std::vector<uint8_t> oldOptionsEcho() const;
+  void placeOptionBytes(std::vector<uint8_t>& s, bool oldStatusForm) const;
+  uint32_t eraseTimeMs(uint32_t sectors) const;
+
+  bool newFirmware() const { return firmware_.atLeast(0x72); }
+  unsigned family() const { return model_.family(); }
+  bool twoByteChecksum() const { return twoByte_; }
+  std::array<uint8_t, 2> guard() const;
+
+  ModelRecord model_;
+  FirmwareVersion firmware_;
+  ChipConfig config_;
+  uint8_t baseVariant_ = 0;
+  uint8_t variant_ = 0;
+  OptionLayout layout_ = OptionLayout::None;
+  RcOscillator osc_;
+  FaultInjector faults_;
+
+  std::vector<uint8_t> flash_;
+  std::vector<uint8_t> eeprom_;
+  StoredOptions options_;
+  std::array<uint8_t, 7> chipId_{};
+  uint16_t wakeupCount_ = 0xFFFF;
+  double factoryRcHz_ = 0;  // fixed-option chips of the newest families run from this
+  std::vector<uint8_t> password_;
+  int wrongPasswords_ = 0;
+  bool locked_ = false;
+  std::optional<UserKey> key_;
+  std::array<uint8_t, 256> keyBuffer_{};
+  unsigned keyBytes_ = 0;
+  CodeDecryptor decryptor_;
+
+  // Line and protocol state.
+  UartLine host_;
+  UartLine chipLine_;
+  uint32_t handshakeBaud_ = 2400;
+  double downloadClockHz_ = 0;
+  uint8_t probeRange_ = 0x58;  // the Classic group's range for the download clock
+  bool twoByte_ = false;
+  Phase phase_ = Phase::Listening;
+  uint32_t phaseUntilMs_ = 0;    // Rebooting / UserCode: when it ends
+  uint32_t lastActivityMs_ = 0;  // for the idle end of a session
+  uint32_t busyUntilMs_ = 0;     // flash busy: answers wait for it
+  FrameReceiver receiver_{kFrameFromHost};
+  std::deque<Incoming> input_;
+  std::deque<Outgoing> output_;
+  std::vector<Pending> pending_;
+  double inputWireMs_ = 0;   // wire time: when the last host byte has fully arrived
+  double outputWireMs_ = 0;  // wire time: when the chip's line is free again
+  uint32_t noiseCounter_ = 0;
+  bool inGarbage_ = false;           // the last byte received was garbage (one error per burst)
+  std::optional<uint32_t> endAtMs_;  // the session ends by itself then (last step answered)
+  bool hung_ = false;
+
+  // Session progress.
+  bool prepared_ = false;
+  bool baudChanged_ = false;
+  bool baudTested_ = false;
+  bool passwordOk_ = false;
+  bool erased_ = false;
+  bool firstBlockSeen_ = false;
+  bool encryptedStream_ = false;
+  bool passwordSentFirst_ = false;
+  bool optionsWritten_ = false;
+  int checks80_ = 0;
+  SessionRecord current_;
+  std::vector<SessionRecord> sessions_;
+  std::function<void(const SimulatedChip&, const SessionRecord&)> onSessionEnd_;
+};
+
+}  // namespace vor::sim
