@@ -3,6 +3,7 @@
 // per read at most), records what the engine writes, and lets read time-outs pass on a virtual
 // clock.
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "engine/LogSink.h"
@@ -39,8 +40,11 @@ class ScriptedDevice final : public SerialDevice {
   }
   bool write(const uint8_t* data, size_t n) override {
     written.insert(written.end(), data, data + n);
+    if (onWrite) onWrite(std::vector<uint8_t>(data, data + n));
     return true;
   }
+  // Lets a test answer what the engine sends (queue() from inside is fine).
+  std::function<void(const std::vector<uint8_t>&)> onWrite;
   void close() override { open_ = false; }
   bool isOpen() const override { return open_; }
 
