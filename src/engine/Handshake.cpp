@@ -76,6 +76,11 @@ StepResult handshake(SessionContext& ctx) {
     if (!ctx.rx.frameInProgress() && !link.viaBoard) sendSync(ctx, link.tuning.syncBurst);
     if (ctx.rx.receive(link, false)) break;
   }
+  // Identification reads this frame even after the confirmation exchange below.
+  auto& t = ctx.target;
+  t.statusLength = ctx.rx.receivedLength();
+  t.statusPayloadSize = ctx.rx.payload(link.twoByteChecksum()).size();
+  std::copy(ctx.rx.buffer(), ctx.rx.buffer() + FrameReceiver::kBufferSize, t.status.begin());
   switch (ctx.rx.answerCode()) {
     case kAnswerReady0:
     case kAnswerReady50:
@@ -123,10 +128,7 @@ uint32_t statusClockHz(unsigned family, int rowVariant, uint8_t version, const u
 
 StepResult identify(SessionContext& ctx) {
   auto& t = ctx.target;
-  const uint8_t* s = ctx.rx.buffer();
-  t.statusLength = ctx.rx.receivedLength();
-  t.statusPayloadSize = ctx.rx.payload(ctx.link.twoByteChecksum()).size();
-  std::copy(s, s + FrameReceiver::kBufferSize, t.status.begin());
+  const uint8_t* s = t.status.data();
   t.answerCode = s[status_pos::kAnswer];
   t.firmwareVersion = s[status_pos::kFirmwareVersion];
   t.firmwareLetter = static_cast<char>(s[status_pos::kFirmwareLetter]);
