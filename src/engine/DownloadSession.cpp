@@ -92,8 +92,10 @@ StepResult DownloadSession::run() {
   portOpenFailed_ = false;
   oldChipWarning_ = false;
   clockSourceChange_ = false;
-  // The whole flash is the program's on IAP parts, up to the chip ID at the end.
-  if (selected->isIap() && settings_.codeImage.size() > selected->usableCodeSize())
+  // The whole flash is the program's on IAP parts, up to the chip ID at the end. The IAP parts
+  // that also have an EEPROM keep their EEPROM data, which follows the code area in the image.
+  if (selected->isIap() && selected->eepromSize == 0 &&
+      settings_.codeImage.size() > selected->usableCodeSize())
     settings_.codeImage.resize(selected->usableCodeSize());
   std::string error;
   std::unique_ptr<SerialDevice> device = openPort_(settings_.port, error);
