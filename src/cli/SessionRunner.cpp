@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -168,6 +169,9 @@ int runSessionOnTerminal(const CommandContext& ctx, const ModelTable& table,
   }
   std::fputs("\n", stdout);
   int status = exitStatusFor(result, session.portOpenFailed());
+  // The code is in the chip, but the oscillator is off by more than the tolerance: a failure.
+  if (result == StepResult::Success && std::fabs(session.target().trimErrorPercent) > 1.0)
+    status = kExitFailed;
   if (ctx.global.json) {
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                   std::chrono::steady_clock::now() - started)
