@@ -15,7 +15,6 @@
 #include "cli/TerminalSinks.h"
 #include "engine/Handshake.h"
 #include "engine/RepeatLoop.h"
-#include "model/SizeChoice.h"
 #include "options/OptionItems.h"
 #include "platform/PortList.h"
 #include "platform/SerialPort.h"
@@ -229,17 +228,6 @@ std::optional<int> parseItemValue(const OptionItem& item, const OptionModel& mod
 }
 
 }  // namespace
-
-AreaLimits areaLimitsOf(const ModelRecord& model) {
-  ModelLimits l = limitsFor(model, 0);
-  AreaLimits a;
-  a.codeSize = model.codeSize;
-  a.codeLimit = l.codeLimit;
-  a.eepromSize = l.hasEeprom ? model.eepromSize : 0;
-  a.eepromLimit = l.hasEeprom ? l.eepromLimit : 0;
-  a.eepromBase = model.eepromBase;
-  return a;
-}
 
 bool applyOptionArguments(const ModelRecord& row, const std::vector<std::string>& args,
                           HardwareOptions& options) {

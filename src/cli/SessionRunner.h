@@ -25,9 +25,6 @@ int runSessionOnTerminal(const CommandContext& ctx, const ModelTable& table,
                          const DownloadSettings& settings, bool repeat = false,
                          int delayChoice = 0);
 
-// The buffer limits of a model with the larger size choice, as a freshly chosen model has.
-AreaLimits areaLimitsOf(const ModelRecord& model);
-
 // Sets option items from NAME=VALUE arguments; false after a message naming what is wrong.
 bool applyOptionArguments(const ModelRecord& model, const std::vector<std::string>& args,
                           HardwareOptions& options);

@@ -5,7 +5,7 @@
 #include "cli/CliCommon.h"
 #include "cli/SessionRunner.h"
 #include "image/ImageLoader.h"
-#include "model/SizeChoice.h"
+#include "image/ModelLimits.h"
 
 namespace vor::cli {
 
@@ -101,7 +101,7 @@ void registerDownloadCommand(CLI::App& app, CommandContext& ctx) {
       return;
     }
     ImageBuffers buffers;
-    AreaLimits limits = areaLimitsOf(*model);
+    AreaLimits limits = areaLimitsFor(*model);
     uint8_t fill = settings.options.codeFillValue();
     LoadResult loaded = loadDownloadFiles(buffers, files, limits, fill);
     printMessages(loaded, lang);
