@@ -1,0 +1,20 @@
+#pragma once
+// What runs a download the main window has prepared. The window enters its busy state, then
+// hands over; the runner takes its settings snapshot from the window and calls setBusy(false)
+// when the download ends. Without a runner the window says that downloads come later.
+#include "engine/DownloadSettings.h"
+
+namespace vor {
+
+class MainWindow;
+
+class DownloadRunner {
+ public:
+  virtual ~DownloadRunner() = default;
+  // False when nothing was started (the window then leaves the busy state again).
+  virtual bool start(MainWindow& window, Operation operation) = 0;
+  // "Stop": clears the running session's flag; the download ends at its next check.
+  virtual void stop() = 0;
+};
+
+}  // namespace vor

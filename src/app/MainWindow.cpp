@@ -1,0 +1,357 @@
+#include "app/MainWindow.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include "app/BufferPage.h"
+#include "app/DialogFont.h"
+#include "app/LeftColumn.h"
+#include "app/LogPane.h"
+#include "app/MainMenus.h"
+#include "app/MainTexts.h"
+#include "app/ModelCombo.h"
+#include "app/PortSelector.h"
+#include "app/QtText.h"
+#include "app/RightPart.h"
+#include "app/SettingsStore.h"
+#include "app/TabTables.h"
+#include "app/TextPages.h"
+#include "app/TextViewerDialog.h"
+#include "app/UserPrompts.h"
+#include "support/Format.h"
+#include "support/ui/HexEdit.h"
+
+namespace vor {
+
+namespace t = main_texts;
+namespace s = settings;
+
+namespace {
+
+// The "Recommend Book" page: one fixed text, the same in both languages.
+constexpr const char* kRecommendBookText =
+    "VOR 单片机大学计划\n\n"
+    "    电子设计大赛: 为参赛队伍提供开发板、样品芯片和技术支持。\n"
+    "    联合实验室: 与高校共建单片机实验室, 提供实验箱和实验指导书。\n"
+    "    教材: 基于 M8 系列的单片机原理与应用教材, 配套范例程序可在\"范例程序\"页中找到。\n"
+    "    招聘: 欢迎熟悉 8051 单片机和嵌入式软件的工程师加入我们。\n";
+
+int tabIndexOf(const QTabWidget* tabs, int page) {
+  for (int i = 0; i < tabs->count(); ++i) {
+    if (tabs->tabBar()->tabData(i).toInt() == page) return i;
+  }
+  return -1;
+}
+
+void addTab(QTabWidget* tabs, QWidget* page, const TabEntry& entry) {
+  const int index = tabs->addTab(page, uiText(entry.caption));
+  tabs->tabBar()->setTabData(index, entry.page);
+}
+
+void retitleTabs(QTabWidget* tabs, const auto& table) {
+  for (const TabEntry& entry : table) {
+    if (int i = tabIndexOf(tabs, entry.page); i >= 0) tabs->setTabText(i, uiText(entry.caption));
+  }
+}
+
+}  // namespace
+
+MainWindow::MainWindow(SettingsStore& settings, UserPrompts& prompts, const ModelTable& models,
+                       QWidget* parent)
+    : QMainWindow(parent), settings_(settings), prompts_(prompts), models_(models) {
+  applyDialogFont(this);
+  setAcceptDrops(true);
+  setMinimumSize(330, 500);
+  menus_ = new MainMenus(this);
+  auto* central = new QWidget(this);
+  left_ = new LeftColumn(models_, central);
+  right_ = new RightPart(central);
+  auto* layout = new QHBoxLayout(central);
+  layout->setContentsMargins(10, 10, 5, 5);
+  layout->addWidget(left_, 0);
+  layout->addWidget(right_, 1);
+  setCentralWidget(central);
+  ports_ = new PortSelector(left_->port, settings_, this);
+  buildPages();
+  connectControls();
+  watchTimer_.setInterval(1000);
+  connect(&watchTimer_, &QTimer::timeout, this, &MainWindow::watchTick);
+  const QFontMetrics metrics(font());
+  resize(metrics.averageCharWidth() * 170, metrics.height() * 48);
+  restoreSettings();
+  applyLanguage();
+}
+
+MainWindow::~MainWindow() {
+  saveExitSettings();
+}
+
+void MainWindow::buildPages() {
+  for (const TabEntry& entry : kOptionTabs) addTab(left_->optionTabs, new ComingSoonPage, entry);
+  codePage_ = new BufferPage(BufferPage::Area::Code);
+  eepromPage_ = new BufferPage(BufferPage::Area::Eeprom);
+  eepromTabPage_ = eepromPage_;
+  namespace p = buffer_pages;
+  for (const TabEntry& entry : kBufferTabs) {
+    QWidget* page = nullptr;
+    switch (entry.page) {
+      case p::kCode:
+        page = codePage_;
+        break;
+      case p::kEeprom:
+        page = eepromPage_;
+        break;
+      case p::kRecommendBook:
+        page = new TextPage(uiText(kRecommendBookText));
+        break;
+      case p::kNotice:
+        page = new TextPage(kNoticeText);
+        break;
+      case p::kFirmwareRemarks:
+        page = new TextPage(kFirmwareRemarksText);
+        break;
+      case p::kRevisions:
+        page = new TextPage(kRevisionsText);
+        break;
+      default:
+        page = new ComingSoonPage;
+        break;
+    }
+    addTab(right_->bufferTabs, page, entry);
+  }
+  showOptionPage(option_pages::kHardwareOptions);
+  showBufferPage(p::kSelection);
+}
+
+void MainWindow::connectControls() {
+  LeftColumn* l = left_;
+  RightPart* r = right_;
+  connect(l->model, &QComboBox::currentIndexChanged, this, &MainWindow::modelChanged);
+  connect(l->model, &ModelCombo::modelChosen, this,
+          [this](ModelKey key) { selectModelByKey(key); });
+  connect(l->model, &ModelCombo::clearRecentRequested, this, &MainWindow::clearRecent);
+  connect(l->pins, &QComboBox::activated, this,
+          [this](int index) { settings_.write(s::kMainMcuPins, index); });
+  connect(l->scan, &QPushButton::clicked, this, &MainWindow::scanPorts);
+  connect(l->codeStart, &QLineEdit::editingFinished, this, &MainWindow::clampStartFields);
+  connect(l->eepromStart, &QLineEdit::editingFinished, this, &MainWindow::clampStartFields);
+  connect(l->openCode, &QPushButton::clicked, this, &MainWindow::chooseCodeFile);
+  connect(l->openEeprom, &QPushButton::clicked, this, &MainWindow::chooseEepromFile);
+  connect(l->download, &QPushButton::clicked, this,
+          [this] { startDownload(Operation::Download, true); });
+  connect(l->reProgram, &QPushButton::clicked, this,
+          [this] { startDownload(Operation::RepeatedDownload, true); });
+  connect(l->checkMcu, &QPushButton::clicked, this,
+          [this] { startDownload(Operation::CheckOnly, false); });
+  connect(l->stop, &QPushButton::clicked, this, &MainWindow::stopDownload);
+  connect(l->notice, &QPushButton::clicked, this, [this] { showTextViewer(false); });
+  connect(l->repeatDelay, &QComboBox::activated, this,
+          [this](int index) { settings_.write(s::kMainRepeatCycle, index); });
+  connect(l->autoReload, &QCheckBox::clicked, this,
+          [this](bool on) { settings_.write(s::kMainAutoReload, on ? 1 : 0); });
+  connect(l->listenModify, &QCheckBox::clicked, this, &MainWindow::listenModifyToggled);
+  connect(l->optionTabs, &QTabWidget::currentChanged, this, [this](int index) {
+    showOptionPage(left_->optionTabs->tabBar()->tabData(index).toInt());
+  });
+
+  connect(r->bufferTabs, &QTabWidget::currentChanged, this, &MainWindow::bufferTabChanged);
+  r->bufferTabs->tabBar()->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(r->bufferTabs->tabBar(), &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) {
+            // The independent tools open from here once they exist.
+            QMenu menu(this);
+            for (const auto& entry :
+                 {kBufferTabs[9], kBufferTabs[8], kBufferTabs[7], kBufferTabs[3], kBufferTabs[5]}) {
+              menu.addAction(uiText(entry.caption))->setEnabled(false);
+            }
+            menu.exec(right_->bufferTabs->tabBar()->mapToGlobal(at));
+          });
+  connect(r->releaseProject, &QPushButton::clicked, this, [this] { later(t::kReleaseLater); });
+  connect(r->releaseHelp, &QPushButton::clicked, this, [this] { showTextViewer(true); });
+  connect(r->openProject, &QPushButton::clicked, this, [this] { later(t::kProjectLater); });
+  connect(r->saveProject, &QPushButton::clicked, this, [this] { later(t::kProjectLater); });
+  connect(r->beep, &QCheckBox::clicked, this,
+          [this](bool on) { settings_.write(s::kMainSoundTip, on ? 1 : 0); });
+  connect(r->reset, &QPushButton::clicked, this, &MainWindow::resetCounter);
+  connect(r->pathField, &QLineEdit::returnPressed, this, [this] {
+    if (!debugMode_) return;
+    const QString line = right_->pathField->text();
+    right_->pathField->clear();
+    runDebugCommand(line);
+  });
+
+  for (BufferPage* page : {codePage_, eepromPage_}) {
+    connect(page->view, &HexEdit::changed, this, [this, page] { viewEdited(page); });
+    connect(page->sizeChoice, &QComboBox::activated, this, &MainWindow::sizeChoiceChanged);
+    connect(page->fill, &QPushButton::clicked, this, [this, page] { fillBuffer(page); });
+    connect(page->clear, &QPushButton::clicked, this, [this, page] { clearBuffer(page); });
+    connect(page->save, &QPushButton::clicked, this, [this, page] { saveBuffer(page); });
+  }
+  connect(menus_, &MainMenus::languageChosen, this, &MainWindow::setLanguage);
+  connect(menus_->debugToggle, &QAction::triggered, this, &MainWindow::toggleDebugMode);
+}
+
+void MainWindow::restoreSettings() {
+  right_->beep->setChecked(settings_.read(s::kMainSoundTip) != 0);
+  left_->repeatDelay->setCurrentIndex(settings_.read(s::kMainRepeatCycle));
+  left_->listenModify->setChecked(settings_.read(s::kMainListenModify) != 0);
+  left_->autoReload->setChecked(settings_.read(s::kMainAutoReload) != 0);
+  setPassTimes(settings_.read(s::kMainPassTimes));
+  left_->maxBaud->setCurrentIndex(kMaxBaudStartEntry);
+  left_->minBaud->setCurrentIndex(kMinBaudStartEntry);
+  lastCodePath_ = settings_.read(s::kMainLastCodePath);
+  lastDataPath_ = settings_.read(s::kMainLastDataPath);
+  lastProjectPath_ = settings_.read(s::kMainLastProjectPath);
+  // A saved model that no longer exists gives way to the default one.
+  const int saved = models_.indexOfKey(static_cast<ModelKey>(settings_.read(s::kMainMcu)));
+  const int row = saved >= 0 ? saved : models_.indexOfKey(kDefaultModelKey);
+  const int pins = settings_.read(s::kMainMcuPins);
+  if (left_->model->currentIndex() == row) {
+    modelChanged(row);
+  } else {
+    left_->model->setCurrentIndex(row);  // runs the model change
+  }
+  if (pins < left_->pins->count()) left_->pins->setCurrentIndex(pins);
+  if (left_->listenModify->isChecked()) listenModifyToggled(true);
+}
+
+void MainWindow::start(const QString& commandLineFile) {
+  scanPorts();
+  ports_->watch();
+  setBusy(false);
+  if (commandLineFile.isEmpty()) return;
+  // An IDE starts the program with the file it just built: load it and download at once.
+  openCodeFile(QFileInfo(commandLineFile).absoluteFilePath());
+  if (!buffers_.code.sourcePath.empty()) startDownload(Operation::Download, true);
+}
+
+void MainWindow::saveExitSettings() {
+  settings_.write(s::kMainPassTimes, passTimes_);
+  settings_.write(s::kMainLastProjectPath, lastProjectPath_);
+  settings_.write(s::kMainLastCodePath, lastCodePath_);
+  settings_.sync();
+}
+
+const ModelRecord* MainWindow::currentModel() const {
+  return current_ >= 0 ? &models_.at(static_cast<size_t>(current_)) : nullptr;
+}
+
+void MainWindow::setPassTimes(int count) {
+  passTimes_ = count;
+  right_->passValue->setText(QString::number(count));
+}
+
+int MainWindow::pinCount() const {
+  return left_->pins->currentData().toInt();
+}
+
+int MainWindow::optionTabIndex(int page) const {
+  return tabIndexOf(left_->optionTabs, page);
+}
+
+int MainWindow::bufferTabIndex(int page) const {
+  return tabIndexOf(right_->bufferTabs, page);
+}
+
+void MainWindow::showOptionPage(int page) {
+  if (int i = optionTabIndex(page); i >= 0) left_->optionTabs->setCurrentIndex(i);
+}
+
+void MainWindow::showBufferPage(int page) {
+  if (int i = bufferTabIndex(page); i >= 0) right_->bufferTabs->setCurrentIndex(i);
+}
+
+void MainWindow::bufferTabChanged(int index) {
+  QWidget* page = right_->bufferTabs->widget(index);
+  if (auto* text = qobject_cast<TextPage*>(page)) text->ensureLoaded();
+  if (page == codePage_ || page == eepromPage_) updateDisplays();
+}
+
+void MainWindow::setLanguage(Language lang) {
+  setCurrentLanguage(lang);
+  applyLanguage();
+}
+
+void MainWindow::applyLanguage() {
+  const Language lang = currentLanguage();
+  setWindowTitle(uiText(formatPrintf(t::kTitle.in(lang), VOR_VERSION)));
+  menus_->applyTexts();
+  menus_->showLanguage(lang);
+  left_->applyTexts();
+  right_->applyTexts();
+  codePage_->applyTexts();
+  eepromPage_->applyTexts();
+  retitleTabs(left_->optionTabs, kOptionTabs);
+  retitleTabs(right_->bufferTabs, kBufferTabs);
+  for (QTabWidget* tabs : {left_->optionTabs, right_->bufferTabs}) {
+    for (int i = 0; i < tabs->count(); ++i) {
+      if (auto* soon = qobject_cast<ComingSoonPage*>(tabs->widget(i))) soon->applyTexts();
+    }
+  }
+  if (auto* text = qobject_cast<TextPage*>(right_->bufferTabs->currentWidget())) {
+    text->ensureLoaded();
+  }
+  applySizeChoiceTooltip();
+  rebuildTree();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (urls.isEmpty() || !urls.first().isLocalFile()) return;
+  const QString path = urls.first().toLocalFile();
+  if (QFileInfo(path).suffix().compare(QStringLiteral("vor"), Qt::CaseInsensitive) != 0) return;
+  event->acceptProposedAction();
+  openProject(path);
+}
+
+void MainWindow::openProject(const QString& path) {
+  projectPath_ = path.toStdString();
+  later(t::kProjectLater);
+}
+
+void MainWindow::resetCounter() {
+  if (passTimes_ != 0 && !prompts_.ask(this, windowTitle(), uiText(t::kResetQuestion))) {
+    return;
+  }
+  setPassTimes(0);
+}
+
+void MainWindow::showTextViewer(bool releaseHelp) {
+  TextViewerDialog viewer(releaseHelp ? t::kReleaseHelpTitle : t::kNoticeTitle,
+                          releaseHelp ? kReleaseHelpText : kNoticeText, this);
+  viewer.exec();
+}
+
+void MainWindow::later(const MessagePair& text) {
+  appendLog(text.in(currentLanguage()));
+}
+
+void MainWindow::appendLog(std::string_view text) {
+  right_->log->appendText(text);
+}
+
+void MainWindow::clearLog() {
+  right_->log->clearText();
+}
+
+void MainWindow::scanPorts() {
+  ports_->scan();
+}
+
+}  // namespace vor

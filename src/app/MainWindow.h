@@ -1,0 +1,176 @@
+#pragma once
+// The main window: model, port and baud choice, the code and EEPROM buffers, the option and
+// tool tabs, the download commands, the log and the hidden debug console (Ctrl+Shift+D).
+// It owns the buffers and the busy state; downloads run through a DownloadRunner.
+// The class is split over MainWindow*.cpp by concern: building and settings, the model change,
+// the buffers, downloads and the debug console.
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <QMainWindow>
+#include <QTimer>
+
+#include "engine/DownloadSettings.h"
+#include "image/ImageLoader.h"
+#include "model/ModelTable.h"
+#include "model/SizeChoice.h"
+
+namespace vor {
+
+class BufferPage;
+class DownloadRunner;
+class LeftColumn;
+class MainMenus;
+class PortSelector;
+class RightPart;
+class SettingsStore;
+class UserPrompts;
+
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  MainWindow(SettingsStore& settings, UserPrompts& prompts,
+             const ModelTable& models = ModelTable::shipped(), QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  // The steps after building that reach outside: scan the ports, watch them, and load the
+  // command line's code file and start a download with it.
+  void start(const QString& commandLineFile = QString());
+
+  // --- what other parts of the program call ---
+  void appendLog(std::string_view text);
+  void clearLog();
+  // Checks for data when asked, enters the busy state and hands the download to the runner.
+  // A model key selects that model first without the model change. False when nothing started.
+  bool startDownload(Operation operation, bool checkData, long long modelKey = -1);
+  void setBusy(bool busy);
+  // Selects the model and runs the model change; -1 when the key names no model.
+  int selectModelByKey(ModelKey key);
+  void showOptionPage(int page);
+  void showBufferPage(int page);
+  void setLanguage(Language lang);
+  void applyLanguage();
+  void scanPorts();
+  void toggleDebugMode();
+  void runDebugCommand(const QString& line);
+  void setDownloadRunner(DownloadRunner* runner) { runner_ = runner; }
+  // The value of unused space; a change reloads both files silently.
+  void setFillByte(uint8_t fill);
+  // As after choosing the file in the open dialogs.
+  void openCodeFile(const QString& path);
+  void openEepromFile(const QString& path);
+  void openProject(const QString& path);
+  // Main_PassTimes, Main_LastProjectPath, Main_LastCodePath; also done on destruction.
+  void saveExitSettings();
+
+  // --- state ---
+  bool busy() const { return busy_; }
+  Operation operation() const { return operation_; }
+  int currentModelIndex() const { return current_; }
+  const ModelRecord* currentModel() const;
+  const ModelLimits& limits() const { return limits_; }
+  const ImageBuffers& buffers() const { return buffers_; }
+  const DebugVariables& debugVariables() const { return debug_; }
+  bool debugMode() const { return debugMode_; }
+  int passTimes() const { return passTimes_; }
+  void setPassTimes(int count);
+  uint8_t fillByte() const { return fill_; }
+  // Item data of the selected pins entry (the pin count handed to the download).
+  int pinCount() const;
+  const std::string& projectPath() const { return projectPath_; }
+
+  LeftColumn* left() const { return left_; }
+  RightPart* right() const { return right_; }
+  MainMenus* menus() const { return menus_; }
+  BufferPage* codePage() const { return codePage_; }
+  BufferPage* eepromPage() const { return eepromPage_; }
+  PortSelector* ports() const { return ports_; }
+  // Tab positions by page number; -1 when the page has no tab now.
+  int optionTabIndex(int page) const;
+  int bufferTabIndex(int page) const;
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  // MainWindow.cpp
+  void buildPages();
+  void connectControls();
+  void restoreSettings();
+  void bufferTabChanged(int index);
+  void resetCounter();
+  void showTextViewer(bool releaseHelp);
+  void later(const MessagePair& text);
+  // MainWindowModel.cpp
+  void modelChanged(int index);
+  void sizeChoiceChanged(int entry);
+  void rebuildTree();
+  void clearRecent();
+  void showEepromTab(bool present);
+  void applySizeChoiceTooltip();
+  // MainWindowBuffers.cpp
+  AreaLimits areaLimits() const;
+  BufferSettings bufferSettings() const;
+  void clampStartFields();
+  void loadCode(bool silent);
+  void loadEeprom(bool silent);
+  void showMessages(const LoadResult& result);
+  void pushToView(BufferPage* page, const DataBuffer& buffer);
+  void refreshViews();
+  void updateDisplays();
+  void viewEdited(BufferPage* page);
+  void chooseCodeFile();
+  void chooseEepromFile();
+  void fillBuffer(BufferPage* page);
+  void clearBuffer(BufferPage* page);
+  void saveBuffer(BufferPage* page);
+  void showCodePath();
+  void listenModifyToggled(bool on);
+  void watchTick();
+  DataBuffer& bufferOf(BufferPage* page);
+  // MainWindowDownload.cpp
+  void stopDownload();
+
+  SettingsStore& settings_;
+  UserPrompts& prompts_;
+  const ModelTable& models_;
+  DownloadRunner* runner_ = nullptr;
+
+  LeftColumn* left_ = nullptr;
+  RightPart* right_ = nullptr;
+  MainMenus* menus_ = nullptr;
+  PortSelector* ports_ = nullptr;
+  BufferPage* codePage_ = nullptr;
+  BufferPage* eepromPage_ = nullptr;
+  QWidget* eepromTabPage_ = nullptr;
+
+  int current_ = -1;
+  int previous_ = -1;
+  SizeChoice sizeChoice_;
+  ModelLimits limits_;
+  bool busy_ = false;
+  Operation operation_ = Operation::Download;
+  int passTimes_ = 0;
+  bool debugMode_ = false;
+  DebugVariables debug_;
+  uint8_t fill_ = kDefaultFillByte;
+
+  ImageBuffers buffers_;
+  // Set just before the program pushes data into a view, so the view's echo is ignored once.
+  std::array<bool, 2> ownUpdate_{};
+  std::string lastCodePath_;
+  std::string lastDataPath_;
+  std::string lastProjectPath_;
+  std::string projectPath_;
+  std::string saveName_;  // the last Save-Buffer file of this run
+  bool openCodeUsed_ = false;
+
+  QTimer watchTimer_;
+  int64_t watchedTime_ = 0;
+};
+
+}  // namespace vor

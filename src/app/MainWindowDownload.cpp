@@ -1,0 +1,110 @@
+// Starting and stopping downloads, the busy state, and the debug console.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTabWidget>
+
+#include "app/BufferPage.h"
+#include "app/DebugConsole.h"
+#include "app/DownloadRunner.h"
+#include "app/LeftColumn.h"
+#include "app/MainTexts.h"
+#include "app/MainWindow.h"
+#include "app/ModelCombo.h"
+#include "app/QtText.h"
+#include "app/RightPart.h"
+#include "app/UserPrompts.h"
+#include "support/ui/HexEdit.h"
+
+namespace vor {
+
+namespace t = main_texts;
+
+bool MainWindow::startDownload(Operation operation, bool checkData, long long modelKey) {
+  if (busy_) return false;
+  if (modelKey != -1) {
+    // A download for a given model (a page's own operation): select it without the model
+    // change, so buffers and pages stay as they are.
+    const int row = models_.indexOfKey(static_cast<ModelKey>(modelKey));
+    if (row >= 0) {
+      const QSignalBlocker block(left_->model);
+      left_->model->setCurrentIndex(row);
+      current_ = row;
+    }
+  }
+  if (checkData && codePage_->view->length() == 0 && eepromPage_->view->length() == 0) {
+    prompts_.message(this, UserPrompts::Icon::Warning, uiText(t::kNoDataCaption),
+                     uiText(t::kNoDataText));
+    return false;
+  }
+  if (!runner_) {
+    appendLog(t::kDownloadLater.in(currentLanguage()));
+    return false;
+  }
+  setBusy(true);
+  updateDisplays();
+  operation_ = operation;
+  if (!runner_->start(*this, operation)) {
+    setBusy(false);
+    return false;
+  }
+  return true;
+}
+
+void MainWindow::stopDownload() {
+  if (busy_ && runner_) runner_->stop();
+}
+
+void MainWindow::setBusy(bool busy) {
+  busy_ = busy;
+  const bool idle = !busy;
+  LeftColumn* l = left_;
+  RightPart* r = right_;
+  l->stop->setEnabled(busy);
+  for (QWidget* w : std::initializer_list<QWidget*>{
+           l->download,       l->reProgram,       l->checkMcu,       l->openCode,
+           l->clearCode,      l->codeStart,       l->scan,           l->notice,
+           r->openProject,    r->saveProject,     r->releaseProject, r->reset,
+           l->model,          l->minBaud,         l->maxBaud,        l->port,
+           l->repeatDelay,    l->autoReload,      l->listenModify,   l->optionTabs,
+           codePage_->fill,   codePage_->clear,   codePage_->save,   codePage_->sizeChoice,
+           eepromPage_->fill, eepromPage_->clear, eepromPage_->save, eepromPage_->sizeChoice}) {
+    w->setEnabled(idle);
+  }
+  const bool eeprom = idle && limits_.hasEeprom;
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{l->openEeprom, l->eepromStart, l->clearEeprom}) {
+    w->setEnabled(eeprom);
+  }
+  codePage_->view->setReadOnly(busy);
+  eepromPage_->view->setReadOnly(busy);
+  r->showProgress(busy);
+}
+
+void MainWindow::toggleDebugMode() {
+  if (busy_) return;
+  debugMode_ = !debugMode_;
+  QLineEdit* field = right_->pathField;
+  if (debugMode_) {
+    appendLog(kDebugOn);
+    field->setReadOnly(false);
+    field->clear();
+    field->setToolTip(QString());
+    field->setFocus();
+    QApplication::beep();
+  } else {
+    appendLog(kDebugOff);
+    field->setReadOnly(true);
+    showCodePath();
+  }
+}
+
+void MainWindow::runDebugCommand(const QString& line) {
+  const std::string output = vor::runDebugCommand(line.toStdString(), debug_);
+  if (!output.empty()) appendLog(output);
+}
+
+}  // namespace vor

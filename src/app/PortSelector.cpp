@@ -1,0 +1,50 @@
+#include "app/PortSelector.h"
+
+#include <QComboBox>
+#include <QSignalBlocker>
+
+#include "app/QtText.h"
+#include "app/SettingsStore.h"
+
+namespace vor {
+
+PortSelector::PortSelector(QComboBox* combo, SettingsStore& settings, QObject* parent)
+    : QObject(parent),
+      combo_(combo),
+      settings_(settings),
+      source_([] { return listSerialPorts(); }),
+      usbLinks_([] { return 0; }) {
+  connect(combo_, &QComboBox::activated, this,
+          [this](int index) { settings_.write(settings::kMainComx, index); });
+  timer_.setInterval(kRescanIntervalMs);
+  connect(&timer_, &QTimer::timeout, this, &PortSelector::poll);
+}
+
+void PortSelector::scan() {
+  last_ = source_();
+  lastUsbLinks_ = usbLinks_();
+  const PortChoice choice = choosePorts(last_, lastUsbLinks_, settings_.read(settings::kMainComx));
+  const QSignalBlocker block(combo_);
+  combo_->clear();
+  for (const std::string& label : choice.labels) combo_->addItem(qs(label));
+  // An empty list selects nothing, and the stored choice waits for the ports to come back.
+  if (choice.selected < 0) return;
+  combo_->setCurrentIndex(choice.selected);
+  settings_.write(settings::kMainComx, choice.selected);
+}
+
+void PortSelector::watch() {
+  timer_.start();
+}
+
+void PortSelector::poll() {
+  if (!combo_->isEnabled()) return;  // no changes under a running download
+  if (samePorts(source_(), last_) && usbLinks_() == lastUsbLinks_) return;
+  scan();
+}
+
+std::string PortSelector::selectedLabel() const {
+  return combo_->currentText().toStdString();
+}
+
+}  // namespace vor

@@ -1,0 +1,55 @@
+#pragma once
+// The port list of the main window: scans at start-up, on "Scan" and whenever the set of
+// serial devices changes (a rescan timer stands in for hot-plug notifications), selects by the
+// rules of choosePorts and keeps Main_COMx up to date.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QObject>
+#include <QTimer>
+
+#include "app/PortChoice.h"
+
+class QComboBox;
+
+namespace vor {
+
+class SettingsStore;
+
+class PortSelector : public QObject {
+  Q_OBJECT
+
+ public:
+  static constexpr int kRescanIntervalMs = 2000;
+  using PortSource = std::function<std::vector<PortEntry>()>;
+  using UsbLinkCounter = std::function<int()>;
+
+  PortSelector(QComboBox* combo, SettingsStore& settings, QObject* parent = nullptr);
+
+  // Where the ports come from (tests give their own); the system's sysfs by default.
+  void setPortSource(PortSource source) { source_ = std::move(source); }
+  // How many USB-link writers are attached; none until the USB link exists.
+  void setUsbLinkCounter(UsbLinkCounter counter) { usbLinks_ = std::move(counter); }
+
+  // A full scan: refill, select, store the selection.
+  void scan();
+  // Starts the rescan timer.
+  void watch();
+  // Rescans when the devices differ from the last scan.
+  void poll();
+
+  // The selected entry's text; empty when the list is empty.
+  std::string selectedLabel() const;
+
+ private:
+  QComboBox* combo_;
+  SettingsStore& settings_;
+  PortSource source_;
+  UsbLinkCounter usbLinks_;
+  std::vector<PortEntry> last_;
+  int lastUsbLinks_ = 0;
+  QTimer timer_;
+};
+
+}  // namespace vor
