@@ -1,0 +1,92 @@
+// The real vorisp against the real vorisp-sim over a pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+
+#include "Process.h"
+
+namespace vor {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Simulator {
+  explicit Simulator(const std::string& model, std::vector<std::string> extra = {})
+      : process([&] {
+          std::vector<std::string> argv = {VORISP_SIM_EXE, "--model", model};
+          argv.insert(argv.end(), extra.begin(), extra.end());
+          return argv;
+        }()) {
+    std::string first = process.readLine(5000ms);
+    if (first.rfind("PTY ", 0) == 0) pty = first.substr(4);
+  }
+  test::Process process;
+  std::string pty;
+};
+
+std::string writeFile(const std::string& name, const std::vector<uint8_t>& bytes) {
+  std::string path = ::testing::TempDir() + name;
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  return path;
+}
+
+TEST(CliAgainstSimulator, CheckIdentifiesTheChip) {
+  Simulator sim("M8-6K-E2K");
+  ASSERT_FALSE(sim.pty.empty());
+  test::Process check({VORISP_EXE, "--timeout", "10", "check", "-p", sim.pty, "-m", "M8-6K-E2K"});
+  std::string out = check.readAll(20000ms);
+  EXPECT_EQ(check.wait(5000ms), 0) << out;
+  EXPECT_NE(out.find("  MCU type: M8-6K-E2K\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Current H/W Option:"), std::string::npos);
+  EXPECT_NE(out.find("  Complete !"), std::string::npos);
+}
+
+TEST(CliAgainstSimulator, DownloadTwiceOneAfterTheOther) {
+  Simulator sim("M8-6K-E2K");
+  ASSERT_FALSE(sim.pty.empty());
+  std::vector<uint8_t> code(3000);
+  for (size_t i = 0; i < code.size(); ++i) code[i] = static_cast<uint8_t>(i * 13);
+  std::string file = writeFile("e2e_code.bin", code);
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    test::Process dl({VORISP_EXE, "--timeout", "10", "--json", "download", "-p", sim.pty, "-m",
+                      "M8-6K-E2K", "--max-baud", "115200", file});
+    std::string out = dl.readAll(30000ms);
+    EXPECT_EQ(dl.wait(5000ms), 0) << out;
+    EXPECT_NE(out.find("Programming user code ... OK !"), std::string::npos) << out;
+    EXPECT_NE(out.find("  Complete !"), std::string::npos);
+    EXPECT_NE(out.find("{\"result\":\"success\""), std::string::npos);
+  }
+}
+
+TEST(CliAgainstSimulator, WrongModelAndNoChip) {
+  Simulator sim("M8-6K-E2K");
+  ASSERT_FALSE(sim.pty.empty());
+  test::Process wrong({VORISP_EXE, "--timeout", "10", "download", "-p", sim.pty, "-m",
+                       "M8-20K-E4K-L", writeFile("e2e_small.bin", {1, 2, 3})});
+  std::string out = wrong.readAll(20000ms);
+  EXPECT_EQ(wrong.wait(5000ms), 4) << out;
+  EXPECT_NE(out.find("MCU type is incorrect ."), std::string::npos) << out;
+
+  test::Process missing({VORISP_EXE, "check", "-p", "/dev/does-not-exist", "-m", "M8-6K-E2K"});
+  missing.readAll(5000ms);
+  EXPECT_EQ(missing.wait(5000ms), 5);
+}
+
+TEST(CliAgainstSimulator, InterruptStopsTheWaitingHandshake) {
+  // A pty nobody answers on: the handshake waits until Ctrl-C.
+  Simulator sim("M8-6K-E2K", {"--faults", "hang=1"});
+  ASSERT_FALSE(sim.pty.empty());
+  test::Process check({VORISP_EXE, "check", "-p", sim.pty, "-m", "M8-6K-E2K"});
+  std::this_thread::sleep_for(500ms);
+  check.signal(SIGINT);
+  std::string out = check.readAll(5000ms);
+  EXPECT_EQ(check.wait(5000ms), 3) << out;
+  EXPECT_NE(out.find("Terminated !"), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace vor
