@@ -350,6 +350,9 @@ void SimulatedChip::receiveByte(uint8_t byte, uint32_t nowMs) {
     error(nowMs, n == 0 ? "empty frame" : "frame with a wrong checksum or end byte dropped");
     return;
   }
+  if (!current_.bauds.empty() && current_.bauds.back().hostBaud == 0) {
+    current_.bauds.back().hostBaud = host_.baud;
+  }
   std::vector<uint8_t> payload(buf, buf + n);
   handleFrame(payload, nowMs);
 }
@@ -484,7 +487,7 @@ void SimulatedChip::emit(const Pending& p, uint32_t nowMs) {
 
 void SimulatedChip::setChipRate(double baud, const std::string& phase) {
   chipLine_.baud = baud;
-  if (!phase.empty()) current_.bauds.push_back({phase, baud, host_.baud});
+  if (!phase.empty()) current_.bauds.push_back({phase, baud, 0});
 }
 
 // --- test helpers ---

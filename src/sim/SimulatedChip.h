@@ -74,7 +74,7 @@ const char* sessionStepName(SessionStep step);
 struct BaudUse {
   std::string phase;  // "handshake", "baud test", "download"
   double chipBaud = 0;
-  double hostBaud = 0;  // the host's rate when the chip started using it (0: unknown)
+  double hostBaud = 0;  // the host's rate at the first good frame at this rate (0: none came)
 };
 
 struct ProtocolError {

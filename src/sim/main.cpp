@@ -1,10 +1,124 @@
-// vorisp-sim: a simulated target chip on a pseudo-terminal.
+// vorisp-sim: a simulated target chip's boot loader on a pseudo-terminal.
 #include <CLI/CLI.hpp>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 
+#include "model/ModelTable.h"
+#include "sim/ChipState.h"
+#include "sim/PtyTransport.h"
+#include "sim/SimulatedChip.h"
+
+namespace {
+
+std::atomic<bool> gStop{false};
+void onSignal(int) {
+  gStop = true;
+}
+
+const char* kFaultHelp =
+    "Inject faults: comma-separated NAME=VALUE items, e.g. \"noise=0.05,drop=0.01,seed=7\".\n"
+    "  noise=P    per answer, 1..4 random bytes go out in front of it\n"
+    "  corrupt=P  per answer, one byte of the answer frame is damaged\n"
+    "  drop=P     per answer, the answer is not sent\n"
+    "  repeat=P   per program block of the older protocols, the chip asks for it again\n"
+    "  hang=P     per received command, the chip stops answering until the session ends\n"
+    "  seed=N     the generator's seed (default 1)\n"
+    "P is a probability from 0 to 1.";
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  CLI::App app{"vorisp-sim: a simulated target chip's boot loader on a pseudo-terminal"};
+  using namespace vor;
+  using namespace vor::sim;
+  CLI::App app{
+      "vorisp-sim: a simulated target chip's boot loader on a pseudo-terminal.\n"
+      "Prints \"PTY /dev/pts/N\" on the first line, then serves one download session after\n"
+      "another until it is ended (Ctrl-C); the chip reboots into its boot loader shortly\n"
+      "after each session."};
+  std::string modelName, firmwareText, faultsText, statePath;
+  uint32_t clockHz = 0;
+  uint64_t seed = 1;
+  bool pace = false;
+  app.add_option("--model", modelName, "Chip model name (default: the default model)");
+  app.add_option(
+      "--firmware", firmwareText,
+      "Boot-loader firmware, major.minor[.third]letter, e.g. 7.2.5T (default: per family)");
+  app.add_option("--clock", clockHz,
+                 "Crystal or external clock in Hz; on chips that can choose, selects the external "
+                 "clock (default: internal oscillator, 11.0592 MHz crystal on older families)");
+  app.add_flag("--pace", pace,
+               "Take real time: wire time of every byte at the current rate, flash write and "
+               "erase times");
+  app.add_option("--faults", faultsText, kFaultHelp);
+  app.add_option("--state", statePath,
+                 "Write a JSON record of the chip to FILE after every session");
+  app.add_option("--seed", seed, "Seed of this chip's oscillator spread and ID (default 1)");
   CLI11_PARSE(app, argc, argv);
-  std::cerr << "vorisp-sim: not built yet\n";
-  return 1;
+
+  const ModelTable& table = ModelTable::shipped();
+  const ModelRecord* model =
+      modelName.empty() ? table.findByKey(kDefaultModelKey) : table.findByName(modelName);
+  if (!model) {
+    std::cerr << "vorisp-sim: unknown model \"" << modelName << "\" (see: vorisp models)\n";
+    return 2;
+  }
+  FirmwareVersion firmware = FirmwareVersion::defaultFor(model->family());
+  if (!firmwareText.empty()) {
+    auto parsed = FirmwareVersion::parse(firmwareText);
+    if (!parsed) {
+      std::cerr << "vorisp-sim: --firmware \"" << firmwareText
+                << "\" is not major.minor[.third]letter (e.g. 7.2.5T)\n";
+      return 2;
+    }
+    firmware = *parsed;
+  }
+  ChipConfig config;
+  config.seed = seed;
+  config.clockHz = clockHz;
+  if (pace) config.timing = ChipTiming::paced();
+  std::string why;
+  auto faults = FaultSpec::parse(faultsText, &why);
+  if (!faults) {
+    std::cerr << "vorisp-sim: --faults: " << why << "\n";
+    return 2;
+  }
+  config.faults = *faults;
+
+  auto pty = PtyTransport::open(&why);
+  if (!pty) {
+    std::cerr << "vorisp-sim: " << why << "\n";
+    return 5;
+  }
+  SimulatedChip chip(*model, firmware, config);
+  chip.setSessionEndHandler([&](const SimulatedChip& c, const SessionRecord& s) {
+    std::printf("session %d: %s, %u blocks, %zu errors", s.index + 1, sessionStepName(s.reached),
+                s.blocksWritten, s.errors.size());
+    if (!s.bauds.empty()) std::printf(", last rate %.0f baud", s.bauds.back().chipBaud);
+    std::printf("\n");
+    for (const auto& e : s.errors) std::printf("  error: %s\n", e.text.c_str());
+    std::fflush(stdout);
+    if (!statePath.empty()) {
+      std::string err;
+      if (!writeFileAtomically(statePath, chipStateJson(c, s), &err)) {
+        std::fprintf(stderr, "vorisp-sim: state file: %s\n", err.c_str());
+      }
+    }
+  });
+
+  std::signal(SIGINT, onSignal);
+  std::signal(SIGTERM, onSignal);
+  std::signal(SIGPIPE, SIG_IGN);
+  std::printf("PTY %s\n", pty->slavePath().c_str());
+  std::printf("chip %s, firmware %s%s\n", model->name.c_str(), firmware.toString().c_str(),
+              pace ? ", paced" : "");
+  std::fflush(stdout);
+  int rc = pty->run(chip, SystemClock::instance(), gStop);
+  if (rc != 0) {
+    std::fprintf(stderr, "vorisp-sim: pseudo-terminal failed: %s\n", std::strerror(rc));
+    return 1;
+  }
+  return 0;
 }

@@ -1,0 +1,151 @@
+#include "sim/ChipState.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "sim/Sha256.h"
+
+namespace vor::sim {
+
+namespace {
+
+std::string quote(const std::string& s) {
+  std::string out = "\"";
+  for (char c : s) {
+    auto u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (u < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", u);
+      out += buf;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::string hex(std::span<const uint8_t> data) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(data.size() * 2);
+  for (uint8_t b : data) {
+    out += digits[b >> 4];
+    out += digits[b & 15];
+  }
+  return out;
+}
+
+// Rates and frequencies to the unit, percentages to 1e-4.
+std::string number(double v, int decimals = 0) {
+  if (!std::isfinite(v)) return "null";
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+  return buf;
+}
+
+// The written part of a memory area: up to its last byte that is not erased.
+std::string memory(std::span<const uint8_t> area) {
+  size_t used = area.size();
+  while (used > 0 && area[used - 1] == 0xFF) --used;
+  auto part = area.first(used);
+  return "{\"size\":" + std::to_string(area.size()) + ",\"used\":" + std::to_string(used) +
+         ",\"sha256\":" + quote(sha256Hex(part)) + ",\"sha256Area\":" + quote(sha256Hex(area)) +
+         ",\"hex\":" + quote(hex(part)) + "}";
+}
+
+}  // namespace
+
+std::string chipStateJson(const SimulatedChip& chip, const SessionRecord& s) {
+  const ModelRecord& m = chip.model();
+  const StoredOptions& o = chip.options();
+  std::string j = "{";
+  j += "\"model\":" + quote(m.name) + ",\"firmware\":" + quote(chip.firmware().toString());
+  j += ",\"protocolVariant\":" + std::to_string(chip.protocolVariant());
+  j += ",\"chipId\":" + quote(hex(chip.chipId()));
+
+  j += ",\"session\":{\"index\":" + std::to_string(s.index);
+  j += ",\"result\":" + quote(sessionStepName(s.reached));
+  j += ",\"complete\":" + std::string(s.reached == SessionStep::Complete ? "true" : "false");
+  j += ",\"endedByHost\":" + std::string(s.endedByHost ? "true" : "false");
+  j += ",\"durationMs\":" + std::to_string(s.endMs - s.startMs);
+  j += ",\"blocksWritten\":" + std::to_string(s.blocksWritten);
+  j += ",\"blockRepeatsAsked\":" + std::to_string(s.blockRepeatsAsked);
+  j += ",\"garbageBytes\":" + std::to_string(s.garbageBytes);
+  j += ",\"bauds\":[";
+  for (size_t i = 0; i < s.bauds.size(); ++i) {
+    if (i) j += ",";
+    j += "{\"phase\":" + quote(s.bauds[i].phase) + ",\"chip\":" + number(s.bauds[i].chipBaud) +
+         ",\"host\":" + number(s.bauds[i].hostBaud) + "}";
+  }
+  j += "],\"errors\":[";
+  for (size_t i = 0; i < s.errors.size(); ++i) {
+    if (i) j += ",";
+    j += "{\"atMs\":" + std::to_string(s.errors[i].atMs - s.startMs) +
+         ",\"text\":" + quote(s.errors[i].text) + "}";
+  }
+  j += "],\"faults\":[";
+  for (size_t i = 0; i < s.faults.size(); ++i) j += (i ? "," : "") + quote(s.faults[i]);
+  j += "]}";
+
+  auto code = std::span<const uint8_t>(chip.flash()).first(m.codeSize - m.reservedTail);
+  j += ",\"code\":" + memory(code);
+  j += ",\"eeprom\":" + memory(chip.eeprom());
+
+  j += ",\"options\":{\"bytes\":" + quote(hex(o.bytes));
+  j += ",\"trimValue\":" + std::to_string(o.trimValue) +
+       ",\"trimRange\":" + std::to_string(o.trimRange);
+  j += ",\"divider\":" + std::to_string(o.divider);
+  j += ",\"rs485\":" + quote(hex(o.rs485)) + "}";
+
+  double run = chip.runFrequencyHz();
+  bool programmed = o.programmedHz != 0xFFFFFFFF && o.programmedHz != 0;
+  j += ",\"frequency\":{\"runHz\":" + number(run);
+  j += ",\"external\":" + std::string(chip.usesExternalClock() ? "true" : "false");
+  j += ",\"programmedHz\":" + (programmed ? number(o.programmedHz) : std::string("null"));
+  j += ",\"errorPercent\":" + (programmed
+                                   ? number((run - o.programmedHz) / o.programmedHz * 100.0, 4)
+                                   : std::string("null"));
+  j += ",\"downloadClockHz\":" + number(chip.downloadClockHz()) + "}";
+
+  j += ",\"password\":{\"set\":" + std::string(chip.password().empty() ? "false" : "true");
+  j += ",\"required\":" + std::string(chip.passwordRequired() ? "true" : "false");
+  j += ",\"wrongTries\":" + std::to_string(chip.wrongPasswords());
+  j += ",\"locked\":" + std::string(chip.locked() ? "true" : "false") + "}";
+  j += ",\"userKey\":" + std::string(chip.userKey() ? "true" : "false");
+  j += ",\"sessions\":" + std::to_string(chip.sessions().size());
+  j += "}";
+  return j;
+}
+
+bool writeFileAtomically(const std::string& path, const std::string& text, std::string* error) {
+  std::string tmp = path + ".tmp" + std::to_string(::getpid());
+  std::FILE* f = std::fopen(tmp.c_str(), "wb");
+  auto fail = [&](const char* what) {
+    if (error) *error = std::string(what) + " \"" + tmp + "\": " + std::strerror(errno);
+    return false;
+  };
+  if (!f) return fail("cannot create");
+  bool ok =
+      std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fputc('\n', f) != EOF;
+  ok = std::fflush(f) == 0 && ok;
+  if (std::fclose(f) != 0 || !ok) {
+    std::remove(tmp.c_str());
+    return fail("cannot write");
+  }
+  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+    int e = errno;
+    std::remove(tmp.c_str());
+    if (error) *error = "cannot rename \"" + tmp + "\" to \"" + path + "\": " + std::strerror(e);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace vor::sim

@@ -1,0 +1,85 @@
+#include "sim/PtyTransport.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "platform/SerialPort.h"
+
+namespace vor::sim {
+
+namespace {
+constexpr int kLinePollMs = 2;  // how soon a change of the host's rate is noticed
+}
+
+std::unique_ptr<PtyTransport> PtyTransport::open(std::string* error) {
+  int master = -1, slave = -1;
+  char name[256] = {};
+  termios raw{};
+  cfmakeraw(&raw);
+  raw.c_cflag |= CLOCAL | CREAD;
+  if (::openpty(&master, &slave, name, &raw, nullptr) != 0) {
+    if (error) *error = std::string("cannot open a pseudo-terminal: ") + std::strerror(errno);
+    return nullptr;
+  }
+  ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+  ::fcntl(master, F_SETFD, FD_CLOEXEC);
+  ::fcntl(slave, F_SETFD, FD_CLOEXEC);
+  return std::unique_ptr<PtyTransport>(new PtyTransport(master, slave, name));
+}
+
+PtyTransport::~PtyTransport() {
+  ::close(master_);
+  ::close(slave_);
+}
+
+int PtyTransport::run(SimulatedChip& chip, Clock& clock, const std::atomic<bool>& stop) {
+  std::vector<uint8_t> unsent;
+  uint8_t buf[4096];
+  while (!stop.load()) {
+    uint32_t now = clock.nowMs();
+    // The host's rate first: bytes read below were sent at it.
+    if (auto line = readLineSettings(slave_)) {
+      chip.setHostLine({static_cast<double>(line->baud), std::nullopt}, now);
+    }
+    for (;;) {
+      ssize_t n = ::read(master_, buf, sizeof buf);
+      if (n > 0) {
+        chip.fromHost({buf, static_cast<size_t>(n)}, now);
+        continue;
+      }
+      if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EIO && errno != EINTR) {
+        return errno;
+      }
+      break;
+    }
+    auto out = chip.toHost(now);
+    unsent.insert(unsent.end(), out.begin(), out.end());
+    while (!unsent.empty()) {
+      ssize_t n = ::write(master_, unsent.data(), unsent.size());
+      if (n > 0) {
+        unsent.erase(unsent.begin(), unsent.begin() + n);
+        continue;
+      }
+      if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return errno;
+      break;  // the host is not reading: try again next round
+    }
+    int timeout = kLinePollMs;
+    if (auto next = chip.nextEventMs()) {
+      auto wait = static_cast<int32_t>(*next - clock.nowMs());
+      timeout = std::clamp(wait, 0, kLinePollMs);
+    }
+    pollfd p{master_, POLLIN, 0};
+    ::poll(&p, 1, timeout);
+  }
+  return 0;
+}
+
+}  // namespace vor::sim
