@@ -1,7 +1,9 @@
 // The real vorisp against the real vorisp-sim over a pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <pty.h>
 #include <csignal>
+
 #include <fstream>
 
 #include "Process.h"
@@ -77,15 +79,18 @@ TEST(CliAgainstSimulator, WrongModelAndNoChip) {
 }
 
 TEST(CliAgainstSimulator, InterruptStopsTheWaitingHandshake) {
-  // A pty nobody answers on: the handshake waits until Ctrl-C.
-  Simulator sim("M8-6K-E2K", {"--faults", "hang=1"});
-  ASSERT_FALSE(sim.pty.empty());
-  test::Process check({VORISP_EXE, "check", "-p", sim.pty, "-m", "M8-6K-E2K"});
+  // A pseudo-terminal nobody answers on: the handshake waits until Ctrl-C.
+  int master = -1, slave = -1;
+  char name[256];
+  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+  close(slave);
+  test::Process check({VORISP_EXE, "check", "-p", name, "-m", "M8-6K-E2K"});
   std::this_thread::sleep_for(500ms);
   check.signal(SIGINT);
   std::string out = check.readAll(5000ms);
   EXPECT_EQ(check.wait(5000ms), 3) << out;
   EXPECT_NE(out.find("Terminated !"), std::string::npos) << out;
+  close(master);
 }
 
 }  // namespace
