@@ -25,10 +25,10 @@ uint32_t roundDivisor(double value) {
   return static_cast<uint32_t>(value + 0.5);
 }
 
-uint8_t hi(uint32_t v) {
+uint8_t highByte(uint32_t v) {
   return static_cast<uint8_t>(v >> 8);
 }
-uint8_t lo(uint32_t v) {
+uint8_t lowByte(uint32_t v) {
   return static_cast<uint8_t>(v);
 }
 
@@ -103,12 +103,12 @@ BaudCommand buildBaudCommand(unsigned family, uint8_t baudScheme, uint8_t versio
     if (baudScheme == 3) {
       cmd.rate = chooseRate(clock, userMax, {1.0 / 32, 2, 65535});
       uint32_t reload = 65536 - roundDivisor(clock / 32 / cmd.rate);
-      a = hi(reload);
-      t = lo(reload);
+      a = highByte(reload);
+      t = lowByte(reload);
     } else {
       RateScheme s = scheme2Mode(clock, userMax, a);
       cmd.rate = chooseRate(clock, userMax, s);
-      t = lo(256 - roundDivisor(clock * s.factor / cmd.rate));
+      t = lowByte(256 - roundDivisor(clock * s.factor / cmd.rate));
     }
     auto b = static_cast<uint8_t>(0xFF - a);
     auto c = static_cast<uint8_t>(std::min(2 * (256 - t), 254));
@@ -130,26 +130,27 @@ BaudCommand buildBaudCommand(unsigned family, uint8_t baudScheme, uint8_t versio
     uint32_t q = clockHz / cmd.rate;
     uint8_t p = 0, reload = 0;
     if (q / 100 == 0) {
-      reload = lo(0u - q);
+      reload = lowByte(0u - q);
     } else {
       p = static_cast<uint8_t>(q / 100 + 1);
-      reload = lo(0u - q / p);
+      reload = lowByte(0u - q / p);
     }
     auto w = static_cast<uint32_t>(65536 - clock / 1200);
-    cmd.payload = {kBaudClassic, mode,  trim[0], p,    reload, 0x64,
-                   hi(w),        lo(w), code,    0x20, 0xFF,   0x00};
+    cmd.payload = {kBaudClassic, mode,       trim[0], p,    reload, 0x64,
+                   highByte(w),  lowByte(w), code,    0x20, 0xFF,   0x00};
     return cmd;
   }
   if (baudScheme == 0) {
     cmd.rate = std::min(chooseRate(clock, userMax, {1, 200, 43690}), kScheme0RateCap);
     uint32_t r = 65536 - roundDivisor(clock / cmd.rate);
     uint32_t m = 65536 - roundDivisor(1.5 * clock / cmd.rate);
-    cmd.payload = {kBaudNew, trim[0], trim[1], hi(r), lo(r), hi(m), lo(m), classCode};
+    cmd.payload = {kBaudNew,   trim[0],     trim[1],    highByte(r),
+                   lowByte(r), highByte(m), lowByte(m), classCode};
   } else {
     cmd.rate = chooseRate(clock, userMax, {0.25, 0, 65535});
     uint32_t r = 65536 - roundDivisor(clock / 4 / cmd.rate);
     // The two bytes before the class code carry nothing for this scheme.
-    cmd.payload = {kBaudNew, trim[0], trim[1], hi(r), lo(r), 0x00, 0x00, classCode};
+    cmd.payload = {kBaudNew, trim[0], trim[1], highByte(r), lowByte(r), 0x00, 0x00, classCode};
   }
   return cmd;
 }
@@ -196,7 +197,7 @@ StepResult switchBaud(SessionContext& ctx) {
     link.clock().sleepMs(10);
     uint16_t magic = ctx.model().magic;
     for (int i = 0; i < kVariant0Checks; ++i) {
-      sendFrame(link, {0x80, 0x00, 0x00, 0x36, 0x01, hi(magic), lo(magic)});
+      sendFrame(link, {0x80, 0x00, 0x00, 0x36, 0x01, highByte(magic), lowByte(magic)});
       r = expectAnswer(ctx, 0x80);
       if (r != StepResult::Success) return r;
     }

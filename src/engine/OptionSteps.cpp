@@ -10,7 +10,6 @@ namespace vor {
 namespace {
 
 constexpr MessagePair kProgrammingOptions{"Programming OPTIONS ... ", "正在设置硬件选项 ... "};
-constexpr MessagePair kOkElapsed{"OK !\t\t[%.3f\"]\r\n", "OK !\t\t[%.3f\"]\r\n"};
 constexpr MessagePair kKeyNotSupported{"Not supported user key for current MCU\r\n ",
                                        "此型号的MCU不支持用户密钥\r\n"};
 
@@ -108,7 +107,7 @@ StepResult writeOptions(SessionContext& ctx) {
     StepResult r = awaitCode(ctx, kOptionAnswerTimeoutMs, kVariant0FinishAnswer, false);
     if (r != StepResult::Success) return r;
   }
-  ctx.log.logf(kOkElapsed, timer.seconds());
+  ctx.log.logf(kStepOkElapsed, timer.seconds());
   return StepResult::Success;
 }
 

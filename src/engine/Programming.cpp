@@ -11,7 +11,6 @@ namespace vor {
 namespace {
 
 constexpr MessagePair kErasing{"Erasing MCU flash ...  ", "正在擦除目标区域 ... "};
-constexpr MessagePair kOkElapsed{"OK !\t\t[%.3f\"]\r\n", "OK !\t\t[%.3f\"]\r\n"};
 constexpr MessagePair kChipId{"MCU ID : %02X%02X%02X%02X%02X%02X%02X\r\n",
                               "芯片出厂序列号 : %02X%02X%02X%02X%02X%02X%02X\r\n"};
 constexpr MessagePair kPasswordError{"\r\nUser password error !\r\n", "\r\n下载口令错误 !\r\n"};
@@ -197,7 +196,7 @@ StepResult erase(SessionContext& ctx, const ImagePlan& plan) {
   }
   if (ctx.rx.answerCode() != eraseAnswerFor(t.protocolVariant, request[0]))
     return StepResult::WrongAnswer;
-  ctx.log.logf(kOkElapsed, timer.seconds());
+  ctx.log.logf(kStepOkElapsed, timer.seconds());
   const auto& id = t.chipId;
   bool allEqual = std::all_of(id.begin(), id.end(), [&](uint8_t b) { return b == id[0]; });
   if (family >= 7 && !allEqual)
@@ -293,7 +292,7 @@ StepResult program(SessionContext& ctx, const ProgramImage& image, uint8_t comma
     if (ctx.rx.answerCode() != kCloseAnswer) return StepResult::WrongAnswer;
   }
   progress.setPosition(0);
-  ctx.log.logf(kOkElapsed, timer.seconds());
+  ctx.log.logf(kStepOkElapsed, timer.seconds());
   return StepResult::Success;
 }
 

@@ -1,8 +1,12 @@
 #pragma once
-// Seconds since a step began, for the "[1.234\"]" figures of the log.
+// Seconds since a step began, for the "[1.234\"]" figures of the log, and the line that closes
+// most steps with them.
 #include "platform/Clock.h"
+#include "support/MessagePair.h"
 
 namespace vor {
+
+inline constexpr MessagePair kStepOkElapsed{"OK !\t\t[%.3f\"]\r\n", "OK !\t\t[%.3f\"]\r\n"};
 
 class StepTimer {
  public:
