@@ -89,7 +89,7 @@ MainWindow::MainWindow(SettingsStore& settings, UserPrompts& prompts, const Mode
   watchTimer_.setInterval(1000);
   connect(&watchTimer_, &QTimer::timeout, this, &MainWindow::watchTick);
   const QFontMetrics metrics(font());
-  resize(metrics.averageCharWidth() * 170, metrics.height() * 48);
+  resize(std::max(metrics.averageCharWidth() * 150, sizeHint().width()), metrics.height() * 48);
   restoreSettings();
   applyLanguage();
 }
@@ -312,12 +312,18 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
-  const QList<QUrl> urls = event->mimeData()->urls();
-  if (urls.isEmpty() || !urls.first().isLocalFile()) return;
+  if (dropFiles(event->mimeData())) event->acceptProposedAction();
+}
+
+bool MainWindow::dropFiles(const QMimeData* dropped) {
+  const QList<QUrl> urls = dropped->urls();
+  if (urls.isEmpty() || !urls.first().isLocalFile()) return false;
   const QString path = urls.first().toLocalFile();
-  if (QFileInfo(path).suffix().compare(QStringLiteral("vor"), Qt::CaseInsensitive) != 0) return;
-  event->acceptProposedAction();
+  if (QFileInfo(path).suffix().compare(QStringLiteral("vor"), Qt::CaseInsensitive) != 0) {
+    return false;
+  }
   openProject(path);
+  return true;
 }
 
 void MainWindow::openProject(const QString& path) {

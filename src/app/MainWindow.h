@@ -17,6 +17,8 @@
 #include "model/ModelTable.h"
 #include "model/SizeChoice.h"
 
+class QMimeData;
+
 namespace vor {
 
 class BufferPage;
@@ -63,6 +65,8 @@ class MainWindow : public QMainWindow {
   void openCodeFile(const QString& path);
   void openEepromFile(const QString& path);
   void openProject(const QString& path);
+  // Dropped files: the first one counts, and only as a project (".vor", any case).
+  bool dropFiles(const QMimeData* dropped);
   // Main_PassTimes, Main_LastProjectPath, Main_LastCodePath; also done on destruction.
   void saveExitSettings();
 

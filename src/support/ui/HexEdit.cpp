@@ -138,6 +138,15 @@ void HexEdit::setHighlight(size_t start, size_t length) {
   viewport()->update();
 }
 
+QSize HexEdit::sizeHint() const {
+  const int frame = 2 * frameWidth();
+  // Room for the five address digits of a full 64 KB buffer, so loading one does not scroll.
+  const int columns =
+      buffer_.totalColumns() - buffer_.addressDigits() + std::max(buffer_.addressDigits(), 5);
+  return {columns * cellWidth_ + frame + verticalScrollBar()->sizeHint().width(),
+          24 * cellHeight_ + frame};
+}
+
 int HexEdit::visibleLines() const {
   return std::max(1, viewport()->height() / cellHeight_);
 }
@@ -227,8 +236,8 @@ void HexEdit::paintEvent(QPaintEvent*) {
       hex += QLatin1Char(kDigits[data[i] & 0x0F]);
       hex += QLatin1Char(' ');
       const uint8_t c = data[i];
-      chars +=
-          (c < 0x20 || c == 0x7F) ? QLatin1Char('.') : QChar(QLatin1Char(static_cast<char>(c)));
+      chars += (c < 0x20 || (c >= 0x7F && c <= 0x9F)) ? QLatin1Char('.')
+                                                      : QChar(QLatin1Char(static_cast<char>(c)));
     }
     const int y = row.y() + ascent;
     painter.setPen(colors_[AddressText]);

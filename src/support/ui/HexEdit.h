@@ -15,7 +15,7 @@
 
 #include "support/ui/HexEditBuffer.h"
 
-class QMenu;
+class QPainter;
 
 namespace vor {
 
@@ -92,6 +92,9 @@ class HexEdit : public QAbstractScrollArea {
   void setHighlight(size_t start, size_t length);
   void clearHighlight() { setHighlight(0, 0); }
 
+  // Wide enough for every column of a line.
+  QSize sizeHint() const override;
+
   const HexEditBuffer& buffer() const { return buffer_; }
   QSize cellSize() const { return {cellWidth_, cellHeight_}; }
   // Lines that fit in the view.
@@ -122,7 +125,7 @@ class HexEdit : public QAbstractScrollArea {
   void edited(bool changed);
   int visibleColumns() const;
   QRect cellRect(int column, long long line) const;
-  void paintSelection(class QPainter& painter, size_t firstLine, size_t lastLine);
+  void paintSelection(QPainter& painter, size_t firstLine, size_t lastLine);
 
   HexEditBuffer buffer_;
   Colors colors_;

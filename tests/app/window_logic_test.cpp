@@ -1,0 +1,162 @@
+// The window's rules that need no widgets: debug console commands, path compaction, file
+// filters and the port list's selection.
+#include <QTest>
+
+#include "app/DebugConsole.h"
+#include "app/DialogFont.h"
+#include "app/FileFilter.h"
+#include "app/PathCompaction.h"
+#include "app/PortChoice.h"
+
+using namespace vor;
+
+namespace {
+// One unit per byte, so widths read as lengths.
+int bytes(std::string_view text) {
+  return static_cast<int>(text.size());
+}
+PortEntry port(const char* device, bool cable = false) {
+  return {device, "Serial", cable ? "ch341" : "serial8250", cable, cable};
+}
+}  // namespace
+
+class WindowLogicTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void debugCommands_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<int>("stopBit");
+    QTest::addColumn<int>("size7F");
+    QTest::addColumn<uint>("frequency");
+    QTest::newRow("help") << "help"
+                          << "SET Variable AS Value\r\n"
+                          << 0 << 1 << 0u;
+    QTest::newRow("HELP any case") << "HeLp"
+                                   << "SET Variable AS Value\r\n"
+                                   << 0 << 1 << 0u;
+    QTest::newRow("stop bit above 2 stores 0") << "set IspComStopBit as 5"
+                                               << "IspComStopBit : 0 -> 0\r\n"
+                                               << 0 << 1 << 0u;
+    QTest::newRow("stop bit 2") << "SET IspComStopBit AS 2"
+                                << "IspComStopBit : 0 -> 2\r\n"
+                                << 2 << 1 << 0u;
+    QTest::newRow("hex value, keywords in any case") << "Set Isp7FSize aS 0x4"
+                                                     << "Isp7FSize : 1 -> 4\r\n"
+                                                     << 0 << 4 << 0u;
+    QTest::newRow("octal value") << "set Isp7FSize as 010"
+                                 << "Isp7FSize : 1 -> 8\r\n"
+                                 << 0 << 8 << 0u;
+    QTest::newRow("tabs and blanks") << "\tset  IspFrequency\tas 11059200 "
+                                     << "IspFrequency : 0 -> 11059200\r\n"
+                                     << 0 << 1 << 11059200u;
+    QTest::newRow("name in other case changes nothing") << "set ispfrequency as 5"
+                                                        << "" << 0 << 1 << 0u;
+    QTest::newRow("no value changes nothing") << "set Isp7FSize as"
+                                              << "" << 0 << 1 << 0u;
+    QTest::newRow("unreadable value changes nothing") << "set Isp7FSize as 4k"
+                                                      << "" << 0 << 1 << 0u;
+    QTest::newRow("missing AS") << "set Isp7FSize 4"
+                                << "" << 0 << 1 << 0u;
+    QTest::newRow("anything else") << "reboot now"
+                                   << "" << 0 << 1 << 0u;
+    QTest::newRow("empty") << ""
+                           << "" << 0 << 1 << 0u;
+  }
+  void debugCommands() {
+    QFETCH(QString, line);
+    QFETCH(QString, output);
+    QFETCH(int, stopBit);
+    QFETCH(int, size7F);
+    QFETCH(uint, frequency);
+    DebugVariables vars = resetDebugVariables();
+    QCOMPARE(QString::fromStdString(runDebugCommand(line.toStdString(), vars)), output);
+    QCOMPARE(vars.ispComStopBit, stopBit);
+    QCOMPARE(vars.isp7FSize, size7F);
+    QCOMPARE(vars.ispFrequency, frequency);
+  }
+
+  void debugPromptShowsTheOldValue() {
+    DebugVariables vars = resetDebugVariables();
+    runDebugCommand("set Isp485Delay as 30", vars);
+    QCOMPARE(runDebugCommand("set Isp485Delay as 0x10", vars),
+             std::string("Isp485Delay : 30 -> 16\r\n"));
+    QCOMPARE(runDebugCommand("set IspBaudDelay as 7", vars),
+             std::string("IspBaudDelay : 0 -> 7\r\n"));
+  }
+
+  void pathCompaction_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("shown");
+    const QString p = "/home/ann/projects/blink/build/blink.hex";  // 40 bytes
+    QTest::newRow("fits") << p << 40 << p;
+    QTest::newRow("inner folders go first") << p << 39 << "/home/.../blink/build/blink.hex";
+    QTest::newRow("down to one folder") << p << 26 << "/home/.../build/blink.hex";
+    QTest::newRow("no folder left") << p << 20 << "/home/.../blink.hex";
+    QTest::newRow("start goes too") << p << 14 << ".../blink.hex";
+    QTest::newRow("name cut") << p << 8 << "blink...";
+    QTest::newRow("bare name") << "firmware.hex" << 9 << "firmwa...";
+    QTest::newRow("never splits a character") << "/a/b/固件.hex" << 7 << "固...";
+  }
+  void pathCompaction() {
+    QFETCH(QString, path);
+    QFETCH(int, width);
+    QFETCH(QString, shown);
+    const std::string result = compactPath(path.toStdString(), width, bytes);
+    QCOMPARE(QString::fromStdString(result), shown);
+    QVERIFY(bytes(result) <= width);
+  }
+
+  void fileFilters() {
+    QCOMPARE(dialogFilter("Intel Hex/Binary (*.hex; *.bin)|*.hex;*.bin|VOR Project File "
+                          "(*.vor)|*.vor|All (*.*)|*.*||"),
+             std::string("Intel Hex/Binary (*.hex *.bin);;VOR Project File (*.vor);;All (*)"));
+    QCOMPARE(dialogFilter("Binary file (*.bin)|*.bin|All (*.*)|*.*||"),
+             std::string("Binary file (*.bin);;All (*)"));
+  }
+
+  void portChoice_data() {
+    QTest::addColumn<int>("usbLinks");
+    QTest::addColumn<int>("saved");
+    QTest::addColumn<bool>("withCable");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<int>("count");
+    QTest::newRow("saved index kept") << 0 << 1 << false << 1 << 3;
+    QTest::newRow("saved index past the list") << 0 << 7 << false << 0 << 3;
+    QTest::newRow("negative saved index") << 0 << -2 << false << 0 << 3;
+    QTest::newRow("a cable wins over the saved index") << 0 << 0 << true << 2 << 3;
+    QTest::newRow("a USB writer wins over the cable") << 2 << 0 << true << 3 << 5;
+  }
+  void portChoice() {
+    QFETCH(int, usbLinks);
+    QFETCH(int, saved);
+    QFETCH(bool, withCable);
+    QFETCH(int, selected);
+    QFETCH(int, count);
+    const std::vector<PortEntry> ports{port("ttyS0"), port("ttyS1"), port("ttyUSB0", withCable)};
+    const PortChoice choice = choosePorts(ports, usbLinks, saved);
+    QCOMPARE(choice.selected, selected);
+    QCOMPARE(static_cast<int>(choice.labels.size()), count);
+    if (usbLinks > 0) QCOMPARE(choice.labels[3], std::string("VOR USB Writer (USB1)"));
+  }
+
+  void emptyPortListSelectsNothing() {
+    QCOMPARE(choosePorts({}, 0, 3).selected, -1);
+    QCOMPARE(choosePorts({}, 1, 3).selected, 0);
+  }
+
+  void dialogFontPrefersTheChineseSans() {
+    QCOMPARE(chooseDialogFontFamily({"DejaVu Sans", "SimSun"}, {"SimSun"}, "X"),
+             QStringLiteral("SimSun"));
+    QCOMPARE(chooseDialogFontFamily({"AR PL UMing", "Noto Sans CJK SC"},
+                                    {"AR PL UMing", "Noto Sans CJK SC"}, "X"),
+             QStringLiteral("Noto Sans CJK SC"));
+    QCOMPARE(chooseDialogFontFamily({"DejaVu Sans"}, {}, "DejaVu Sans"),
+             QStringLiteral("DejaVu Sans"));
+  }
+};
+
+QTEST_MAIN(WindowLogicTest)
+#include "window_logic_test.moc"
