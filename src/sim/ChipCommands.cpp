@@ -292,7 +292,10 @@ bool SimulatedChip::onBaud(std::span<const uint8_t> p, uint32_t now) {
     error(now, "baud change after the erase");
     return false;
   }
-  if ((variant_ == 1 || variant_ == 2) && !prepared_) {
+  // The classic sequence prepares before the baud change; families 32 and 33 from 7.1 on follow
+  // the current sequence, which does not.
+  bool classicSequence = family() <= 25 || !firmware_.atLeast(0x71);
+  if ((variant_ == 1 || variant_ == 2) && classicSequence && !prepared_) {
     error(now, "baud change before the prepare command");
     return false;
   }

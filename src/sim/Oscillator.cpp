@@ -109,6 +109,17 @@ void RcOscillator::nearestSetting(double hz, uint8_t& rangeByte, uint8_t& trim) 
   }
 }
 
+uint8_t RcOscillator::nearestTrim(double hz, uint8_t rangeByte) const {
+  uint8_t best = 0;
+  for (unsigned t = 1; t < 256; ++t) {
+    if (std::fabs(frequency(rangeByte, static_cast<uint8_t>(t)) - hz) <
+        std::fabs(frequency(rangeByte, best) - hz)) {
+      best = static_cast<uint8_t>(t);
+    }
+  }
+  return best;
+}
+
 uint16_t measurementCount(OscillatorGroup group, double hz, uint32_t baud) {
   if (baud == 0) return 0xFFFF;
   double count = 0;

@@ -28,6 +28,8 @@ class RcOscillator {
   double frequency(uint8_t rangeByte, uint8_t trim) const;
   // The setting nearest to a frequency within the whole network (used for the factory setting).
   void nearestSetting(double hz, uint8_t& rangeByte, uint8_t& trim) const;
+  // The trim value nearest to a frequency within one range.
+  uint8_t nearestTrim(double hz, uint8_t rangeByte) const;
 
  private:
   OscillatorGroup group_ = OscillatorGroup::None;

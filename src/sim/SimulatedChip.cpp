@@ -124,13 +124,25 @@ SimulatedChip::SimulatedChip(const ModelRecord& model, FirmwareVersion firmware,
   if (model_.wakeupTimer()) wakeupCount_ = static_cast<uint16_t>(35000 * rng.uniform(0.8, 1.2));
   factoryRcHz_ = kCrystalDefaultHz * (1.0 + rng.uniform(-0.005, 0.005));
 
-  // The factory leaves the oscillator near 11.0592 MHz (the newest family divides a fast one).
-  if (osc_.group() == OscillatorGroup::Divided) {
-    options_.divider = 4;
-    osc_.nearestSetting(4.0 * kCrystalDefaultHz, options_.trimRange, options_.trimValue);
-  } else if (osc_.group() != OscillatorGroup::None) {
-    osc_.nearestSetting(kCrystalDefaultHz, options_.trimRange, options_.trimValue);
+  // The factory calibration: the trim value that gives the boot loader's own clock in the range
+  // the status frame speaks of (0x40), reported in status byte 4 and left as the setting.
+  switch (osc_.group()) {
+    case OscillatorGroup::Classic:
+      options_.trimRange = 0x58;
+      factoryTrim_ = osc_.nearestTrim(kCrystalDefaultHz, options_.trimRange);
+      break;
+    case OscillatorGroup::Current:
+      options_.trimRange = 0x40;
+      factoryTrim_ = osc_.nearestTrim(kBootClockHz, options_.trimRange);
+      break;
+    case OscillatorGroup::Divided:
+      options_.divider = 2;
+      osc_.nearestSetting(2.0 * kBootClockHz, options_.trimRange, factoryTrim_);
+      break;
+    case OscillatorGroup::None:
+      break;
   }
+  options_.trimValue = factoryTrim_;
   // An external clock given for a chip that can select one: the factory options select it.
   unsigned f = model_.family();
   bool hasClockSource = (f >= 36 && f <= 38) || (f >= 46 && f <= 51);

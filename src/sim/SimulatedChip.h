@@ -253,7 +253,8 @@ class SimulatedChip {
   StoredOptions options_;
   std::array<uint8_t, 7> chipId_{};
   uint16_t wakeupCount_ = 0xFFFF;
-  double factoryRcHz_ = 0;  // fixed-option chips of the newest families run from this
+  double factoryRcHz_ = 0;   // fixed-option chips of the newest families run from this
+  uint8_t factoryTrim_ = 0;  // the calibrated trim value reported in status byte 4
   std::vector<uint8_t> password_;
   int wrongPasswords_ = 0;
   bool locked_ = false;

@@ -122,7 +122,7 @@ std::vector<uint8_t> SimulatedChip::statusPayload() const {
   if (s.size() == kNoSignatureSize) return s;
 
   if (layout_ == OptionLayout::F && variant_ != 4) {
-    s[4] = options_.trimValue;
+    s[4] = factoryTrim_;
     // The first measurement request must bring these back: the chip's ID.
     std::copy(chipId_.begin(), chipId_.end(), s.begin() + 51);
   }
@@ -135,7 +135,7 @@ std::vector<uint8_t> SimulatedChip::statusPayload() const {
       put16(s, 23, wakeupCount_);
     } else {
       put16(s, 1, wakeupCount_);
-      s[4] = options_.trimValue;
+      s[4] = factoryTrim_;
       put32(s, 8, options_.programmedHz);
     }
   }

@@ -324,6 +324,31 @@ TEST(Flow, OldFamilyWithFirmware72UsesTheNewerCommandsAndTheSecondGuard) {
   EXPECT_EQ(h.chip().sessions()[0].reached, SessionStep::Complete);
 }
 
+TEST(Flow, ExternallyClockedChipSwitchedToTheInternalOscillatorRunsAtItsCalibration) {
+  ChipConfig cfg;
+  cfg.clockHz = 24000000;
+  Host h(rowOf(36, 3), {7, 2, 5, 'T'}, cfg);
+  auto s = h.handshake();
+  ASSERT_TRUE(s);
+  ASSERT_EQ((*s)[7] & 1, 0);
+  const uint8_t calibrated = (*s)[4];
+  // An external clock ignores the trim bytes: the reload is for 24 MHz.
+  auto reload = static_cast<uint16_t>(65536 - 24000000 / 4 / 115200 + 0);
+  ASSERT_EQ(h.exchange({0x01, calibrated, 0x40, static_cast<uint8_t>(reload >> 8),
+                        static_cast<uint8_t>(reload), 0, 0, 0x80}),
+            (Bytes{0x01, 0x54}));
+  h.baud(115200);
+  ASSERT_EQ(h.exchange({0x05, 0x00, 0x00, 0x5A, 0xA5}), (Bytes{0x05, 0x54}));
+  ASSERT_TRUE(h.exchange({0x03, 0x00, 0x00, 0x5A, 0xA5}));
+  // The host takes the external-clock path: trim bytes 2 and 3 are status byte 4 and 0x40; the
+  // new clock byte selects the internal oscillator.
+  ASSERT_EQ(h.exchange(cat({0x04, 0x00, 0x00, 0x5A, 0xA5},
+                           optionBlock64(24000000, calibrated, 0x40, 0xFF, 0xFF, 0xFF, 0xFF))),
+            (Bytes{0x04, 0x54}));
+  EXPECT_FALSE(h.chip().usesExternalClock());
+  EXPECT_NEAR(h.chip().runFrequencyHz(), 22118400, 22118400 * 0.003);
+}
+
 TEST(Flow, CheckOnlySessionEndsOnSilenceAndTheChipListensAgain) {
   Host h(rowOf(36, 3), {7, 2, 5, 'T'});
   ASSERT_TRUE(h.handshake());

@@ -103,7 +103,8 @@ TEST(StatusFrame, NewestLayoutsReportAnUntrimmedOscillatorAndTheirTrimAndId) {
   EXPECT_EQ(be32(*s, 8), 0xFFFFFFFFu);  // never trimmed by a host
   EXPECT_EQ(be16(*s, 13), 0xFFFFu);     // internal oscillator: no external count
   EXPECT_EQ((*s)[7] & 1, 1);            // internal: the host trims
-  EXPECT_EQ((*s)[4], h.chip().options().trimValue);
+  // Byte 4: the calibrated trim value of range 0x40, for the boot loader's 22.1184 MHz.
+  EXPECT_NEAR(h.chip().oscillator().frequency(0x40, (*s)[4]), 22118400, 22118400 * 0.003);
 
   Host g(rowOf(58), {7, 2, 5, 'T'});
   s = g.handshake();
