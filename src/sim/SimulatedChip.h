@@ -169,6 +169,12 @@ class SimulatedChip {
   void presetFlash(uint32_t address, std::span<const uint8_t> data);
   void presetPassword(std::span<const uint8_t> password);
   void presetOptions(const StoredOptions& options) { options_ = options; }
+  // The 256 wrapped key bytes as the host sends them; false when they unwrap to no permutation.
+  bool presetUserKey(std::span<const uint8_t> wrapped) {
+    auto key = UserKey::fromWrapped(wrapped);
+    if (key) key_ = *key;
+    return key.has_value();
+  }
 
  private:
   enum class Phase { Listening, AwaitConfirm, Session, UserCode, Rebooting };

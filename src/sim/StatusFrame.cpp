@@ -1,8 +1,19 @@
 // The status frame a boot loader sends at the handshake, and the echo of the older option writes.
 //
-// One 64-byte layout serves every family: the common fields (answer code, version, letter,
-// sub-code, magic, third number) sit where every host reads them, and each option layout puts
-// its option bytes and clock count where the host looks for them. Bytes no layout uses are 0xFF.
+// One 64-byte layout serves every family (21 bytes and no magic for the signature-less row):
+// the common fields sit where every host reads them, each option layout puts its option bytes
+// and clock count where the host looks for them, and bytes no layout uses are 0xFF. The choices
+// that are the chip's own:
+//   byte 0      0x80 for the oldest loaders (the host confirms with 0x80, the chip answers 0x50),
+//               0x50 for the middle generation, 0x00 for the newest
+//   bytes 1..2  wake-up timer count in Hz (layout H; 23..24 on layout G and fixed-option H)
+//   byte 4      layouts F and H: the calibrated trim value of range 0x40, the boot clock
+//               (22.1184 MHz; families 32/33: 11.0592 MHz) the external-clock path writes back
+//   bytes 31..37  the chip ID, for firmware 6.2 and older
+//   byte 37     layout H: 0xE0 | CPU-core level
+//   bytes 51..57  families 32 and 33: the chip ID, which the first 0x65 request must bring back
+// The sub-code goes to byte 19 only where the host reads it (letter Q or later from 7.1), and the
+// third number only to the one position the host reads for that version and letter.
 #include <cmath>
 
 #include "sim/SimulatedChip.h"

@@ -96,6 +96,7 @@ int main(int argc, char** argv) {
   chip.setSessionEndHandler([&](const SimulatedChip& c, const SessionRecord& s) {
     std::printf("session %d: %s, %u blocks, %zu errors", s.index + 1, sessionStepName(s.reached),
                 s.blocksWritten, s.errors.size());
+    if (!s.faults.empty()) std::printf(", %zu faults injected", s.faults.size());
     if (!s.bauds.empty()) std::printf(", last rate %.0f baud", s.bauds.back().chipBaud);
     std::printf("\n");
     for (const auto& e : s.errors) std::printf("  error: %s\n", e.text.c_str());

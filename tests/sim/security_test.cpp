@@ -236,6 +236,14 @@ TEST(Cipher, EncryptedCodeIsDecryptedWithTheStoredKey) {
     ASSERT_EQ(a, (Bytes{0x02, 0x54}));
   }
   EXPECT_TRUE(std::equal(plain.begin(), plain.end(), n.h.chip().flash().begin()));
+
+  // A key left by an earlier download works the same.
+  Newest later;
+  ASSERT_TRUE(later.h.chip().presetUserKey(key.k));
+  later.erase();
+  Bytes first(code.begin(), code.begin() + 16);
+  ASSERT_EQ(later.h.exchange(cat(cat({0xA2, 0x00, 0x00}, kGuard), first)), (Bytes{0x02, 0x54}));
+  EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + 16, later.h.chip().flash().begin()));
 }
 
 TEST(Cipher, EncryptedCodeWithoutAKeyAndBadKeysAreRefused) {
