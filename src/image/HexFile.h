@@ -27,6 +27,8 @@ struct HexImage {
 // all begin with ':'. A line is read as the text reader would read it, at most 1023 bytes at a
 // time, so a longer line counts as more than one. An empty file is not a HEX file.
 bool IsHexFile(const std::string& path);
+// The most of a file the content rule looks at.
+constexpr size_t kHexHeadBytes = 3 * 1023;
 bool isHexName(std::string_view path);
 bool looksLikeHexText(std::span<const uint8_t> head);
 
@@ -35,5 +37,29 @@ bool looksLikeHexText(std::span<const uint8_t> head);
 // A record whose checksum or count is wrong is taken with the count its length implies
 // (damaged is set); one too short to hold a header and checksum is skipped.
 HexImage ParseHex(std::string_view text, uint8_t fill);
+
+// ParseHex over text that arrives in pieces (a file read in chunks); a line may be split
+// between two pieces. finish() gives what ParseHex would give for the whole text.
+class HexReader {
+ public:
+  // sizeHint: the text's expected length, to size the image once.
+  explicit HexReader(uint8_t fill, size_t sizeHint = 0);
+  void feed(std::string_view piece);
+  // A record of another type has ended the reading; the rest of the text does not matter.
+  bool ended() const { return ended_; }
+  HexImage finish();
+
+ private:
+  void line(const char* begin, const char* end);
+  size_t store(size_t at, const uint8_t* data, size_t count);
+
+  uint8_t fill_;
+  HexImage out_;
+  std::vector<uint8_t> record_;
+  std::string carry_;  // an unfinished line from the previous piece
+  size_t base_ = 0;
+  size_t length_ = 0;
+  bool ended_ = false;
+};
 
 }  // namespace vor

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <numeric>
+#include <cstring>
 
 namespace vor {
 
@@ -38,7 +38,23 @@ void ClearAll(ImageBuffers& buffers) {
 }
 
 uint32_t byteSum(std::span<const uint8_t> bytes) {
-  return std::accumulate(bytes.begin(), bytes.end(), uint32_t{0});
+  // Eight bytes at a time in four 16-bit lanes; a lane gains at most 510 per word, so it is
+  // folded into the total every 128 words.
+  constexpr uint64_t kLanes = 0x00FF00FF00FF00FFull;
+  uint64_t total = 0;
+  size_t i = 0;
+  while (bytes.size() - i >= 8) {
+    uint64_t lanes = 0;
+    size_t words = std::min<size_t>((bytes.size() - i) / 8, 128);
+    for (size_t w = 0; w < words; ++w, i += 8) {
+      uint64_t v;
+      std::memcpy(&v, bytes.data() + i, 8);
+      lanes += (v & kLanes) + ((v >> 8) & kLanes);
+    }
+    total += (lanes & 0xFFFF) + ((lanes >> 16) & 0xFFFF) + ((lanes >> 32) & 0xFFFF) + (lanes >> 48);
+  }
+  for (; i < bytes.size(); ++i) total += bytes[i];
+  return static_cast<uint32_t>(total);
 }
 
 std::string formatSizeValue(size_t length) {

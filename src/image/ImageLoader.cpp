@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "image/HexFile.h"
@@ -68,20 +69,69 @@ void merge(LoadResult& into, LoadResult&& part) {
   for (auto& m : part.messages) into.messages.push_back(std::move(m));
 }
 
-bool readAll(int fd, std::vector<uint8_t>& out, int& error) {
-  struct stat st {};
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) out.reserve(static_cast<size_t>(st.st_size));
-  uint8_t chunk[65536];
+// Reads the rest of the file onto the end of out; the file's size is only a hint (it may change
+// meanwhile). Files are read, never mapped: a compiler truncating one under a mapping would kill
+// the process.
+bool readRest(int fd, size_t sizeHint, std::vector<uint8_t>& out, int& error) {
+  size_t used = out.size();
+  out.resize(std::max(sizeHint, used) + 1);
   for (;;) {
-    ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n == 0) return true;
+    if (used == out.size()) out.resize(out.size() * 2);
+    ssize_t n = ::read(fd, out.data() + used, out.size() - used);
+    if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
       error = errno;
       return false;
     }
-    out.insert(out.end(), chunk, chunk + n);
+    used += static_cast<size_t>(n);
   }
+  out.resize(used);
+  return true;
+}
+
+// Fills buffer[have..size) as far as the file goes; -1 on error.
+ssize_t readSome(int fd, char* buffer, size_t have, size_t size, size_t want, int& error) {
+  while (have < want) {
+    ssize_t n = ::read(fd, buffer + have, size - have);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      return -1;
+    }
+    have += static_cast<size_t>(n);
+  }
+  return static_cast<ssize_t>(have);
+}
+
+// HEX text is parsed as it is read, a chunk at a time, so a large file never sits in memory
+// whole; a binary file is the bytes themselves.
+bool readOpenFile(int fd, const std::string& path, uint8_t fill, FileImage& result, int& error) {
+  constexpr size_t kChunk = 64 * 1024;
+  struct stat st {};
+  size_t hint = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) : 0;
+  std::unique_ptr<char[]> chunk(new char[kChunk]);
+  ssize_t have = readSome(fd, chunk.get(), 0, kChunk, kHexHeadBytes, error);
+  if (have < 0) return false;
+  const auto* head = reinterpret_cast<const uint8_t*>(chunk.get());
+  result.hex = isHexName(path) || looksLikeHexText({head, static_cast<size_t>(have)});
+  if (!result.hex) {
+    result.bytes.reserve(hint);
+    result.bytes.assign(head, head + have);
+    return readRest(fd, hint, result.bytes, error);
+  }
+  HexReader reader(fill, hint);
+  while (have > 0 && !reader.ended()) {
+    reader.feed(std::string_view(chunk.get(), static_cast<size_t>(have)));
+    have = readSome(fd, chunk.get(), 0, kChunk, 1, error);
+    if (have < 0) return false;
+  }
+  HexImage image = reader.finish();
+  result.bytes = std::move(image.bytes);
+  result.damaged = image.damaged;
+  result.clipped = image.clipped;
+  return true;
 }
 
 }  // namespace
@@ -101,30 +151,17 @@ FileImage readImageFile(const std::string& path, uint8_t fill) {
     result.error = std::strerror(errno);
     return result;
   }
+  int error = 0;
+  bool read = false;
   try {
-    std::vector<uint8_t> raw;
-    int error = 0;
-    bool read = readAll(fd, raw, error);
-    ::close(fd);
-    fd = -1;
-    if (!read) {
-      result.error = std::strerror(error);
-      return result;
-    }
-    result.hex = isHexName(path) || looksLikeHexText(raw);
-    if (result.hex) {
-      HexImage image =
-          ParseHex(std::string_view(reinterpret_cast<const char*>(raw.data()), raw.size()), fill);
-      result.bytes = std::move(image.bytes);
-      result.damaged = image.damaged;
-      result.clipped = image.clipped;
-    } else {
-      result.bytes = std::move(raw);
-    }
+    read = readOpenFile(fd, path, fill, result, error);
   } catch (const std::bad_alloc&) {
-    if (fd >= 0) ::close(fd);
-    result.bytes.clear();
-    result.error = std::strerror(ENOMEM);
+    error = ENOMEM;
+  }
+  ::close(fd);
+  if (!read) {
+    result = FileImage{};
+    result.error = std::strerror(error);
     return result;
   }
   result.ok = true;

@@ -34,7 +34,7 @@ voidpf ZCALLBACK openStream(voidpf opaque, const void* /*name*/, int mode) {
 uLong ZCALLBACK readStream(voidpf, voidpf stream, void* buffer, uLong size) {
   auto* cursor = static_cast<Cursor*>(stream);
   size_t n = std::min<size_t>(size, cursor->bytes.size() - cursor->position);
-  std::memcpy(buffer, cursor->bytes.data() + cursor->position, n);
+  if (n != 0) std::memcpy(buffer, cursor->bytes.data() + cursor->position, n);
   cursor->position += n;
   return static_cast<uLong>(n);
 }

@@ -72,6 +72,17 @@ TEST(Displays, SizeAndChecksum) {
   EXPECT_EQ(formatChecksumValue(0x1234567), "1234567H");
   std::vector<uint8_t> full(0x10000, 0xFF);
   EXPECT_EQ(formatChecksumValue(byteSum(full)), "FF0000H");
+  // Every length and alignment against the plain sum.
+  std::vector<uint8_t> bytes(3000);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 151 + 7);
+  for (size_t from : {0u, 1u, 5u}) {
+    for (size_t n : {0u, 1u, 7u, 8u, 9u, 1023u, 1024u, 1025u, 2990u}) {
+      uint32_t plain = 0;
+      for (size_t i = from; i < from + n; ++i) plain += bytes[i];
+      EXPECT_EQ(byteSum(std::span<const uint8_t>(bytes).subspan(from, n)), plain)
+          << from << "+" << n;
+    }
+  }
 }
 
 TEST(DownloadImage, JoinsAndRounds) {

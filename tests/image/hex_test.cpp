@@ -159,6 +159,56 @@ TEST(ParseHex, LowerCaseDecodesAsUpperCase) {
   EXPECT_EQ(a.bytes, b.bytes);
 }
 
+// A file read in chunks gives what the whole text gives, wherever the chunks split the lines.
+TEST(HexReader, PiecesGiveTheWholeResult) {
+  std::string text = "; made by hand\n\n";
+  for (uint16_t i = 0; i < 40; ++i) {
+    text += dataRecord(static_cast<uint16_t>(i * 37), counting(i % 23));
+    if (i == 20) text += linearRecord(1) + hexRecord(0, 0, bytesOf({9, 9}), 3) + "\r\n";
+  }
+  text += segmentRecord(0x2000) + dataRecord(0x10, counting(5));
+  text += dataRecord(0x0100, bytesOf({1, 2, 3})).substr(0, 15);  // last line has no end
+  std::string crlf;
+  for (char c : dataRecord(0x0200, bytesOf({4, 5})) + dataRecord(0x0300, bytesOf({6}))) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
+  }
+  for (const std::string& whole : {text, crlf}) {
+    HexImage expected = ParseHex(whole, 0xFF);
+    for (size_t piece : {1u, 2u, 3u, 7u, 11u, 64u, 4096u}) {
+      SCOPED_TRACE(piece);
+      HexReader reader(0xFF);
+      for (size_t at = 0; at < whole.size(); at += piece)
+        reader.feed(std::string_view(whole).substr(at, piece));
+      HexImage got = reader.finish();
+      EXPECT_EQ(got.bytes, expected.bytes);
+      EXPECT_EQ(got.damaged, expected.damaged);
+    }
+  }
+}
+
+// Characters outside 0-9A-Fa-f follow the reader's rule (bit 0x40: letter, low four bits + 9;
+// else the low four bits), in long records as in short ones.
+TEST(ParseHex, LooseCharactersFollowTheRule) {
+  auto nibble = [](unsigned char c) { return (c & 0x40) != 0 ? (c & 0x0F) + 9 : c & 0x0F; };
+  std::string digits;
+  for (int i = 0; i < 2 * 70; ++i) digits += "0123456789ABCDEFabcdefGgZz ~!*@`"[(i * 7) % 32];
+  for (size_t n : {1u, 15u, 16u, 17u, 33u, 70u}) {
+    SCOPED_TRACE(n);
+    std::string chars = digits.substr(0, 2 * n);
+    std::vector<uint8_t> data;
+    for (size_t i = 0; i < n; ++i) {
+      data.push_back(static_cast<uint8_t>((nibble(chars[2 * i]) << 4) + nibble(chars[2 * i + 1])));
+    }
+    // A record header for address 0 whose count and checksum make the record valid.
+    std::string line = hexRecord(0, 0, data);
+    line.replace(9, 2 * n, chars);
+    HexImage image = ParseHex(line, 0xFF);
+    EXPECT_FALSE(image.damaged);
+    EXPECT_EQ(image.bytes, data);
+  }
+}
+
 std::vector<uint8_t> asBytes(const std::string& s) {
   return {s.begin(), s.end()};
 }
