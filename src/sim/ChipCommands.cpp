@@ -239,8 +239,11 @@ bool SimulatedChip::onClassicTrim(std::span<const uint8_t> p, uint32_t now) {
     error(now, "malformed measurement request (0x65)");
     return false;
   }
+  // The host echoes what this chip's status frame carried there (the chip ID, or on some
+  // firmware the version's third number over one of its bytes).
+  const std::vector<uint8_t> status = statusPayload();
   for (size_t i = 0; i < 7; ++i) {
-    if (p[1 + i] != chipId_[i]) {
+    if (51 + i >= status.size() || p[1 + i] != status[51 + i]) {
       error(now, "measurement request does not carry this chip's status bytes 51..57");
       return false;
     }
@@ -392,7 +395,7 @@ uint32_t SimulatedChip::eraseTimeMs(uint32_t sectors) const {
 
 void SimulatedChip::eraseAll(uint32_t eepromSectors) {
   std::fill(flash_.begin(), flash_.end(), 0xFF);
-  if (model_.reservedTail != 0) {
+  if (idInCodeTail()) {
     std::copy(chipId_.begin(), chipId_.end(),
               flash_.end() - static_cast<std::ptrdiff_t>(chipId_.size()));
   }
@@ -535,8 +538,7 @@ bool SimulatedChip::writeBytes(uint32_t address, std::span<const uint8_t> data, 
     if (a < model_.codeSize) {
       uint8_t before = flash_[a];
       flash_[a] &= data[i];
-      if (model_.reservedTail && a >= model_.codeSize - model_.reservedTail &&
-          flash_[a] != before) {
+      if (idInCodeTail() && a >= model_.codeSize - model_.reservedTail && flash_[a] != before) {
         idChanged = true;
       }
     } else {

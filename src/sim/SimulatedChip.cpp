@@ -147,7 +147,7 @@ SimulatedChip::SimulatedChip(const ModelRecord& model, FirmwareVersion firmware,
   unsigned f = model_.family();
   bool hasClockSource = (f >= 36 && f <= 38) || (f >= 46 && f <= 51);
   if (config_.clockHz != 0 && hasClockSource) options_.bytes[0] &= 0xFE;
-  if (model_.reservedTail != 0) {
+  if (idInCodeTail()) {
     std::copy(chipId_.begin(), chipId_.end(),
               flash_.end() - static_cast<std::ptrdiff_t>(chipId_.size()));
   }

@@ -241,6 +241,12 @@ class SimulatedChip {
   uint32_t eraseTimeMs(uint32_t sectors) const;
 
   bool newFirmware() const { return firmware_.atLeast(0x72); }
+  // Where the chip keeps its ID in the last code bytes. Families 32/33 before 7.1 report it in
+  // the status frame only; the host clears those bytes like any other code.
+  bool idInCodeTail() const {
+    return model_.reservedTail != 0 &&
+           !((family() == 32 || family() == 33) && !firmware_.atLeast(0x71));
+  }
   unsigned family() const { return model_.family(); }
   bool twoByteChecksum() const { return twoByte_; }
   std::array<uint8_t, 2> guard() const;
