@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QHelpEvent>
 #include <QProxyStyle>
+#include <QToolTip>
 #include <QWidget>
 
 namespace vor {
@@ -18,6 +20,20 @@ class ToolTipTiming final : public QProxyStyle {
     if (hint == SH_ToolTip_WakeUpDelay) return 1;
     if (hint == SH_ToolTip_FallAsleepDelay) return kToolTipShowMs;
     return QProxyStyle::styleHint(hint, option, widget, returnData);
+  }
+};
+
+// Every tooltip stays 30 s instead of a time that depends on its length.
+class ToolTipKeeper final : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::ToolTip || !watched->isWidgetType()) return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    if (widget->toolTip().isEmpty()) return false;
+    QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), widget->toolTip(), widget,
+                       QRect(), kToolTipShowMs);
+    return true;
   }
 };
 

@@ -73,6 +73,7 @@ MainWindow::MainWindow(SettingsStore& settings, UserPrompts& prompts, const Mode
     : QMainWindow(parent), settings_(settings), prompts_(prompts), models_(models) {
   applyDialogFont(this);
   setAcceptDrops(true);
+  setAttribute(Qt::WA_AlwaysShowToolTips);  // also while another window is active
   setMinimumSize(330, 500);
   menus_ = new MainMenus(this);
   auto* central = new QWidget(this);
@@ -309,6 +310,11 @@ void MainWindow::applyLanguage() {
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
   if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  showCodePath();  // the field's width decides how much of the path fits
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {

@@ -22,9 +22,12 @@
 #include "app/Language.h"
 #include "app/LeftColumn.h"
 #include "app/MainMenus.h"
+#include "app/MainTexts.h"
 #include "app/ModelCombo.h"
 #include "app/ModelSearchPopup.h"
 #include "app/TabTables.h"
+#include "app/TextPages.h"
+#include "app/TextViewerDialog.h"
 #include "model/AboutText.h"
 #include "model/SizeChoice.h"
 #include "support/ui/HexEdit.h"
@@ -504,6 +507,22 @@ class MainWindowTest : public QObject {
     // The same store read back by a new window.
     QFile::copy(f.iniPath(), again.iniPath());
     QCOMPARE(again.open().passTimes(), 42);
+  }
+
+  void helpTextsComeFromTheArchiveInTheCurrentLanguage() {
+    WindowFixture f;
+    MainWindow& w = f.open();
+    w.showBufferPage(buffer_pages::kNotice);
+    auto* page = qobject_cast<TextPage*>(w.right()->bufferTabs->currentWidget());
+    QVERIFY(page);
+    const QString english = page->text();
+    QVERIFY(english.startsWith(QStringLiteral("VOR-ISP")));
+    w.setLanguage(Language::Chinese);
+    QVERIFY(!page->text().isEmpty());
+    QVERIFY(page->text() != english);
+    TextViewerDialog viewer(main_texts::kReleaseHelpTitle, kReleaseHelpText);
+    QCOMPARE(viewer.windowTitle(), QStringLiteral("发布项目帮助"));
+    QVERIFY(!viewer.text().isEmpty());
   }
 
   void screenshotsInBothLanguages() {
