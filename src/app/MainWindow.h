@@ -173,6 +173,7 @@ class MainWindow : public QMainWindow {
   std::string projectPath_;
   std::string saveName_;  // the last Save-Buffer file of this run
   bool openCodeUsed_ = false;
+  bool ageNoticeShown_ = false;  // the window lives as long as the program: once per run
 
   QTimer watchTimer_;
   int64_t watchedTime_ = 0;

@@ -64,14 +64,33 @@ void MainWindow::setBusy(bool busy) {
   LeftColumn* l = left_;
   RightPart* r = right_;
   l->stop->setEnabled(busy);
-  for (QWidget* w : std::initializer_list<QWidget*>{
-           l->download,       l->reProgram,       l->checkMcu,       l->openCode,
-           l->clearCode,      l->codeStart,       l->scan,           l->notice,
-           r->openProject,    r->saveProject,     r->releaseProject, r->reset,
-           l->model,          l->minBaud,         l->maxBaud,        l->port,
-           l->repeatDelay,    l->autoReload,      l->listenModify,   l->optionTabs,
-           codePage_->fill,   codePage_->clear,   codePage_->save,   codePage_->sizeChoice,
-           eepromPage_->fill, eepromPage_->clear, eepromPage_->save, eepromPage_->sizeChoice}) {
+  for (QWidget* w : std::initializer_list<QWidget*>{l->download,
+                                                    l->reProgram,
+                                                    l->checkMcu,
+                                                    l->openCode,
+                                                    l->clearCode,
+                                                    l->codeStart,
+                                                    l->scan,
+                                                    l->notice,
+                                                    r->openProject,
+                                                    r->saveProject,
+                                                    r->releaseProject,
+                                                    r->reset,
+                                                    l->model,
+                                                    l->minBaud,
+                                                    l->maxBaud,
+                                                    l->port,
+                                                    l->repeatDelay,
+                                                    l->autoReload,
+                                                    l->listenModify,
+                                                    codePage_->fill,
+                                                    codePage_->clear,
+                                                    codePage_->save,
+                                                    codePage_->sizeChoice,
+                                                    eepromPage_->fill,
+                                                    eepromPage_->clear,
+                                                    eepromPage_->save,
+                                                    eepromPage_->sizeChoice}) {
     w->setEnabled(idle);
   }
   const bool eeprom = idle && limits_.hasEeprom;
@@ -79,6 +98,8 @@ void MainWindow::setBusy(bool busy) {
        std::initializer_list<QWidget*>{l->openEeprom, l->eepromStart, l->clearEeprom}) {
     w->setEnabled(eeprom);
   }
+  // The option pages lock themselves; their tabs can still be looked at.
+  for (int i = 0; i < l->optionTabs->count(); ++i) l->optionTabs->widget(i)->setEnabled(idle);
   codePage_->view->setReadOnly(busy);
   eepromPage_->view->setReadOnly(busy);
   r->showProgress(busy);

@@ -66,9 +66,8 @@ void MainWindow::modelChanged(int index) {
     for (const PinChoice& pin : pins) left_->pins->addItem(qs(pin.text), pin.data);
     left_->pins->setCurrentIndex(keep);
   }
-  static bool ageNoticeShown = false;  // once per program run
-  if (showsFamilyAgeNotice(row.family()) && !ageNoticeShown) {
-    ageNoticeShown = true;
+  if (showsFamilyAgeNotice(row.family()) && !ageNoticeShown_) {
+    ageNoticeShown_ = true;
     prompts_.message(this, UserPrompts::Icon::Information, qs(kFamilyAgeNoticeCaption),
                      uiText(kFamilyAgeNoticeText));
   }

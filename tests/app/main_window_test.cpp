@@ -291,7 +291,8 @@ class MainWindowTest : public QObject {
     QVERIFY(w.left()->stop->isEnabled());
     for (QWidget* off : std::initializer_list<QWidget*>{
              w.left()->download, w.left()->model, w.left()->port, w.left()->openCode,
-             w.left()->repeatDelay, w.right()->reset, w.codePage()->fill, w.left()->optionTabs}) {
+             w.left()->repeatDelay, w.right()->reset, w.codePage()->fill,
+             w.left()->optionTabs->currentWidget()}) {
       QVERIFY(!off->isEnabled());
     }
     QVERIFY(w.codePage()->view->isReadOnly());

@@ -39,6 +39,12 @@ class WindowLogicTest : public QObject {
     QTest::newRow("stop bit above 2 stores 0") << "set IspComStopBit as 5"
                                                << "IspComStopBit : 0 -> 0\r\n"
                                                << 0 << 1 << 0u;
+    QTest::newRow("stop bit 3 stores 0") << "set IspComStopBit as 3"
+                                         << "IspComStopBit : 0 -> 0\r\n"
+                                         << 0 << 1 << 0u;
+    QTest::newRow("negative stop bit stores 0") << "set IspComStopBit as -1"
+                                                << "IspComStopBit : 0 -> 0\r\n"
+                                                << 0 << 1 << 0u;
     QTest::newRow("stop bit 2") << "SET IspComStopBit AS 2"
                                 << "IspComStopBit : 0 -> 2\r\n"
                                 << 2 << 1 << 0u;
