@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,14 +63,22 @@ const std::string& hexText() {
   return text;
 }
 
+// A directory of its own for the input and both outputs, removed when the program ends.
+struct WorkDir {
+  fs::path path;
+  WorkDir() : path(fs::temp_directory_path() / ("vor_image_bench_" + std::to_string(::getpid()))) {
+    fs::create_directories(path);
+    std::ofstream(path / "input.hex", std::ios::binary) << hexText();
+  }
+  ~WorkDir() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+};
+
 const fs::path& workDir() {
-  static const fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / ("vor_image_bench_" + std::to_string(::getpid()));
-    fs::create_directories(d);
-    std::ofstream(d / "input.hex", std::ios::binary) << hexText();
-    return d;
-  }();
-  return dir;
+  static const WorkDir dir;
+  return dir.path;
 }
 
 std::string vorispPath() {
@@ -78,7 +87,8 @@ std::string vorispPath() {
 }
 
 // Runs a program with its output thrown away; true when it exits with status 0.
-bool runQuiet(std::vector<std::string> args) {
+// cpuSeconds, when given, receives the child's user + system time.
+bool runQuiet(std::vector<std::string> args, double* cpuSeconds = nullptr) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -91,7 +101,14 @@ bool runQuiet(std::vector<std::string> args) {
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return false;
   int status = 0;
-  waitpid(pid, &status, 0);
+  struct rusage usage {};
+  wait4(pid, &status, 0, &usage);
+  if (cpuSeconds != nullptr) {
+    auto seconds = [](const timeval& t) {
+      return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    *cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  }
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -118,20 +135,6 @@ std::vector<std::string> srecCommand() {
           "-o",       (workDir() / "srec.bin").string(),  "-binary"};
 }
 
-// Median wall time of a few runs, in seconds; negative when the program does not run.
-double medianSeconds(const std::vector<std::string>& command, int runs) {
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) {
-    removeOutputs();
-    auto start = std::chrono::steady_clock::now();
-    if (!runQuiet(command)) return -1;
-    times.push_back(
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
-
 void BM_ParseHex1MB(benchmark::State& state) {
   const std::string& text = hexText();
   for (auto _ : state) {
@@ -142,22 +145,29 @@ void BM_ParseHex1MB(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseHex1MB)->Unit(benchmark::kMillisecond);
 
-// Mean seconds of one srec_cat run, from its benchmark (0 until it has run).
-double gSrecSeconds = 0;
+struct RunTimes {
+  double wall = 0;  // mean seconds per run
+  double cpu = 0;   // mean user + system seconds per run
+};
 
-// Runs the command once per iteration and returns the mean wall time of the runs.
-double timeRuns(benchmark::State& state, const std::vector<std::string>& command) {
-  double total = 0;
+// srec_cat's times from its benchmark.
+RunTimes gSrec;
+
+// Runs the command once per iteration and returns its mean times.
+RunTimes timeRuns(benchmark::State& state, const std::vector<std::string>& command) {
+  RunTimes total;
   for (auto _ : state) {
     removeOutputs(state);
+    double cpu = 0;
     auto start = std::chrono::steady_clock::now();
-    if (!runQuiet(command)) state.SkipWithError("the program failed");
-    double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    total += seconds;
-    state.SetIterationTime(seconds);
+    if (!runQuiet(command, &cpu)) state.SkipWithError("the program failed");
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    total.wall += wall;
+    total.cpu += cpu;
+    state.SetIterationTime(wall);
   }
-  return total / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+  auto runs = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+  return {total.wall / runs, total.cpu / runs};
 }
 
 void BM_SrecCat1MB(benchmark::State& state) {
@@ -165,21 +175,25 @@ void BM_SrecCat1MB(benchmark::State& state) {
     state.SkipWithError("srec_cat is not installed");
     return;
   }
-  gSrecSeconds = timeRuns(state, srecCommand());
+  gSrec = timeRuns(state, srecCommand());
+  state.counters["cpu_ms"] = gSrec.cpu * 1000;
 }
 BENCHMARK(BM_SrecCat1MB)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-// Runs right after srec_cat's benchmark, so both see the same machine.
+// Runs right after srec_cat's benchmark, so both see the same machine. The check is on wall
+// time, what a build script waits for; the processor-time ratio is shown beside it. Both are
+// at the mercy of other load: a 3 ms program spends much of it being started.
 void BM_VorispImage1MB(benchmark::State& state) {
   if (!runQuiet(vorispCommand())) {
     state.SkipWithError(("cannot run " + vorispPath() + " (build it, or set VORISP_EXE)").c_str());
     return;
   }
-  double ours = timeRuns(state, vorispCommand());
-  if (gSrecSeconds <= 0) gSrecSeconds = medianSeconds(srecCommand(), 5);
-  if (gSrecSeconds <= 0 || ours <= 0) return;  // no srec_cat to compare with
-  double ratio = gSrecSeconds / ours;
-  state.counters["times_faster_than_srec_cat"] = ratio;
+  RunTimes ours = timeRuns(state, vorispCommand());
+  state.counters["cpu_ms"] = ours.cpu * 1000;
+  if (gSrec.wall <= 0 || ours.wall <= 0) return;  // srec_cat did not run: nothing to compare
+  double ratio = gSrec.wall / ours.wall;
+  state.counters["times_faster"] = ratio;
+  if (ours.cpu > 0) state.counters["cpu_times_faster"] = gSrec.cpu / ours.cpu;
   if (ratio < 10) {
     std::string text = "only " + std::to_string(ratio) + " times faster than srec_cat (10 wanted)";
     state.SkipWithError(text.c_str());
