@@ -17,8 +17,10 @@ Bytes statusPayload(size_t length, uint8_t version, char letter, uint16_t magic,
   p[17] = version;
   p[18] = static_cast<uint8_t>(letter);
   p[19] = subCode;
-  p[20] = static_cast<uint8_t>(magic >> 8);
-  p[21] = static_cast<uint8_t>(magic);
+  if (length > 21) {  // the shortest status frames carry no signature
+    p[20] = static_cast<uint8_t>(magic >> 8);
+    p[21] = static_cast<uint8_t>(magic);
+  }
   return p;
 }
 
@@ -108,7 +110,6 @@ TEST_F(HandshakeTest, IdentifiesEveryFirmwareGeneration) {
 TEST_F(HandshakeTest, StatusWithoutSignatureMatchesTheNoMagicRow) {
   auto ctx = context("M1-16K", Operation::CheckOnly);
   Bytes payload = statusPayload(21, 0x48, 'C', 0);
-  payload.resize(21);
   EXPECT_EQ(handshakeAndIdentify(*ctx, payload, false), StepResult::CheckOnlyDone);
   EXPECT_EQ(ctx->target.magic, kNoSignatureMagic);
   EXPECT_EQ(ctx->target.model->name, "M1-16K");
