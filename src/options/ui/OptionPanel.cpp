@@ -230,8 +230,8 @@ void OptionPanel::applyTexts() {
   placeRows();
 }
 
-// Rows at the offsets of their geometry. A label whose text does not fit its place widens, and
-// the list beside it moves right, so no text is cut off in a larger font.
+// Rows at the offsets of their geometry. A label or list whose text does not fit its place
+// widens, and the list beside the label moves right, so no text is cut off in a larger font.
 void OptionPanel::placeRows() {
   const auto items = this->items();
   const RowPlacement placement = vor::placeRows(items, model_);
@@ -246,10 +246,13 @@ void OptionPanel::placeRows() {
     row.label->setGeometry(g.label.x, top, labelWidth, g.label.height);
     int x = g.control.x;
     if (g.label.x < g.control.x) x = std::max(x, g.label.x + labelWidth + kLabelGap);
-    row.control->setGeometry(x, top, g.control.width, g.control.height);
-    right = std::max({right, g.label.x + labelWidth, x + g.control.width});
+    const int controlWidth = row.item->kind == ItemKind::Check
+                                 ? g.control.width
+                                 : std::max(g.control.width, row.control->sizeHint().width());
+    row.control->setGeometry(x, top, controlWidth, g.control.height);
+    right = std::max({right, g.label.x + labelWidth, x + controlWidth});
     if (row.control == frequency_) {
-      const int unitX = x + g.control.width;
+      const int unitX = x + controlWidth;
       const int unitWidth = std::max(g.unit.width, frequencyUnit_->sizeHint().width());
       frequencyUnit_->setGeometry(unitX, top, unitWidth, g.unit.height);
       right = std::max(right, unitX + unitWidth);
@@ -437,6 +440,13 @@ double OptionPanel::checkFrequency(bool frequencyChanged, bool validate) {
 
 uint32_t OptionPanel::targetFrequencyHz() {
   return frequencyHzOf(checkFrequency(false, true));
+}
+
+OptionPanel::DownloadSnapshot OptionPanel::takeSnapshot(const HardwareOptions& base) {
+  DownloadSnapshot snapshot;
+  snapshot.targetFrequencyHz = targetFrequencyHz();
+  snapshot.options = storeOptions(base);
+  return snapshot;
 }
 
 void OptionPanel::setFrequencyHz(uint32_t hz) {

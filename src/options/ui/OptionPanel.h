@@ -56,6 +56,13 @@ class OptionPanel : public QWidget {
   void enable(bool on) { setLocked(!on); }
 
   // --- what the worker and project files call ---
+  // What a download takes from the panel at its start, in one call: the frequency checked as
+  // the worker checks it, then bytes 0..15 over base's 16..18.
+  struct DownloadSnapshot {
+    HardwareOptions options;
+    uint32_t targetFrequencyHz = 0;
+  };
+  DownloadSnapshot takeSnapshot(const HardwareOptions& base = HardwareOptions{});
   // Bytes 0..15 from the controls; bytes 16..18 are taken from base.
   HardwareOptions storeOptions(const HardwareOptions& base = HardwareOptions{}) const;
   // Bytes to controls (items without bits are left alone). The rules do not run.

@@ -391,6 +391,22 @@ class OptionPanelTest : public QObject {
     type("3", false);
     QCOMPARE(panel.targetFrequencyHz(), 4000000u);  // the worker's check validates
     QCOMPARE(panel.frequencyText(), QStringLiteral("4.000"));
+
+    // The worker's snapshot: the frequency checked as the worker checks it, which raises a
+    // level that was loaded too low, then the options.
+    type("26", false);
+    HardwareOptions low = panel.storeOptions();
+    setItemValue(itemOf(panel.model(), Id::LevelList), 0, low);
+    panel.loadOptions(low);
+    QCOMPARE(panel.value(Id::LevelList), 0);
+    HardwareOptions base;
+    base[17] = 0x42;
+    const OptionPanel::DownloadSnapshot snap = panel.takeSnapshot(base);
+    QCOMPARE(snap.targetFrequencyHz, 26000000u);
+    QCOMPARE(panel.value(Id::LevelList), 6);
+    QCOMPARE(static_cast<int>(snap.options[1] & 0x07), 7 - 6);
+    QCOMPARE(snap.options[17], uint8_t{0x42});
+    QCOMPARE(snap.options.fastDownload(), true);
   }
 
   // Family 35 at 20 MHz: level 3 draws the Yes/No box with 5 %; Yes and the number keep it
