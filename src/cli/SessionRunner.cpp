@@ -1,12 +1,14 @@
 #include "cli/SessionRunner.h"
 
+#include <sys/stat.h>
+
 #include <csignal>
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -111,6 +113,12 @@ bool prepareSettings(const CommandContext& ctx, const ModelTable& table, const M
   auto resolved = resolvePortArgument(port);
   if (!resolved || resolved->devicePath.empty()) {
     std::cerr << "vorisp: \"" << port << "\" names no serial port (try: vorisp ports)\n";
+    return false;
+  }
+  struct stat info {};
+  if (::stat(resolved->devicePath.c_str(), &info) == 0 && !S_ISCHR(info.st_mode)) {
+    std::cerr << "vorisp: " << resolved->devicePath
+              << " is not a serial device (try: vorisp ports)\n";
     return false;
   }
   settings.port = resolved->devicePath;

@@ -5,6 +5,7 @@
 #include "cli/CliCommon.h"
 #include "cli/SessionRunner.h"
 #include "image/ImageLoader.h"
+#include "image/ImageTexts.h"
 #include "image/ModelLimits.h"
 
 namespace vor::cli {
@@ -108,6 +109,21 @@ void registerDownloadCommand(CLI::App& app, CommandContext& ctx) {
     if (!loaded.loaded) {
       ctx.exitStatus = kExitBadInput;
       return;
+    }
+    // The window lets a user look at such data; a production line must not program it.
+    if (!loaded.damagedPath.empty()) {
+      std::cerr << "vorisp: " << loaded.damagedPath << ":" << loaded.damagedLine
+                << ": a HEX record fails its check; the file is damaged, nothing was downloaded\n";
+      ctx.exitStatus = kExitBadInput;
+      return;
+    }
+    for (const ImageMessage& m : loaded.messages) {
+      if (m.text.en == image_texts::kExcessCleared.en) {
+        std::cerr << "vorisp: the files hold more than " << model->name
+                  << " takes; the excess would be cut off, nothing was downloaded\n";
+        ctx.exitStatus = kExitBadInput;
+        return;
+      }
     }
     if (buffers.code.empty() && buffers.eeprom.empty()) {
       std::cerr << "vorisp: nothing to download: the files hold no data for this model\n";

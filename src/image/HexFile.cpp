@@ -136,6 +136,7 @@ void HexReader::line(const char* begin, const char* end) {
   unsigned sum =
       decodeBytes(reinterpret_cast<const unsigned char*>(begin + 1), decoded, record_.data());
   if ((sum & 0xFF) != 0 || decoded < kRecordOverhead || decoded != record_[0] + kRecordOverhead) {
+    if (!out_.damaged) out_.firstDamagedLine = lineNumber_;
     out_.damaged = true;
     if (decoded < kRecordOverhead) return;
   }
@@ -169,6 +170,7 @@ void HexReader::feed(std::string_view piece) {
     if (stop == end) return;
     line(carry_.data(), carry_.data() + carry_.size());
     carry_.clear();
+    if (*stop == '\n') ++lineNumber_;
     p = stop + 1;
   }
   while (p < end && !ended_) {
@@ -182,6 +184,7 @@ void HexReader::feed(std::string_view piece) {
       return;
     }
     line(p, lineEnd);
+    if (*lineEnd == '\n') ++lineNumber_;
     p = lineEnd + 1;
   }
 }

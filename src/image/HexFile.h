@@ -19,6 +19,8 @@ struct HexImage {
   std::vector<uint8_t> bytes;
   // At least one record failed its checksum or its count; it was used anyway.
   bool damaged = false;
+  // The text line (from 1) of the first such record; 0 when none.
+  size_t firstDamagedLine = 0;
   // Data at or above kMaxHexImage was dropped.
   bool clipped = false;
 };
@@ -56,7 +58,8 @@ class HexReader {
   uint8_t fill_;
   HexImage out_;
   std::vector<uint8_t> record_;
-  std::string carry_;  // an unfinished line from the previous piece
+  std::string carry_;      // an unfinished line from the previous piece
+  size_t lineNumber_ = 1;  // of the line being read, counted by its LF
   size_t base_ = 0;
   size_t length_ = 0;
   bool ended_ = false;

@@ -67,6 +67,10 @@ void merge(LoadResult& into, LoadResult&& part) {
   into.loaded = into.loaded && part.loaded;
   into.eepromChanged = into.eepromChanged || part.eepromChanged;
   for (auto& m : part.messages) into.messages.push_back(std::move(m));
+  if (into.damagedPath.empty()) {
+    into.damagedPath = std::move(part.damagedPath);
+    into.damagedLine = part.damagedLine;
+  }
 }
 
 // Reads the rest of the file onto the end of out; the file's size is only a hint (it may change
@@ -130,6 +134,7 @@ bool readOpenFile(int fd, const std::string& path, uint8_t fill, FileImage& resu
   HexImage image = reader.finish();
   result.bytes = std::move(image.bytes);
   result.damaged = image.damaged;
+  result.damagedLine = image.firstDamagedLine;
   result.clipped = image.clipped;
   return true;
 }
@@ -230,7 +235,11 @@ LoadResult loadFile(Buffers& buffers, std::string& sourcePath, const std::string
     result.messages.push_back({MessageKind::Error, openFailedMessage(path), file.error});
     return result;
   }
-  if (file.damaged) result.messages.push_back({MessageKind::Log, own(texts::kHexDamaged), {}});
+  if (file.damaged) {
+    result.messages.push_back({MessageKind::Log, own(texts::kHexDamaged), {}});
+    result.damagedPath = path;
+    result.damagedLine = file.damagedLine;
+  }
   try {
     Buffers work = buffers;
     place(work, std::span<const uint8_t>(file.bytes), result);

@@ -38,6 +38,9 @@ struct LoadResult {
   bool loaded = false;         // false: a file could not be read (see the Error message)
   bool eepromChanged = false;  // part of the code file went into the EEPROM buffer
   std::vector<ImageMessage> messages;
+  // A HEX file with a record that failed its check (it was used anyway): which and where.
+  std::string damagedPath;
+  size_t damagedLine = 0;
 };
 
 // A file read whole: HEX when IsHexFile's rule says so, else the bytes as they are.
@@ -45,9 +48,10 @@ struct FileImage {
   bool ok = false;
   std::vector<uint8_t> bytes;
   bool hex = false;
-  bool damaged = false;  // a HEX record failed its check
-  bool clipped = false;  // HEX data above kMaxHexImage was dropped
-  std::string error;     // why it could not be read
+  bool damaged = false;    // a HEX record failed its check
+  size_t damagedLine = 0;  // the first such record's line
+  bool clipped = false;    // HEX data above kMaxHexImage was dropped
+  std::string error;       // why it could not be read
 };
 FileImage readImageFile(const std::string& path, uint8_t fill);
 

@@ -256,3 +256,21 @@ TEST(HexDecision, ByNameOrFile) {
 
 }  // namespace
 }  // namespace vor
+
+TEST(HexDamage, FirstDamagedRecordIsNamedByItsLine) {
+  struct Case {
+    const char* text;
+    size_t line;
+  };
+  const Case cases[] = {
+      {":0100000002FD\r\n:0100010002FD\r\n:00000001FF\r\n", 2},  // CR LF line ends
+      {":0100000002FD\n:0100000002FD\n:0100020003FF\n", 3},      // LF only
+      {":01000000FF01\n:0100000002FD\n", 1},
+      {":0100000002FD\n:00000001FF\n", 0},  // nothing damaged
+  };
+  for (const auto& c : cases) {
+    vor::HexImage image = vor::ParseHex(c.text, 0xFF);
+    EXPECT_EQ(image.damaged, c.line != 0) << c.text;
+    EXPECT_EQ(image.firstDamagedLine, c.line) << c.text;
+  }
+}

@@ -1,6 +1,9 @@
 // Placing loaded images into the buffers: limits, the clear-buffer box, the moved and cleared
 // rules with their messages, and the file-level behaviour of the loaders.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -480,6 +483,28 @@ TEST(FileWatch, TickDecision) {
   }
   EXPECT_EQ(fileWriteTime("/nonexistent/vor/file"), 0);
   EXPECT_NE(fileWriteTime(VOR_TEST_DATA_DIR "/image/blink.ihx"), 0);
+}
+
+// A write that runs out of room (here: the process's file-size limit, as a full disk would stop
+// it) leaves the old file whole and no temporary file behind.
+TEST_F(LoaderFiles, SaveBufferThatRunsOutOfRoomKeepsTheOldFile) {
+  std::string path = (dir_ / "kept.bin").string();
+  std::vector<uint8_t> old = run(100, 3);
+  ASSERT_FALSE(SaveBuffer(path, old).has_value());
+  struct rlimit before {};
+  getrlimit(RLIMIT_FSIZE, &before);
+  auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = before;
+  small.rlim_cur = 4096;
+  setrlimit(RLIMIT_FSIZE, &small);
+  std::optional<ImageMessage> failed = SaveBuffer(path, run(0x10000, 9));
+  setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, previousHandler);
+  ASSERT_TRUE(failed.has_value());
+  EXPECT_EQ(failed->text.en, "Save file \"" + path + "\" failed !\r\n");
+  EXPECT_FALSE(failed->detail.empty());
+  EXPECT_EQ(readBack(path), old);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
 }
 
 }  // namespace
