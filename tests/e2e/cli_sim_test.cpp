@@ -4,9 +4,13 @@
 #include <pty.h>
 #include <csignal>
 
+#include <cstdio>
 #include <fstream>
+#include <iterator>
 
 #include "Process.h"
+#include "model/ModelTable.h"
+#include "options/OptionItems.h"
 
 namespace vor {
 namespace {
@@ -91,6 +95,45 @@ TEST(CliAgainstSimulator, InterruptStopsTheWaitingHandshake) {
   EXPECT_EQ(check.wait(5000ms), 3) << out;
   EXPECT_NE(out.find("Terminated !"), std::string::npos) << out;
   close(master);
+}
+
+// An option set on the command line reaches the chip: the simulator's state file shows the bit.
+TEST(CliAgainstSimulator, OptionFromTheCommandLineReachesTheChip) {
+  const ModelRecord* model = ModelTable::shipped().findByName("M8-6K-E2K");
+  OptionModel om = optionModelOf(*model);
+  const OptionItem* gain = nullptr;
+  for (const OptionItem* item : itemsFor(om))
+    if (std::string(item->label.en) == "Oscillator high gain") gain = item;
+  ASSERT_NE(gain, nullptr);
+  std::string state = ::testing::TempDir() + "e2e_state.json";
+  std::remove(state.c_str());
+  for (int value : {0, 1}) {
+    SCOPED_TRACE(value);
+    Simulator sim("M8-6K-E2K", {"--state", state});
+    ASSERT_FALSE(sim.pty.empty());
+    std::string file = writeFile("e2e_opt.bin", std::vector<uint8_t>(500, 0x22));
+    test::Process dl({VORISP_EXE, "--timeout", "10", "download", "-p", sim.pty, "-m", "M8-6K-E2K",
+                      "--option", std::string("oscillator high gain=") + (value ? "on" : "off"),
+                      file});
+    std::string out = dl.readAll(30000ms);
+    ASSERT_EQ(dl.wait(5000ms), 0) << out;
+    // The chip writes its state when the session ends (after a short silence).
+    std::string json;
+    for (int i = 0; i < 50 && json.find("\"options\"") == std::string::npos; ++i) {
+      std::this_thread::sleep_for(100ms);
+      std::ifstream in(state);
+      json.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    auto at = json.find("\"bytes\":\"");
+    ASSERT_NE(at, std::string::npos) << json;
+    std::string hex = json.substr(at + 9, 32);
+    auto chipByte = static_cast<uint8_t>(
+        std::stoul(hex.substr(2 * static_cast<size_t>(gain->byte), 2), nullptr, 16));
+    HardwareOptions expected = defaultOptions(om);
+    setItemValue(*gain, value, expected);
+    EXPECT_EQ(chipByte & gain->mask, expected[static_cast<size_t>(gain->byte)] & gain->mask) << hex;
+    std::remove(state.c_str());
+  }
 }
 
 }  // namespace
