@@ -36,7 +36,7 @@ bool isFamily(unsigned f, std::initializer_list<std::pair<unsigned, unsigned>> r
 
 }  // namespace
 
-void SimulatedChip::handleFrame(std::span<const uint8_t> p, uint32_t now) {
+void SimulatedChip::handleFrame(std::span<const uint8_t> p, double now) {
   lastActivityMs_ = now;
   if (hung_) return;
   if (faults_.spec().any() && faults_.hang()) {
@@ -187,7 +187,7 @@ void SimulatedChip::handleFrame(std::span<const uint8_t> p, uint32_t now) {
 
 // --- handshake ---
 
-bool SimulatedChip::checkMagic(std::span<const uint8_t> p, size_t at, uint32_t now) {
+bool SimulatedChip::checkMagic(std::span<const uint8_t> p, size_t at, double now) {
   if (p.size() < at + 2 || get16(p, at) != model_.magic) {
     error(now, "command " + hex2(p[0]) + " names another chip's magic");
     return false;
@@ -195,7 +195,7 @@ bool SimulatedChip::checkMagic(std::span<const uint8_t> p, size_t at, uint32_t n
   return true;
 }
 
-bool SimulatedChip::checkGuard(std::span<const uint8_t> p, size_t at, uint32_t now) {
+bool SimulatedChip::checkGuard(std::span<const uint8_t> p, size_t at, double now) {
   auto g = guard();
   if (p.size() < at + 2 || p[at] != g[0] || p[at + 1] != g[1]) {
     error(now, "command " + hex2(p[0]) + " without the right guard bytes");
@@ -204,7 +204,7 @@ bool SimulatedChip::checkGuard(std::span<const uint8_t> p, size_t at, uint32_t n
   return true;
 }
 
-bool SimulatedChip::onConfirm(std::span<const uint8_t>, uint32_t now) {
+bool SimulatedChip::onConfirm(std::span<const uint8_t>, double now) {
   phase_ = Phase::Session;
   reach(SessionStep::Identified);
   answer({0x50}, now);
@@ -213,7 +213,7 @@ bool SimulatedChip::onConfirm(std::span<const uint8_t>, uint32_t now) {
   return true;
 }
 
-bool SimulatedChip::onPrepare(std::span<const uint8_t> p, uint32_t now) {
+bool SimulatedChip::onPrepare(std::span<const uint8_t> p, double now) {
   if (p.size() != 7 || p[1] != 0x00 || p[2] != 0x00 || p[3] != 0x36 || p[4] != 0x01) {
     error(now, "malformed prepare command");
     return false;
@@ -230,7 +230,7 @@ bool SimulatedChip::onPrepare(std::span<const uint8_t> p, uint32_t now) {
 
 // --- trimming ---
 
-bool SimulatedChip::onClassicTrim(std::span<const uint8_t> p, uint32_t now) {
+bool SimulatedChip::onClassicTrim(std::span<const uint8_t> p, double now) {
   if (baudChanged_ || erased_) {
     error(now, "oscillator measurement after the baud change");
     return false;
@@ -262,7 +262,7 @@ bool SimulatedChip::onClassicTrim(std::span<const uint8_t> p, uint32_t now) {
   return true;
 }
 
-bool SimulatedChip::onMeasure(std::span<const uint8_t> p, uint32_t now) {
+bool SimulatedChip::onMeasure(std::span<const uint8_t> p, double now) {
   if (!model_.rcTrimming() || variant_ == 4) {
     error(now, "this chip's oscillator cannot be measured");
     return false;
@@ -288,7 +288,7 @@ bool SimulatedChip::onMeasure(std::span<const uint8_t> p, uint32_t now) {
 
 // --- baud change ---
 
-bool SimulatedChip::onBaud(std::span<const uint8_t> p, uint32_t now) {
+bool SimulatedChip::onBaud(std::span<const uint8_t> p, double now) {
   const uint8_t cmd = p[0];
   const unsigned f = family();
   if (erased_) {
@@ -351,7 +351,7 @@ bool SimulatedChip::onBaud(std::span<const uint8_t> p, uint32_t now) {
     a.payload = {0x8F};
     a.rateAfter = static_cast<double>(handshakeBaud_);
     a.phase = "handshake";
-    schedule(std::move(a));
+    schedule(std::move(a), now);
     baudTested_ = true;
     return true;
   }
@@ -368,12 +368,12 @@ bool SimulatedChip::onBaud(std::span<const uint8_t> p, uint32_t now) {
     a.payload = ack(cmd);
     a.rateAfter = rate;
     a.phase = "download";
-    schedule(std::move(a));
+    schedule(std::move(a), now);
   }
   return true;
 }
 
-bool SimulatedChip::onCheck80(std::span<const uint8_t> p, uint32_t now) {
+bool SimulatedChip::onCheck80(std::span<const uint8_t> p, double now) {
   if (!baudChanged_) {
     error(now, "rate check before the baud change");
     return false;
@@ -411,7 +411,7 @@ void SimulatedChip::eraseAll(uint32_t eepromSectors) {
   reach(SessionStep::Erased);
 }
 
-bool SimulatedChip::onOldErase(std::span<const uint8_t> p, uint32_t now) {
+bool SimulatedChip::onOldErase(std::span<const uint8_t> p, double now) {
   if (!baudChanged_) {
     error(now, "erase before the baud change");
     return false;
@@ -459,7 +459,7 @@ bool SimulatedChip::onOldErase(std::span<const uint8_t> p, uint32_t now) {
   return true;
 }
 
-bool SimulatedChip::onPasswordCheck(std::span<const uint8_t> p, uint32_t now) {
+bool SimulatedChip::onPasswordCheck(std::span<const uint8_t> p, double now) {
   if (!baudChanged_) {
     error(now, "password check before the baud change");
     return false;
@@ -497,7 +497,7 @@ bool SimulatedChip::onPasswordCheck(std::span<const uint8_t> p, uint32_t now) {
   return true;
 }
 
-bool SimulatedChip::onErase(std::span<const uint8_t> p, uint32_t now) {
+bool SimulatedChip::onErase(std::span<const uint8_t> p, double now) {
   if (!baudChanged_) {
     error(now, "erase before the baud change");
     return false;
@@ -522,7 +522,7 @@ bool SimulatedChip::onErase(std::span<const uint8_t> p, uint32_t now) {
 
 // --- programming ---
 
-bool SimulatedChip::writeBytes(uint32_t address, std::span<const uint8_t> data, uint32_t now) {
+bool SimulatedChip::writeBytes(uint32_t address, std::span<const uint8_t> data, double now) {
   uint64_t end = uint64_t{address} + data.size();
   if (data.empty() || end > uint64_t{model_.codeSize} + model_.eepromSize) {
     char buf[120];
@@ -552,7 +552,7 @@ bool SimulatedChip::writeBytes(uint32_t address, std::span<const uint8_t> data, 
   return true;
 }
 
-bool SimulatedChip::onOldBlock(std::span<const uint8_t> p, uint32_t now) {
+bool SimulatedChip::onOldBlock(std::span<const uint8_t> p, double now) {
   if (!erased_) {
     error(now, "program block before the erase");
     return false;
@@ -573,7 +573,7 @@ bool SimulatedChip::onOldBlock(std::span<const uint8_t> p, uint32_t now) {
   return true;
 }
 
-bool SimulatedChip::onBlock(std::span<const uint8_t> p, uint32_t now) {
+bool SimulatedChip::onBlock(std::span<const uint8_t> p, double now) {
   const uint8_t cmd = p[0];
   const bool first = (cmd & 0x20) != 0;
   const uint8_t kind = static_cast<uint8_t>(cmd & 0xDF);
@@ -617,7 +617,7 @@ bool SimulatedChip::onBlock(std::span<const uint8_t> p, uint32_t now) {
   return true;
 }
 
-bool SimulatedChip::onClose69(std::span<const uint8_t> p, uint32_t now) {
+bool SimulatedChip::onClose69(std::span<const uint8_t> p, double now) {
   if (!erased_) {
     error(now, "closing command before programming");
     return false;
@@ -633,7 +633,7 @@ bool SimulatedChip::onClose69(std::span<const uint8_t> p, uint32_t now) {
 
 // --- options ---
 
-bool SimulatedChip::onOldOptions(std::span<const uint8_t> p, uint32_t now) {
+bool SimulatedChip::onOldOptions(std::span<const uint8_t> p, double now) {
   if (!erased_) {
     error(now, "option write before the erase");
     return false;
@@ -705,7 +705,7 @@ void SimulatedChip::decodeOptionBlock(std::span<const uint8_t> k) {
   b[2] = k[61], b[1] = k[62], b[0] = k[63];
 }
 
-bool SimulatedChip::onOptions(std::span<const uint8_t> p, uint32_t now) {
+bool SimulatedChip::onOptions(std::span<const uint8_t> p, double now) {
   if (!erased_) {
     error(now, "option write before the erase");
     return false;
@@ -759,7 +759,7 @@ bool SimulatedChip::onOptions(std::span<const uint8_t> p, uint32_t now) {
       // The loader is done unless the block announced a password still to come.
       a.endsSession = variant_ > 2 && (announced == 0 || passwordSentFirst_ || !newFw);
       if (a.endsSession || variant_ <= 2) reach(SessionStep::Complete);
-      schedule(std::move(a));
+      schedule(std::move(a), now);
       return true;
     }
   }
@@ -773,11 +773,11 @@ bool SimulatedChip::onOptions(std::span<const uint8_t> p, uint32_t now) {
   a.atMs = now + config_.timing.answerMs;
   a.payload = ack(0x04);
   a.endsSession = true;
-  schedule(std::move(a));
+  schedule(std::move(a), now);
   return true;
 }
 
-bool SimulatedChip::onVariant0Finish(std::span<const uint8_t> p, uint32_t now) {
+bool SimulatedChip::onVariant0Finish(std::span<const uint8_t> p, double now) {
   if (!optionsWritten_ || p.size() != 1) {
     error(now,
           optionsWritten_ ? "malformed finish command 0x50" : "finish before the option write");
@@ -790,7 +790,7 @@ bool SimulatedChip::onVariant0Finish(std::span<const uint8_t> p, uint32_t now) {
 
 // --- key and password ---
 
-bool SimulatedChip::onUserKey(std::span<const uint8_t> p, uint32_t now) {
+bool SimulatedChip::onUserKey(std::span<const uint8_t> p, double now) {
   if (!erased_) {
     error(now, "user key before the erase");
     return false;
@@ -825,7 +825,7 @@ bool SimulatedChip::onUserKey(std::span<const uint8_t> p, uint32_t now) {
   return true;
 }
 
-bool SimulatedChip::onNewPassword(std::span<const uint8_t> p, uint32_t now) {
+bool SimulatedChip::onNewPassword(std::span<const uint8_t> p, double now) {
   if (!erased_) {
     error(now, "new password before the erase");
     return false;
@@ -845,7 +845,7 @@ bool SimulatedChip::onNewPassword(std::span<const uint8_t> p, uint32_t now) {
   } else {
     passwordSentFirst_ = true;
   }
-  schedule(std::move(a));
+  schedule(std::move(a), now);
   return true;
 }
 

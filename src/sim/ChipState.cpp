@@ -74,7 +74,23 @@ std::string chipStateJson(const SimulatedChip& chip, const SessionRecord& s) {
   j += ",\"result\":" + quote(sessionStepName(s.reached));
   j += ",\"complete\":" + std::string(s.reached == SessionStep::Complete ? "true" : "false");
   j += ",\"endedByHost\":" + std::string(s.endedByHost ? "true" : "false");
-  j += ",\"durationMs\":" + std::to_string(s.endMs - s.startMs);
+  // Where the time went (milliseconds): first to last byte, bytes on the wire in both
+  // directions, the chip at work, the union of those (the shortest the session could be), and
+  // the rest, in which the chip waited for the host, with its pauses of 5 ms or more.
+  const SessionTiming& t = s.timing;
+  j += ",\"durationMs\":" + number(t.durationMs(), 3);
+  j += ",\"wireMs\":" + number(t.wireMs(), 3);
+  j += ",\"hostWireMs\":" + number(t.hostWireMs, 3);
+  j += ",\"chipWireMs\":" + number(t.chipWireMs, 3);
+  j += ",\"chipBusyMs\":" + number(t.chipBusyMs, 3);
+  j += ",\"minimumMs\":" + number(t.minimumMs, 3);
+  j += ",\"idleMs\":" + number(t.idleMs(), 3);
+  j += ",\"idleGaps\":" + std::to_string(t.idleGaps);
+  j += ",\"pauses\":" + std::to_string(t.pauses);
+  j += ",\"pauseMs\":" + number(t.pauseMs, 3);
+  j += ",\"hostBytes\":" + std::to_string(t.hostBytes);
+  j += ",\"chipBytes\":" + std::to_string(t.chipBytes);
+  j += ",\"answers\":" + std::to_string(t.answers);
   j += ",\"blocksWritten\":" + std::to_string(s.blocksWritten);
   j += ",\"blockRepeatsAsked\":" + std::to_string(s.blockRepeatsAsked);
   j += ",\"garbageBytes\":" + std::to_string(s.garbageBytes);
@@ -87,7 +103,7 @@ std::string chipStateJson(const SimulatedChip& chip, const SessionRecord& s) {
   j += "],\"errors\":[";
   for (size_t i = 0; i < s.errors.size(); ++i) {
     if (i) j += ",";
-    j += "{\"atMs\":" + std::to_string(s.errors[i].atMs - s.startMs) +
+    j += "{\"atMs\":" + number(s.errors[i].atMs - s.startMs) +
          ",\"text\":" + quote(s.errors[i].text) + "}";
   }
   j += "],\"faults\":[";

@@ -1,7 +1,7 @@
 #pragma once
 // The state file of vorisp-sim: after every session, one JSON object with what the chip now
 // holds (code, EEPROM, options, trimmed frequency, password state) and what it saw in that
-// session (result, baud rates per phase, protocol errors, injected faults).
+// session (result, where its time went, baud rates per phase, protocol errors, injected faults).
 #include <string>
 
 #include "sim/SimulatedChip.h"

@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -16,7 +18,7 @@
 namespace vor::sim {
 
 namespace {
-constexpr int kLinePollMs = 2;  // how soon a change of the host's rate is noticed
+constexpr double kLinePollMs = 2;  // how soon a change of the host's rate is noticed
 }
 
 std::unique_ptr<PtyTransport> PtyTransport::open(std::string* error) {
@@ -40,14 +42,22 @@ PtyTransport::~PtyTransport() {
   ::close(slave_);
 }
 
-int PtyTransport::run(SimulatedChip& chip, Clock& clock, const std::atomic<bool>& stop) {
+int PtyTransport::run(SimulatedChip& chip, const std::atomic<bool>& stop) {
+  // A paced chip times its answers to the microsecond; the default timer slack (50 us) would
+  // add to every wake-up.
+  ::prctl(PR_SET_TIMERSLACK, 1000UL);
+  const auto origin = std::chrono::steady_clock::now();
+  auto nowMs = [&] {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - origin)
+        .count();
+  };
   std::vector<uint8_t> unsent;
   uint8_t buf[4096];
   while (!stop.load()) {
-    uint32_t now = clock.nowMs();
+    double now = nowMs();
     // The host's rate first: bytes read below were sent at it.
     if (auto line = readLineSettings(slave_)) {
-      chip.setHostLine({static_cast<double>(line->baud), std::nullopt}, now);
+      chip.setHostLine({static_cast<double>(line->baud), std::nullopt, line->stopBitCode}, now);
     }
     for (;;) {
       ssize_t n = ::read(master_, buf, sizeof buf);
@@ -71,13 +81,14 @@ int PtyTransport::run(SimulatedChip& chip, Clock& clock, const std::atomic<bool>
       if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return errno;
       break;  // the host is not reading: try again next round
     }
-    int timeout = kLinePollMs;
-    if (auto next = chip.nextEventMs()) {
-      auto wait = static_cast<int32_t>(*next - clock.nowMs());
-      timeout = std::clamp(wait, 0, kLinePollMs);
-    }
+    // Sleep until the next byte or event is due, the host writes, or it is time to look at the
+    // host's rate again.
+    double waitMs = kLinePollMs;
+    if (auto next = chip.nextEventAt()) waitMs = std::clamp(*next - nowMs(), 0.0, waitMs);
+    auto ns = static_cast<long>(waitMs * 1e6);
+    timespec timeout{ns / 1000000000L, ns % 1000000000L};
     pollfd p{master_, POLLIN, 0};
-    ::poll(&p, 1, timeout);
+    ::ppoll(&p, 1, &timeout, nullptr);
   }
   return 0;
 }

@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 
-#include "platform/Clock.h"
 #include "sim/SimulatedChip.h"
 
 namespace vor::sim {
@@ -23,8 +22,9 @@ class PtyTransport {
 
   const std::string& slavePath() const { return slavePath_; }
 
-  // Serves the chip until stop is set. Returns 0, or an errno when the pty failed.
-  int run(SimulatedChip& chip, Clock& clock, const std::atomic<bool>& stop);
+  // Serves the chip in real time (the monotonic clock, in fractions of a millisecond) until
+  // stop is set. Returns 0, or an errno when the pty failed.
+  int run(SimulatedChip& chip, const std::atomic<bool>& stop);
 
  private:
   PtyTransport(int master, int slave, std::string path)

@@ -10,12 +10,14 @@ namespace {
 constexpr uint32_t kCrystalDefaultHz = 11059200;
 constexpr uint32_t kBootClockHz = 22118400;  // the newest family's own download clock
 
-bool due(uint32_t atMs, uint32_t nowMs) {
-  return static_cast<int32_t>(nowMs - atMs) >= 0;
+bool due(double atMs, double nowMs) {
+  return atMs <= nowMs;
 }
-bool before(uint32_t a, uint32_t b) {
-  return static_cast<int32_t>(a - b) < 0;
+bool before(double a, double b) {
+  return a < b;
 }
+// Spans closer than this (floating-point rounding of summed byte times) count as touching.
+constexpr double kTouchMs = 1e-6;
 
 }  // namespace
 
@@ -195,28 +197,31 @@ double SimulatedChip::clockForDownload(uint8_t trim0, uint8_t trim1) const {
 
 // --- transport side ---
 
-void SimulatedChip::setHostLine(const UartLine& line, uint32_t nowMs) {
+void SimulatedChip::setHostLine(const UartLine& line, double nowMs) {
   advance(nowMs);
   host_ = line;
 }
 
-void SimulatedChip::fromHost(std::span<const uint8_t> bytes, uint32_t nowMs) {
+void SimulatedChip::fromHost(std::span<const uint8_t> bytes, double nowMs) {
   advance(nowMs);
+  // A pseudo-terminal does not carry the parity: the host's bytes then have the chip's framing
+  // (with any other the chip would not understand them anyway).
+  bool even = host_.parity ? *host_.parity == Parity::Even : chipLine_.parity == Parity::Even;
+  double wire = byteTimeMs(host_.baud, even, host_.stopBitCode);
   for (uint8_t b : bytes) {
-    uint32_t at = nowMs;
+    double at = nowMs;
     if (config_.timing.wireTime) {
-      // Arrival times run on from the previous byte, in fractions of a millisecond.
-      double now = static_cast<double>(nowMs);
-      if (inputWireMs_ < now || inputWireMs_ - now > 1e8) inputWireMs_ = now;
-      inputWireMs_ += byteTimeMs(host_.baud, host_.parity && *host_.parity == Parity::Even, 0);
-      at = static_cast<uint32_t>(std::ceil(inputWireMs_));
+      // Arrival times run on from the previous byte while the host's line is still busy.
+      if (inputWireMs_ < nowMs || inputWireMs_ - nowMs > 1e8) inputWireMs_ = nowMs;
+      inputWireMs_ += wire;
+      at = inputWireMs_;
     }
-    input_.push_back({at, b});
+    input_.push_back({at, b, wire});
   }
   advance(nowMs);
 }
 
-std::vector<uint8_t> SimulatedChip::toHost(uint32_t nowMs, size_t max) {
+std::vector<uint8_t> SimulatedChip::toHost(double nowMs, size_t max) {
   advance(nowMs);
   std::vector<uint8_t> out;
   while (!output_.empty() && out.size() < max && due(output_.front().atMs, nowMs)) {
@@ -232,14 +237,20 @@ std::vector<uint8_t> SimulatedChip::toHost(uint32_t nowMs, size_t max) {
   return out;
 }
 
-void SimulatedChip::hostPurged(uint32_t nowMs) {
+void SimulatedChip::hostPurged(double nowMs) {
   advance(nowMs);
   while (!output_.empty() && due(output_.front().atMs, nowMs)) output_.pop_front();
 }
 
 std::optional<uint32_t> SimulatedChip::nextEventMs() const {
-  std::optional<uint32_t> next;
-  auto consider = [&](uint32_t t) {
+  auto next = nextEventAt();
+  if (!next) return std::nullopt;
+  return static_cast<uint32_t>(std::ceil(*next));
+}
+
+std::optional<double> SimulatedChip::nextEventAt() const {
+  std::optional<double> next;
+  auto consider = [&](double t) {
     if (!next || before(t, *next)) next = t;
   };
   if (!input_.empty()) consider(input_.front().atMs);
@@ -251,12 +262,12 @@ std::optional<uint32_t> SimulatedChip::nextEventMs() const {
   return next;
 }
 
-void SimulatedChip::advance(uint32_t nowMs) {
+void SimulatedChip::advance(double nowMs) {
   for (;;) {
     // The earliest thing due; input first on a tie, so an answer never overtakes its command.
     enum class Kind { None, Input, Answer, Reboot, End, Idle } kind = Kind::None;
-    uint32_t at = nowMs;
-    auto consider = [&](Kind k, uint32_t t) {
+    double at = nowMs;
+    auto consider = [&](Kind k, double t) {
       if (!due(t, nowMs)) return;
       if (kind == Kind::None || before(t, at)) {
         kind = k;
@@ -283,7 +294,11 @@ void SimulatedChip::advance(uint32_t nowMs) {
       case Kind::Input: {
         Incoming in = input_.front();
         input_.pop_front();
+        // A byte counts for the session it arrives in, the one that starts a session included.
+        bool inSessionBefore = inSession();
+        if (inSessionBefore) noteHostByte(in);
         receiveByte(in.byte, in.atMs);
+        if (!inSessionBefore && inSession()) noteHostByte(in);
         break;
       }
       case Kind::Answer: {
@@ -308,7 +323,7 @@ void SimulatedChip::advance(uint32_t nowMs) {
 
 // --- receiving ---
 
-void SimulatedChip::receiveByte(uint8_t byte, uint32_t nowMs) {
+void SimulatedChip::receiveByte(uint8_t byte, double nowMs) {
   if (phase_ == Phase::Rebooting || phase_ == Phase::UserCode) return;  // not in the boot loader
   if (phase_ == Phase::Listening) {
     // The boot loader measures the host's rate on the sync byte; only the parity can be wrong.
@@ -371,9 +386,10 @@ void SimulatedChip::receiveByte(uint8_t byte, uint32_t nowMs) {
 
 // --- sessions ---
 
-void SimulatedChip::startSession(uint32_t nowMs) {
+void SimulatedChip::startSession(double nowMs) {
   std::vector<ProtocolError> early = std::move(current_.errors);
   current_ = SessionRecord{};
+  activity_.clear();
   current_.index = static_cast<int>(sessions_.size());
   current_.errors = std::move(early);
   current_.startMs = nowMs;
@@ -395,7 +411,7 @@ void SimulatedChip::startSession(uint32_t nowMs) {
   answer(statusPayload(), nowMs);
 }
 
-void SimulatedChip::endSession(uint32_t nowMs, bool byHost) {
+void SimulatedChip::endSession(double nowMs, bool byHost) {
   if (!inSession()) return;
   bool optionsExpected = variant_ != 4;
   if (model_.fixedOptions()) {
@@ -408,6 +424,7 @@ void SimulatedChip::endSession(uint32_t nowMs, bool byHost) {
   if (current_.reached == SessionStep::Programmed && !optionsExpected) reach(SessionStep::Complete);
   current_.endedByHost = byHost;
   current_.endMs = nowMs;
+  closeTiming();
   sessions_.push_back(current_);
   SessionRecord done = current_;
   current_ = SessionRecord{};
@@ -427,7 +444,7 @@ void SimulatedChip::reach(SessionStep step) {
   if (static_cast<int>(step) > static_cast<int>(current_.reached)) current_.reached = step;
 }
 
-void SimulatedChip::error(uint32_t nowMs, std::string text) {
+void SimulatedChip::error(double nowMs, std::string text) {
   current_.errors.push_back({nowMs, std::move(text)});
 }
 
@@ -444,15 +461,15 @@ std::vector<uint8_t> SimulatedChip::ack(uint8_t command) const {
   return {static_cast<uint8_t>(command & 0x0F), 0x54};
 }
 
-void SimulatedChip::answer(std::vector<uint8_t> payload, uint32_t nowMs, uint32_t delayMs) {
+void SimulatedChip::answer(std::vector<uint8_t> payload, double nowMs, uint32_t delayMs) {
   Pending p;
   p.atMs = nowMs + config_.timing.answerMs + delayMs;
-  if (before(p.atMs, busyUntilMs_)) p.atMs = busyUntilMs_;
   p.payload = std::move(payload);
-  schedule(std::move(p));
+  schedule(std::move(p), nowMs);
 }
 
-void SimulatedChip::schedule(Pending p) {
+void SimulatedChip::schedule(Pending p, double nowMs) {
+  p.commandEndMs = nowMs;
   // The frame is built now, with the checksum width of this moment.
   p.payload = buildFrame(kFrameFromTarget, p.payload, twoByte_);
   if (before(p.atMs, busyUntilMs_)) p.atMs = busyUntilMs_;  // the flash is still busy
@@ -479,22 +496,87 @@ void SimulatedChip::schedule(Pending p) {
   pending_.push_back(std::move(p));
 }
 
-void SimulatedChip::emit(const Pending& p, uint32_t nowMs) {
+void SimulatedChip::emit(const Pending& p, double nowMs) {
   if (p.rateBefore) setChipRate(*p.rateBefore, p.phase);
-  double clock = static_cast<double>(nowMs);
-  if (config_.timing.wireTime && outputWireMs_ > clock && outputWireMs_ - clock < 1e8) {
-    clock = outputWireMs_;
+  // The answer starts when it is due, or once the chip's line is free of the previous one.
+  double start = nowMs;
+  if (config_.timing.wireTime && outputWireMs_ > start && outputWireMs_ - start < 1e8) {
+    start = outputWireMs_;
   }
   double byteMs = byteTimeMs(chipLine_.baud, chipLine_.parity == Parity::Even, 0);
+  double clock = start;
   for (uint8_t b : p.payload) {
     if (config_.timing.wireTime) clock += byteMs;
-    output_.push_back({nowMs + static_cast<uint32_t>(std::ceil(clock - nowMs)), b, chipLine_});
+    output_.push_back({clock, b, chipLine_});
   }
   outputWireMs_ = clock;
-  uint32_t end = nowMs + static_cast<uint32_t>(std::ceil(clock - nowMs));
-  lastActivityMs_ = end;
+  lastActivityMs_ = clock;
+
+  // What the host waited for: the chip at work, then the answer on the line.
+  SessionTiming& t = current_.timing;
+  double wire = byteMs * static_cast<double>(p.payload.size());
+  if (p.atMs > p.commandEndMs) {
+    t.chipBusyMs += p.atMs - p.commandEndMs;
+    noteActivity(p.commandEndMs, p.atMs);
+  }
+  if (t.hostBytes + t.chipBytes == 0 || start < t.firstByteMs) t.firstByteMs = start;
+  t.lastByteMs = std::max(t.lastByteMs, start + wire);
+  t.chipWireMs += wire;
+  t.chipBytes += static_cast<uint32_t>(p.payload.size());
+  ++t.answers;
+  noteActivity(start, start + wire);
+
   if (p.rateAfter) setChipRate(*p.rateAfter, p.phase);
-  if (p.endsSession) endAtMs_ = end + 20;
+  if (p.endsSession) endAtMs_ = clock + 20;
+}
+
+void SimulatedChip::noteHostByte(const Incoming& in) {
+  SessionTiming& t = current_.timing;
+  double start = in.atMs - in.wireMs;
+  if (t.hostBytes + t.chipBytes == 0 || start < t.firstByteMs) t.firstByteMs = start;
+  t.lastByteMs = std::max(t.lastByteMs, in.atMs);
+  t.hostWireMs += in.wireMs;
+  ++t.hostBytes;
+  noteActivity(start, in.atMs);
+}
+
+void SimulatedChip::noteActivity(double fromMs, double toMs) {
+  if (!(toMs > fromMs)) return;
+  if (!activity_.empty()) {
+    auto& last = activity_.back();
+    if (fromMs >= last.first && fromMs <= last.second + kTouchMs) {
+      last.second = std::max(last.second, toMs);
+      return;
+    }
+  }
+  activity_.emplace_back(fromMs, toMs);
+}
+
+void SimulatedChip::closeTiming() {
+  // Spans come nearly in order (a busy span starts before the keep-alive bytes sent during it).
+  std::sort(activity_.begin(), activity_.end());
+  SessionTiming& t = current_.timing;
+  double covered = 0, end = 0;
+  bool any = false;
+  for (const auto& [from, to] : activity_) {
+    if (!any || from > end + kTouchMs) {
+      if (any) {
+        ++t.idleGaps;
+        if (from - end >= SessionTiming::kPauseMs) {
+          ++t.pauses;
+          t.pauseMs += from - end;
+        }
+      }
+      covered += to - from;
+      end = to;
+      any = true;
+    } else if (to > end) {
+      covered += to - end;
+      end = to;
+    }
+  }
+  t.minimumMs = covered;
+  activity_.clear();
 }
 
 void SimulatedChip::setChipRate(double baud, const std::string& phase) {

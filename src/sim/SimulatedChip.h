@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/IspFrame.h"
@@ -78,8 +79,37 @@ struct BaudUse {
 };
 
 struct ProtocolError {
-  uint32_t atMs = 0;
+  double atMs = 0;
   std::string text;
+};
+
+// Where a session's time went, from the line's point of view. Every byte counts at the rate and
+// framing it travelled with (start bit, 8 data bits, parity bit with even parity, stop bits); the
+// chip is busy from the end of a command to the start of its answer (erase, flash writes, its
+// fixed answer delays). Meaningful for a paced chip, whose bytes take their wire time.
+struct SessionTiming {
+  double firstByteMs = 0;  // start of the session's first byte, either direction
+  double lastByteMs = 0;   // end of its last byte
+  double hostWireMs = 0;   // sum over the bytes the host sent
+  double chipWireMs = 0;   // sum over the bytes the chip sent
+  double chipBusyMs = 0;   // sum of the chip's answer delays
+  // The part of the session in which a line or the chip was busy (the union of the above, so
+  // keep-alive bytes sent while the chip works count once): the shortest the session could be.
+  double minimumMs = 0;
+  // The gaps in which the chip waited for the host, and those of them that were deliberate
+  // pauses (at least kPauseMs: the host's waits before a step) rather than its reaction time.
+  static constexpr double kPauseMs = 5;
+  uint32_t idleGaps = 0;
+  uint32_t pauses = 0;
+  double pauseMs = 0;
+  uint32_t hostBytes = 0;
+  uint32_t chipBytes = 0;
+  uint32_t answers = 0;
+
+  double wireMs() const { return hostWireMs + chipWireMs; }
+  double durationMs() const { return lastByteMs - firstByteMs; }
+  // Time inside the session in which the chip waited for the host.
+  double idleMs() const { return durationMs() - minimumMs; }
 };
 
 struct SessionRecord {
@@ -92,8 +122,9 @@ struct SessionRecord {
   uint32_t blocksWritten = 0;
   uint32_t blockRepeatsAsked = 0;
   uint32_t garbageBytes = 0;  // bytes received while the host's line did not match
-  uint32_t startMs = 0;
-  uint32_t endMs = 0;
+  double startMs = 0;
+  double endMs = 0;      // when the chip took the session as over (end frame, last answer, silence)
+  SessionTiming timing;  // complete once the session has ended
 };
 
 // The option state the chip keeps, in the chip's own form (HardwareOptions numbering: byte n is
@@ -114,18 +145,22 @@ class SimulatedChip {
   SimulatedChip(const ModelRecord& model, FirmwareVersion firmware, ChipConfig config = {});
 
   // --- transport side ---
+  // Times are milliseconds on the transport's clock, with fractions where the transport has
+  // them (a paced chip times its bytes to the microsecond); they only ever move forward.
   // The host's line settings now (rate; parity when the transport can see it).
-  void setHostLine(const UartLine& line, uint32_t nowMs);
+  void setHostLine(const UartLine& line, double nowMs);
   // Bytes the host has just sent.
-  void fromHost(std::span<const uint8_t> bytes, uint32_t nowMs);
+  void fromHost(std::span<const uint8_t> bytes, double nowMs);
   // Bytes that have reached the host by nowMs, as the host's UART sees them (garbage when its
   // line does not match the chip's). At most max bytes; the rest stays queued.
-  std::vector<uint8_t> toHost(uint32_t nowMs, size_t max = SIZE_MAX);
+  std::vector<uint8_t> toHost(double nowMs, size_t max = SIZE_MAX);
   // The host purged its queues: whatever had arrived and was not read is gone.
-  void hostPurged(uint32_t nowMs);
+  void hostPurged(double nowMs);
   // Runs everything due by nowMs (answers, reboots, session ends).
-  void advance(uint32_t nowMs);
+  void advance(double nowMs);
   // The next moment at which something happens by itself, if any.
+  std::optional<double> nextEventAt() const;
+  // The same rounded up to a whole millisecond, for millisecond clocks.
   std::optional<uint32_t> nextEventMs() const;
 
   // --- what the chip holds and saw ---
@@ -180,16 +215,18 @@ class SimulatedChip {
   enum class Phase { Listening, AwaitConfirm, Session, UserCode, Rebooting };
 
   struct Outgoing {
-    uint32_t atMs;
+    double atMs;  // when its stop bit is through
     uint8_t byte;
     UartLine line;  // the chip's line when it sent the byte
   };
   struct Incoming {
-    uint32_t atMs;
+    double atMs;  // when it has fully arrived
     uint8_t byte;
+    double wireMs;  // its time on the line
   };
   struct Pending {
-    uint32_t atMs;
+    double atMs;
+    double commandEndMs = 0;           // when the command it answers had arrived
     std::vector<uint8_t> payload;      // an answer frame
     std::optional<double> rateBefore;  // switch the chip's UART to this rate before sending
     std::optional<double> rateAfter;   // ... and to this one once the answer is out
@@ -199,40 +236,45 @@ class SimulatedChip {
 
   class InputReader;
 
-  void receiveByte(uint8_t byte, uint32_t nowMs);
-  void handleFrame(std::span<const uint8_t> payload, uint32_t nowMs);
-  void startSession(uint32_t nowMs);
-  void endSession(uint32_t nowMs, bool byHost);
-  void error(uint32_t nowMs, std::string text);
-  void answer(std::vector<uint8_t> payload, uint32_t nowMs, uint32_t delayMs = 0);
-  void schedule(Pending p);
-  void emit(const Pending& p, uint32_t nowMs);
+  void receiveByte(uint8_t byte, double nowMs);
+  void handleFrame(std::span<const uint8_t> payload, double nowMs);
+  void startSession(double nowMs);
+  void endSession(double nowMs, bool byHost);
+  void error(double nowMs, std::string text);
+  void answer(std::vector<uint8_t> payload, double nowMs, uint32_t delayMs = 0);
+  // An answer to the command that ended at nowMs; p.atMs says when it goes out.
+  void schedule(Pending p, double nowMs);
+  void emit(const Pending& p, double nowMs);
+  // Accounting of the session's time: bytes and busy spans as they happen.
+  void noteHostByte(const Incoming& in);
+  void noteActivity(double fromMs, double toMs);
+  void closeTiming();
   void setChipRate(double baud, const std::string& phase);
   void reach(SessionStep step);
   std::vector<uint8_t> ack(uint8_t command) const;  // newer loaders: low four bits and "T"
 
   // Command handlers; each returns false when it refused the frame (error already recorded).
-  bool onConfirm(std::span<const uint8_t> p, uint32_t now);
-  bool onPrepare(std::span<const uint8_t> p, uint32_t now);
-  bool onClassicTrim(std::span<const uint8_t> p, uint32_t now);
-  bool onMeasure(std::span<const uint8_t> p, uint32_t now);
-  bool onBaud(std::span<const uint8_t> p, uint32_t now);
-  bool onCheck80(std::span<const uint8_t> p, uint32_t now);
-  bool onOldErase(std::span<const uint8_t> p, uint32_t now);
-  bool onPasswordCheck(std::span<const uint8_t> p, uint32_t now);
-  bool onErase(std::span<const uint8_t> p, uint32_t now);
-  bool onOldBlock(std::span<const uint8_t> p, uint32_t now);
-  bool onBlock(std::span<const uint8_t> p, uint32_t now);
-  bool onClose69(std::span<const uint8_t> p, uint32_t now);
-  bool onOldOptions(std::span<const uint8_t> p, uint32_t now);
-  bool onOptions(std::span<const uint8_t> p, uint32_t now);
-  bool onVariant0Finish(std::span<const uint8_t> p, uint32_t now);
-  bool onUserKey(std::span<const uint8_t> p, uint32_t now);
-  bool onNewPassword(std::span<const uint8_t> p, uint32_t now);
+  bool onConfirm(std::span<const uint8_t> p, double now);
+  bool onPrepare(std::span<const uint8_t> p, double now);
+  bool onClassicTrim(std::span<const uint8_t> p, double now);
+  bool onMeasure(std::span<const uint8_t> p, double now);
+  bool onBaud(std::span<const uint8_t> p, double now);
+  bool onCheck80(std::span<const uint8_t> p, double now);
+  bool onOldErase(std::span<const uint8_t> p, double now);
+  bool onPasswordCheck(std::span<const uint8_t> p, double now);
+  bool onErase(std::span<const uint8_t> p, double now);
+  bool onOldBlock(std::span<const uint8_t> p, double now);
+  bool onBlock(std::span<const uint8_t> p, double now);
+  bool onClose69(std::span<const uint8_t> p, double now);
+  bool onOldOptions(std::span<const uint8_t> p, double now);
+  bool onOptions(std::span<const uint8_t> p, double now);
+  bool onVariant0Finish(std::span<const uint8_t> p, double now);
+  bool onUserKey(std::span<const uint8_t> p, double now);
+  bool onNewPassword(std::span<const uint8_t> p, double now);
 
-  bool checkGuard(std::span<const uint8_t> p, size_t at, uint32_t now);
-  bool checkMagic(std::span<const uint8_t> p, size_t at, uint32_t now);
-  bool writeBytes(uint32_t address, std::span<const uint8_t> data, uint32_t now);
+  bool checkGuard(std::span<const uint8_t> p, size_t at, double now);
+  bool checkMagic(std::span<const uint8_t> p, size_t at, double now);
+  bool writeBytes(uint32_t address, std::span<const uint8_t> data, double now);
   void eraseAll(uint32_t eepromSectors);
   void decodeOptionBlock(std::span<const uint8_t> block);
   double clockForDownload(uint8_t trim0, uint8_t trim1) const;
@@ -283,9 +325,9 @@ class SimulatedChip {
   uint8_t probeRange_ = 0x58;  // the Classic group's range for the download clock
   bool twoByte_ = false;
   Phase phase_ = Phase::Listening;
-  uint32_t phaseUntilMs_ = 0;    // Rebooting / UserCode: when it ends
-  uint32_t lastActivityMs_ = 0;  // for the idle end of a session
-  uint32_t busyUntilMs_ = 0;     // flash busy: answers wait for it
+  double phaseUntilMs_ = 0;    // Rebooting / UserCode: when it ends
+  double lastActivityMs_ = 0;  // for the idle end of a session
+  double busyUntilMs_ = 0;     // flash busy: answers wait for it
   FrameReceiver receiver_{kFrameFromHost};
   std::deque<Incoming> input_;
   std::deque<Outgoing> output_;
@@ -293,8 +335,8 @@ class SimulatedChip {
   double inputWireMs_ = 0;   // wire time: when the last host byte has fully arrived
   double outputWireMs_ = 0;  // wire time: when the chip's line is free again
   uint32_t noiseCounter_ = 0;
-  bool inGarbage_ = false;           // the last byte received was garbage (one error per burst)
-  std::optional<uint32_t> endAtMs_;  // the session ends by itself then (last step answered)
+  bool inGarbage_ = false;         // the last byte received was garbage (one error per burst)
+  std::optional<double> endAtMs_;  // the session ends by itself then (last step answered)
   bool hung_ = false;
 
   // Session progress.
@@ -309,6 +351,8 @@ class SimulatedChip {
   bool optionsWritten_ = false;
   int checks80_ = 0;
   SessionRecord current_;
+  // The session's busy spans (bytes on either line, the chip at work), merged where they touch.
+  std::vector<std::pair<double, double>> activity_;
   std::vector<SessionRecord> sessions_;
   std::function<void(const SimulatedChip&, const SessionRecord&)> onSessionEnd_;
 };

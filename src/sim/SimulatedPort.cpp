@@ -7,7 +7,8 @@ namespace vor::sim {
 bool SimulatedPort::configure(const LineSettings& line) {
   if (!open_ || line.baud == 0) return false;
   line_ = line;
-  chip_.setHostLine({static_cast<double>(line.baud), line.parity}, clock_.nowMs());
+  chip_.setHostLine({static_cast<double>(line.baud), line.parity, line.stopBitCode},
+                    clock_.nowMs());
   chip_.hostPurged(clock_.nowMs());
   return true;
 }

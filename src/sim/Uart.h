@@ -12,12 +12,13 @@ namespace vor::sim {
 struct UartLine {
   double baud = 2400;
   std::optional<Parity> parity;
+  int stopBitCode = 0;  // 0: one stop bit, 1: one and a half, 2: two (a receiver takes any)
 };
 
 // Within the ±2.5 % a UART tolerates, and the same parity where both ends' parity is known.
 bool linesMatch(const UartLine& a, const UartLine& b);
 
-// Seconds a byte takes on the line: start bit, 8 data bits, parity bit, stop bits.
+// Milliseconds a byte takes on the line: start bit, 8 data bits, parity bit, stop bits.
 double byteTimeMs(double baud, bool parity, int stopBitCode);
 
 // The rates the older families' timers make of their reload values.

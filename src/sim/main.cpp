@@ -98,6 +98,10 @@ int main(int argc, char** argv) {
                 s.blocksWritten, s.errors.size());
     if (!s.faults.empty()) std::printf(", %zu faults injected", s.faults.size());
     if (!s.bauds.empty()) std::printf(", last rate %.0f baud", s.bauds.back().chipBaud);
+    if (pace) {
+      std::printf(", %.1f ms from first to last byte (line and chip busy %.1f ms)",
+                  s.timing.durationMs(), s.timing.minimumMs);
+    }
     std::printf("\n");
     for (const auto& e : s.errors) std::printf("  error: %s\n", e.text.c_str());
     std::fflush(stdout);
@@ -116,7 +120,7 @@ int main(int argc, char** argv) {
   std::printf("chip %s, firmware %s%s\n", model->name.c_str(), firmware.toString().c_str(),
               pace ? ", paced" : "");
   std::fflush(stdout);
-  int rc = pty->run(chip, SystemClock::instance(), gStop);
+  int rc = pty->run(chip, gStop);
   if (rc != 0) {
     std::fprintf(stderr, "vorisp-sim: pseudo-terminal failed: %s\n", std::strerror(rc));
     return 1;

@@ -133,6 +133,83 @@ TEST(Pace, BytesTakeTheirWireTimeAndFlashTakesItsTime) {
   EXPECT_LT(fast.now() - t0, 30u);
 }
 
+// One sync byte, the status frame, 50 ms of host thinking, one measurement exchange with two
+// keep-alive bytes, one right behind the request and one while the chip works: every byte at
+// 11 bits (even parity) at 2400 baud, the chip's 20 ms answer delay twice, the keep-alives
+// counted once in the minimum (they travel while the chip works), the host's delay as idle time.
+TEST(Pace, SessionTimingCountsWireBusyAndIdleTime) {
+  ChipConfig paced;
+  paced.timing = ChipTiming::paced();
+  paced.timing.answerMs = 20;
+  Host h(rowOf(36, 3), {7, 2, 5, 'T'}, paced);
+  h.sendRaw({0x7F});
+  ASSERT_TRUE(h.receive(2000, false));
+  h.target.clock.advance(50);
+  const Bytes measure = {0x00, 0x02, 0x00, 0x00, 0xFF, 0x03};
+  h.send(measure);
+  h.sendRaw({0xFE});
+  h.target.clock.advance(75);  // the request is through after 64 ms; the chip answers at 84
+  h.sendRaw({0xFE});
+  auto a = h.receive();
+  ASSERT_TRUE(a);
+  EXPECT_EQ((*a)[0], 0x00);
+  h.drain(2000);  // the session ends by silence
+  ASSERT_EQ(h.chip().sessions().size(), 1u);
+  const SessionRecord& s = h.chip().sessions()[0];
+  const SessionTiming& t = s.timing;
+  EXPECT_TRUE(s.errors.empty());
+
+  const double byteMs = 11 * 1000.0 / 2400;
+  const uint32_t statusBytes = t.chipBytes - 14;  // the answer: 6 payload bytes and 8 of frame
+  EXPECT_EQ(t.hostBytes, 1u + 14 + 2);
+  EXPECT_EQ(t.answers, 2u);
+  EXPECT_EQ(statusBytes, h.chip().statusPayload().size() + 8);
+  EXPECT_NEAR(t.hostWireMs, t.hostBytes * byteMs, 1e-6);
+  EXPECT_NEAR(t.chipWireMs, t.chipBytes * byteMs, 1e-6);
+  EXPECT_NEAR(t.wireMs(), (t.hostBytes + t.chipBytes) * byteMs, 1e-6);
+  EXPECT_NEAR(t.chipBusyMs, 40.0, 1e-6);
+  EXPECT_NEAR(t.minimumMs, t.wireMs() + t.chipBusyMs - 2 * byteMs, 1e-6);
+  EXPECT_NEAR(t.firstByteMs, 0.0, 1e-6);
+  EXPECT_NEAR(t.durationMs(), t.minimumMs + t.idleMs(), 1e-6);
+  // The host read the status frame within a millisecond of its last byte, then paused 50 ms.
+  EXPECT_GE(t.idleMs(), 50.0);
+  EXPECT_LT(t.idleMs(), 51.0);
+  EXPECT_EQ(t.idleGaps, 1u);
+  EXPECT_EQ(t.pauses, 1u);
+  EXPECT_NEAR(t.pauseMs, t.idleMs(), 1e-6);
+
+  std::string json = chipStateJson(h.chip(), s);
+  char minimum[64];
+  std::snprintf(minimum, sizeof minimum, "\"minimumMs\":%.3f", t.minimumMs);
+  for (const std::string& field :
+       {std::string(minimum), std::string("\"chipBusyMs\":40.000"), std::string("\"hostBytes\":17"),
+        std::string("\"wireMs\":"), std::string("\"durationMs\":"), std::string("\"pauses\":1")}) {
+    EXPECT_NE(json.find(field), std::string::npos) << field << " in " << json;
+  }
+}
+
+// A pseudo-terminal does not carry the parity: the host's bytes are timed with the chip's
+// framing, and two stop bits make a byte one bit longer.
+TEST(Pace, HostBytesWithUnknownParityTakeTheChipsFraming) {
+  ChipConfig paced;
+  paced.timing = ChipTiming::paced();
+  struct Case {
+    int variant;
+    int stopBitCode;
+    double bits;
+  } cases[] = {{3, 0, 11}, {3, 2, 12}, {0, 0, 10}};
+  for (const auto& c : cases) {
+    const ModelRecord& row = rowOf(c.variant == 0 ? 2 : 36, c.variant);
+    SimulatedChip chip(row, FirmwareVersion::defaultFor(row.family()), paced);
+    chip.setHostLine({9600, std::nullopt, c.stopBitCode}, 0);
+    chip.fromHost(std::vector<uint8_t>{0x7F}, 0);
+    chip.advance(100);
+    ASSERT_TRUE(chip.inSession());
+    EXPECT_NEAR(chip.currentSession().timing.hostWireMs, c.bits * 1000 / 9600, 1e-9)
+        << "variant " << c.variant << ", stop bits " << c.stopBitCode;
+  }
+}
+
 TEST(Sha256Hex, KnownVectors) {
   EXPECT_EQ(sha256Hex({}), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
   Bytes abc = {'a', 'b', 'c'};

@@ -23,7 +23,7 @@ struct PtyBench {
     std::string why;
     pty = PtyTransport::open(&why);
     if (!pty) return;
-    thread = std::thread([this] { pty->run(chip, SystemClock::instance(), stop); });
+    thread = std::thread([this] { pty->run(chip, stop); });
     auto opened = SerialPort::open(pty->slavePath());
     port = std::move(opened.port);
   }
