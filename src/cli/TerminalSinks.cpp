@@ -6,7 +6,6 @@
 
 namespace vor::cli {
 
-namespace {
 std::string unixLineEnds(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -16,7 +15,22 @@ std::string unixLineEnds(std::string_view text) {
   }
   return out;
 }
-}  // namespace
+
+void printImageMessages(const std::vector<ImageMessage>& messages, Language lang, bool onlyErrors) {
+  for (const ImageMessage& m : messages) {
+    std::string text = unixLineEnds(m.text.in(lang));
+    if (m.kind == MessageKind::Error) {
+      bool lineEnd = !text.empty() && text.back() == '\n';
+      if (lineEnd) text.pop_back();
+      if (!m.detail.empty()) text += " (" + m.detail + ")";
+      std::fprintf(stderr, "%s\n", text.c_str());
+    } else if (!onlyErrors) {
+      if (text.empty() || text.back() != '\n') text += '\n';
+      std::fputs(text.c_str(), stdout);
+    }
+  }
+  std::fflush(stdout);
+}
 
 void TerminalLog::append(std::string_view text) {
   std::string out = unixLineEnds(text);

@@ -2,10 +2,19 @@
 // The engine's log, progress, sounds and message boxes on a terminal.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "engine/LogSink.h"
+#include "image/ImageLoader.h"
 
 namespace vor::cli {
+
+// The log's "\r\n" line ends as a terminal wants them.
+std::string unixLineEnds(std::string_view text);
+
+// The loaders' messages as the window would show them: log lines and notices on stdout (unless
+// onlyErrors), error boxes on stderr with the system's reason.
+void printImageMessages(const std::vector<ImageMessage>& messages, Language lang, bool onlyErrors);
 
 // The log pane's text on stdout, with "\n" line ends.
 class TerminalLog final : public LogSink {

@@ -4,6 +4,7 @@
 
 #include "cli/CliCommon.h"
 #include "cli/SessionRunner.h"
+#include "cli/TerminalSinks.h"
 #include "image/ImageLoader.h"
 #include "image/ImageTexts.h"
 #include "image/ModelLimits.h"
@@ -31,24 +32,6 @@ bool parseHex(const std::string& text, uint32_t& out) {
   } catch (...) {
     return false;
   }
-}
-
-// The loaders' messages as the window would show them: log lines on stdout, boxes on stderr.
-void printMessages(const LoadResult& r, Language lang) {
-  for (const ImageMessage& m : r.messages) {
-    std::string text = m.text.in(lang);
-    for (size_t p; (p = text.find("\r\n")) != std::string::npos;) text.erase(p, 1);
-    if (!m.detail.empty()) {
-      bool lineEnd = !text.empty() && text.back() == '\n';
-      if (lineEnd) text.pop_back();
-      text += " (" + m.detail + ")" + (lineEnd ? "\n" : "");
-    }
-    if (m.kind == MessageKind::Log)
-      std::fputs(text.c_str(), stdout);
-    else
-      std::fprintf(stderr, "%s\n", text.c_str());
-  }
-  std::fflush(stdout);
 }
 
 }  // namespace
@@ -105,7 +88,7 @@ void registerDownloadCommand(CLI::App& app, CommandContext& ctx) {
     AreaLimits limits = areaLimitsFor(*model);
     uint8_t fill = settings.options.codeFillValue();
     LoadResult loaded = loadDownloadFiles(buffers, files, limits, fill);
-    printMessages(loaded, lang);
+    printImageMessages(loaded.messages, lang, false);
     if (!loaded.loaded) {
       ctx.exitStatus = kExitBadInput;
       return;

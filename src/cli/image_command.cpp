@@ -6,6 +6,7 @@
 
 #include "cli/CliCommon.h"
 #include "cli/Json.h"
+#include "cli/TerminalSinks.h"
 #include "image/HexFile.h"
 #include "image/ImageLoader.h"
 #include "image/ImageTexts.h"
@@ -23,30 +24,6 @@ struct ImageOptions {
   std::string fill = "FF";
   bool largerSize = false;
 };
-
-std::string unixLineEnds(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    out += text[i];
-  }
-  return out;
-}
-
-// Log lines and message boxes go to stdout as the window would show them; failures to stderr.
-void printMessages(const std::vector<ImageMessage>& messages, Language lang, bool json) {
-  for (const ImageMessage& m : messages) {
-    std::string text = unixLineEnds(m.text.in(lang));
-    if (m.kind == MessageKind::Error) {
-      std::cerr << text;
-      if (!m.detail.empty()) std::cerr << "(" << m.detail << ")\n";
-    } else if (!json) {
-      std::cout << text;
-      if (m.kind == MessageKind::Notice && (text.empty() || text.back() != '\n')) std::cout << '\n';
-    }
-  }
-}
 
 int run(const ImageOptions& o, const CommandContext& ctx) {
   const Language lang = ctx.global.language();
@@ -88,7 +65,7 @@ int run(const ImageOptions& o, const CommandContext& ctx) {
     hex = IsHexFile(o.file);
     for (const ImageMessage& m : result.messages) damaged = damaged || m.kind == MessageKind::Log;
   }
-  printMessages(result.messages, lang, json);
+  printImageMessages(result.messages, lang, json);
   if (!result.loaded) return kExitBadInput;
 
   const std::string size = formatSizeValue(buffers.code.length());
@@ -120,7 +97,7 @@ int run(const ImageOptions& o, const CommandContext& ctx) {
 
   if (!o.output.empty()) {
     if (auto failed = SaveBuffer(o.output, buffers.code.bytes)) {
-      printMessages({*failed}, lang, json);
+      printImageMessages({*failed}, lang, json);
       return kExitFailed;
     }
   }
