@@ -32,11 +32,8 @@ uint8_t lowByte(uint32_t v) {
   return static_cast<uint8_t>(v);
 }
 
-// Waits for an answer and checks its code.
 StepResult expectAnswer(SessionContext& ctx, uint8_t code) {
-  StepResult r = awaitFrame(ctx.link, ctx.rx, kBaudAnswerTimeoutMs);
-  if (r != StepResult::Success) return r;
-  return ctx.rx.answerCode() == code ? StepResult::Success : StepResult::WrongAnswer;
+  return awaitAnswer(ctx.link, ctx.rx, kBaudAnswerTimeoutMs, code);
 }
 
 // Scheme 2's timer mode follows from how far the clock is above the user's rate.

@@ -195,9 +195,7 @@ StepResult prepare(SessionContext& ctx) {
   uint16_t magic = ctx.model().magic;
   sendFrame(ctx.link, {kPrepareCommand, 0x00, 0x00, 0x36, 0x01, static_cast<uint8_t>(magic >> 8),
                        static_cast<uint8_t>(magic)});
-  StepResult r = awaitFrame(ctx.link, ctx.rx, kPrepareTimeoutMs);
-  if (r != StepResult::Success) return r;
-  return ctx.rx.answerCode() == kPrepareAnswer ? StepResult::Success : StepResult::WrongAnswer;
+  return awaitAnswer(ctx.link, ctx.rx, kPrepareTimeoutMs, kPrepareAnswer);
 }
 
 }  // namespace vor

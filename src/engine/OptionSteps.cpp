@@ -19,15 +19,6 @@ constexpr uint8_t kVariant0Finish = 0x50;
 constexpr uint8_t kVariant0FinishAnswer = 0x10;
 constexpr uint8_t kUserKeyFirst = 0x26;
 
-StepResult awaitCode(SessionContext& ctx, int32_t timeoutMs, uint8_t code, bool needAck) {
-  StepResult r = awaitFrame(ctx.link, ctx.rx, timeoutMs);
-  if (r != StepResult::Success) return r;
-  auto a = ctx.answer();
-  if (ctx.rx.answerCode() != code) return StepResult::WrongAnswer;
-  if (needAck && (a.size() < 2 || a[1] != kAck)) return StepResult::WrongAnswer;
-  return StepResult::Success;
-}
-
 FirmwareVersion firmwareOf(const TargetInfo& t) {
   return {t.firmwareVersion, t.firmwareLetter, t.firmwareThird};
 }
@@ -68,14 +59,14 @@ StepResult writeOptions(SessionContext& ctx) {
       bool passwordFirst = (fw.version == 0x72 || fw.version == 0x73) && fw.third < 2;
       if (passwordFirst) {
         sendFrame(link, password);
-        StepResult r = awaitCode(ctx, kOptionAnswerTimeoutMs, kNewPassword, false);
+        StepResult r = awaitAnswer(ctx.link, ctx.rx, kOptionAnswerTimeoutMs, kNewPassword);
         if (r != StepResult::Success) return r;
         link.clock().sleepMs(10);
         sendFrame(link, *payload);
       } else {
         sendFrame(link, *payload);
         if (!ctx.settings.newPassword.empty()) {
-          StepResult r = awaitCode(ctx, kOptionAnswerTimeoutMs, kOptionCommand, false);
+          StepResult r = awaitAnswer(ctx.link, ctx.rx, kOptionAnswerTimeoutMs, kOptionCommand);
           if (r != StepResult::Success) return r;
           link.clock().sleepMs(10);
           sendFrame(link, password);
@@ -104,7 +95,7 @@ StepResult writeOptions(SessionContext& ctx) {
   if (variant == 0) {
     link.clock().sleepMs(10);
     sendFrame(link, {kVariant0Finish});
-    StepResult r = awaitCode(ctx, kOptionAnswerTimeoutMs, kVariant0FinishAnswer, false);
+    StepResult r = awaitAnswer(ctx.link, ctx.rx, kOptionAnswerTimeoutMs, kVariant0FinishAnswer);
     if (r != StepResult::Success) return r;
   }
   ctx.log.logf(kStepOkElapsed, timer.seconds());
@@ -128,7 +119,8 @@ StepResult writeUserKey(SessionContext& ctx) {
     payload.insert(payload.end(), key.begin() + static_cast<std::ptrdiff_t>(offset),
                    key.begin() + static_cast<std::ptrdiff_t>(offset + kUserKeyBlock));
     sendFrame(ctx.link, payload);
-    StepResult r = awaitCode(ctx, kKeyAnswerTimeoutMs, lowNibble(command), true);
+    StepResult r =
+        awaitAnswer(ctx.link, ctx.rx, kKeyAnswerTimeoutMs, lowNibble(command), Ack::Required);
     if (r != StepResult::Success) return r;
     progress.setPosition(static_cast<int>(offset * 100 / key.size()));
     command &= static_cast<uint8_t>(~0x20);

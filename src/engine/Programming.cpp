@@ -287,9 +287,8 @@ StepResult program(SessionContext& ctx, const ProgramImage& image, uint8_t comma
   if ((variant == 1 || variant == 2) && (t.optionsModifiable || !m.fixedOptions())) {
     sendFrame(link, {kCloseCommand, 0x00, 0x00, 0x36, 0x01, static_cast<uint8_t>(m.magic >> 8),
                      static_cast<uint8_t>(m.magic)});
-    StepResult r = awaitFrame(link, ctx.rx, kCloseTimeoutMs);
+    StepResult r = awaitAnswer(link, ctx.rx, kCloseTimeoutMs, kCloseAnswer);
     if (r != StepResult::Success) return r;
-    if (ctx.rx.answerCode() != kCloseAnswer) return StepResult::WrongAnswer;
   }
   progress.setPosition(0);
   ctx.log.logf(kStepOkElapsed, timer.seconds());

@@ -20,4 +20,10 @@ struct WaitOptions {
 StepResult awaitFrame(SerialLink& link, FrameReceiver& receiver, int32_t timeoutMs,
                       const WaitOptions& options = {});
 
+enum class Ack { None, Required };
+// A frame whose first byte is code (and, with Ack::Required, "T" after it, as the newer boot
+// loaders acknowledge); another answer is a wrong answer.
+StepResult awaitAnswer(SerialLink& link, FrameReceiver& receiver, int32_t timeoutMs, uint8_t code,
+                       Ack ack = Ack::None);
+
 }  // namespace vor
