@@ -6,7 +6,10 @@
 #include <functional>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "engine/LogSink.h"
+#include "engine/SerialLink.h"
 #include "platform/Clock.h"
 #include "platform/SerialDevice.h"
 
@@ -63,6 +66,18 @@ class CollectingSink final : public LogSink {
   void append(std::string_view t) override { text += t; }
   void clear() override { text.clear(); }
   std::string text;
+};
+
+// A link over a scripted device on virtual time, for step tests.
+class LinkFixture : public ::testing::Test {
+ protected:
+  explicit LinkFixture(uint32_t startMs = 0) : clock(startMs) {}
+  VirtualClock clock;
+  ScriptedDevice* device = new ScriptedDevice(clock);  // owned by the link
+  CollectingSink sink;
+  TraceLog log{sink, clock};
+  RunFlag running;
+  SerialLink link{std::unique_ptr<SerialDevice>(device), clock, log, running};
 };
 
 }  // namespace vor::test

@@ -35,14 +35,8 @@ TEST(IspFrame, ByteSumOfMissingBufferIsZero) {
   EXPECT_EQ(byteSum(b, 2, 2), 253u);
 }
 
-class ReceiverTest : public ::testing::Test {
+class ReceiverTest : public test::LinkFixture {
  protected:
-  VirtualClock clock;
-  test::ScriptedDevice* device = new test::ScriptedDevice(clock);
-  test::CollectingSink sink;
-  TraceLog log{sink, clock};
-  RunFlag running;
-  SerialLink link{std::unique_ptr<SerialDevice>(device), clock, log, running};
   FrameReceiver rx;
 
   // Receives until a frame comes or the input runs dry (several empty reads in a row).

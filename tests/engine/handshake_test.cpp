@@ -24,14 +24,8 @@ Bytes statusPayload(size_t length, uint8_t version, char letter, uint16_t magic,
   return p;
 }
 
-class HandshakeTest : public ::testing::Test {
+class HandshakeTest : public test::LinkFixture {
  protected:
-  VirtualClock clock;
-  test::ScriptedDevice* device = new test::ScriptedDevice(clock);
-  test::CollectingSink sink;
-  TraceLog log{sink, clock};
-  RunFlag running;
-  SerialLink link{std::unique_ptr<SerialDevice>(device), clock, log, running};
   const ModelTable& table = ModelTable::shipped();
   DownloadSettings settings;
 

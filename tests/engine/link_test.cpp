@@ -57,14 +57,9 @@ TEST(SerialLink, Rs485PauseChoice) {
     EXPECT_EQ(SerialLink::rs485PauseFor(c.configured, c.suggested, c.minBaud), c.expected);
 }
 
-class LinkTest : public ::testing::Test {
+class LinkTest : public test::LinkFixture {
  protected:
-  VirtualClock clock{0xFFFFFF00u};  // close to the wrap of the tick counter
-  test::ScriptedDevice* device = new test::ScriptedDevice(clock);
-  test::CollectingSink sink;
-  TraceLog log{sink, clock};
-  RunFlag running;
-  SerialLink link{std::unique_ptr<SerialDevice>(device), clock, log, running};
+  LinkTest() : LinkFixture(0xFFFFFF00u) {}  // close to the wrap of the tick counter
 };
 
 TEST_F(LinkTest, TimerSurvivesTheWrapAndNonPositiveLengthsNeverExpire) {

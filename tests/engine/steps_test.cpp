@@ -78,14 +78,8 @@ TEST(Trimming, ConversionsAndSearchPieces) {
 }
 
 // A boot loader that acknowledges every block in the newer style and counts them.
-class ProgramTest : public ::testing::Test {
+class ProgramTest : public test::LinkFixture {
  protected:
-  VirtualClock clock;
-  test::ScriptedDevice* device = new test::ScriptedDevice(clock);
-  test::CollectingSink sink;
-  TraceLog log{sink, clock};
-  RunFlag running;
-  SerialLink link{std::unique_ptr<SerialDevice>(device), clock, log, running};
   DownloadSettings settings;
   std::vector<Bytes> blocks;
 
