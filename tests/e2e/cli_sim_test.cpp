@@ -97,6 +97,33 @@ TEST(CliAgainstSimulator, InterruptStopsTheWaitingHandshake) {
   close(master);
 }
 
+// Repeat mode: one chip after another (the simulator reboots after each session); Ctrl-C in the
+// countdown ends it with status 3.
+TEST(CliAgainstSimulator, RepeatUntilCtrlCInTheCountdown) {
+  Simulator sim("M8-6K-E2K");
+  ASSERT_FALSE(sim.pty.empty());
+  std::string file = writeFile("e2e_repeat.bin", std::vector<uint8_t>(700, 0x44));
+  test::Process dl({VORISP_EXE, "--timeout", "10", "download", "-p", sim.pty, "-m", "M8-6K-E2K",
+                    "--repeat", "--delay", "1", file});
+  std::string out;
+  auto completes = [&] {
+    size_t n = 0;
+    for (size_t at = out.find("  Complete !"); at != std::string::npos;
+         at = out.find("  Complete !", at + 1))
+      ++n;
+    return n;
+  };
+  // Read until the second session has finished and its countdown began.
+  for (int i = 0; i < 200 && !(completes() >= 2 &&
+                               out.rfind("Repeat after 1 secs .") > out.rfind("  Complete !"));
+       ++i)
+    out += dl.readAll(100ms);
+  ASSERT_GE(completes(), 2u) << out;
+  dl.signal(SIGINT);
+  out += dl.readAll(5000ms);
+  EXPECT_EQ(dl.wait(5000ms), 3) << out;
+}
+
 // An option set on the command line reaches the chip: the simulator's state file shows the bit.
 TEST(CliAgainstSimulator, OptionFromTheCommandLineReachesTheChip) {
   const ModelRecord* model = ModelTable::shipped().findByName("M8-6K-E2K");

@@ -4,6 +4,7 @@
 
 #include "SessionHarness.h"
 #include "image/ImageBuffer.h"
+#include "options/OptionItems.h"
 
 namespace vor {
 namespace {
@@ -106,6 +107,34 @@ TEST(OutcomeSession, RefusalsOfModelAndVersion) {
   old.settings.codeImage = pattern(100);
   EXPECT_EQ(old.run(Operation::Download), StepResult::WrongAnswer);
   EXPECT_TRUE(contains(old.log.text, "This version of the chip is not supported now .\r\n"));
+}
+
+// A chip clocked externally is not trimmed; when the new options select the internal
+// oscillator, the user must power it off and on.
+TEST(OutcomeSession, ExternalClockAndTheClockSourceChange) {
+  struct Case {
+    bool selectInternal;
+    StepResult result;
+    bool repowerLine;
+  };
+  for (const Case c :
+       {Case{false, StepResult::Success, false}, Case{true, StepResult::FailureReported, true}}) {
+    SCOPED_TRACE(c.selectInternal);
+    sim::ChipConfig config;
+    config.clockHz = 12000000;
+    test::SessionHarness h("M8-6K-E2K", {7, 2, 5, 'T'}, config);
+    h.settings.codeImage = pattern(800);
+    h.settings.options = defaultOptions(optionModelOf(*h.model));
+    h.settings.options[0] = static_cast<uint8_t>(c.selectInternal ? h.settings.options[0] | 0x01
+                                                                  : h.settings.options[0] & ~0x01);
+    EXPECT_EQ(h.run(Operation::Download), c.result) << h.log.text;
+    EXPECT_FALSE(contains(h.log.text, "Adjusting frequency"));
+    EXPECT_EQ(h.info.clockHz / 100000, 120u);  // 12 MHz from the status frame's count
+    EXPECT_EQ(contains(h.log.text, "  . Re-power-on to enable the change of the clock source !"),
+              c.repowerLine);
+    EXPECT_TRUE(std::equal(h.settings.codeImage.begin(), h.settings.codeImage.end(),
+                           h.target.chip.flash().begin()));
+  }
 }
 
 // A log that presses Stop when a given text appears, as a user would during that step.
