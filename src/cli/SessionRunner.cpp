@@ -13,7 +13,7 @@
 #include <iostream>
 #include <optional>
 
-#include "cli/Json.h"
+#include "support/Json.h"
 #include "cli/TerminalSinks.h"
 #include "engine/Handshake.h"
 #include "engine/RepeatLoop.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "cli/CliCommon.h"
-#include "cli/Json.h"
+#include "support/Json.h"
 #include "cli/TerminalSinks.h"
 #include "image/HexFile.h"
 #include "image/ImageLoader.h"

@@ -8,28 +8,11 @@
 #include <cstring>
 
 #include "sim/Sha256.h"
+#include "support/Json.h"
 
 namespace vor::sim {
 
 namespace {
-
-std::string quote(const std::string& s) {
-  std::string out = "\"";
-  for (char c : s) {
-    auto u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (u < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", u);
-      out += buf;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
 
 std::string hex(std::span<const uint8_t> data) {
   static const char* digits = "0123456789ABCDEF";
@@ -56,8 +39,9 @@ std::string memory(std::span<const uint8_t> area) {
   while (used > 0 && area[used - 1] == 0xFF) --used;
   auto part = area.first(used);
   return "{\"size\":" + std::to_string(area.size()) + ",\"used\":" + std::to_string(used) +
-         ",\"sha256\":" + quote(sha256Hex(part)) + ",\"sha256Area\":" + quote(sha256Hex(area)) +
-         ",\"hex\":" + quote(hex(part)) + "}";
+         ",\"sha256\":" + jsonString(sha256Hex(part)) +
+         ",\"sha256Area\":" + jsonString(sha256Hex(area)) + ",\"hex\":" + jsonString(hex(part)) +
+         "}";
 }
 
 }  // namespace
@@ -66,12 +50,13 @@ std::string chipStateJson(const SimulatedChip& chip, const SessionRecord& s) {
   const ModelRecord& m = chip.model();
   const StoredOptions& o = chip.options();
   std::string j = "{";
-  j += "\"model\":" + quote(m.name) + ",\"firmware\":" + quote(chip.firmware().toString());
+  j +=
+      "\"model\":" + jsonString(m.name) + ",\"firmware\":" + jsonString(chip.firmware().toString());
   j += ",\"protocolVariant\":" + std::to_string(chip.protocolVariant());
-  j += ",\"chipId\":" + quote(hex(chip.chipId()));
+  j += ",\"chipId\":" + jsonString(hex(chip.chipId()));
 
   j += ",\"session\":{\"index\":" + std::to_string(s.index);
-  j += ",\"result\":" + quote(sessionStepName(s.reached));
+  j += ",\"result\":" + jsonString(sessionStepName(s.reached));
   j += ",\"complete\":" + std::string(s.reached == SessionStep::Complete ? "true" : "false");
   j += ",\"endedByHost\":" + std::string(s.endedByHost ? "true" : "false");
   // Where the time went (milliseconds): first to last byte, bytes on the wire in both
@@ -97,28 +82,28 @@ std::string chipStateJson(const SimulatedChip& chip, const SessionRecord& s) {
   j += ",\"bauds\":[";
   for (size_t i = 0; i < s.bauds.size(); ++i) {
     if (i) j += ",";
-    j += "{\"phase\":" + quote(s.bauds[i].phase) + ",\"chip\":" + number(s.bauds[i].chipBaud) +
+    j += "{\"phase\":" + jsonString(s.bauds[i].phase) + ",\"chip\":" + number(s.bauds[i].chipBaud) +
          ",\"host\":" + number(s.bauds[i].hostBaud) + "}";
   }
   j += "],\"errors\":[";
   for (size_t i = 0; i < s.errors.size(); ++i) {
     if (i) j += ",";
     j += "{\"atMs\":" + number(s.errors[i].atMs - s.startMs) +
-         ",\"text\":" + quote(s.errors[i].text) + "}";
+         ",\"text\":" + jsonString(s.errors[i].text) + "}";
   }
   j += "],\"faults\":[";
-  for (size_t i = 0; i < s.faults.size(); ++i) j += (i ? "," : "") + quote(s.faults[i]);
+  for (size_t i = 0; i < s.faults.size(); ++i) j += (i ? "," : "") + jsonString(s.faults[i]);
   j += "]}";
 
   auto code = std::span<const uint8_t>(chip.flash()).first(m.codeSize - m.reservedTail);
   j += ",\"code\":" + memory(code);
   j += ",\"eeprom\":" + memory(chip.eeprom());
 
-  j += ",\"options\":{\"bytes\":" + quote(hex(o.bytes));
+  j += ",\"options\":{\"bytes\":" + jsonString(hex(o.bytes));
   j += ",\"trimValue\":" + std::to_string(o.trimValue) +
        ",\"trimRange\":" + std::to_string(o.trimRange);
   j += ",\"divider\":" + std::to_string(o.divider);
-  j += ",\"rs485\":" + quote(hex(o.rs485)) + "}";
+  j += ",\"rs485\":" + jsonString(hex(o.rs485)) + "}";
 
   double run = chip.runFrequencyHz();
   bool programmed = o.programmedHz != 0xFFFFFFFF && o.programmedHz != 0;

@@ -1,10 +1,10 @@
 #pragma once
-// A one-line JSON object for --json; enough for flat values and nested objects.
+// One-line JSON for --json and the simulator's state file: strings, numbers, nested objects.
 #include <cstdio>
 #include <string>
 #include <string_view>
 
-namespace vor::cli {
+namespace vor {
 
 inline std::string jsonString(std::string_view s) {
   std::string out = "\"";
@@ -67,4 +67,4 @@ class JsonObject {
   std::string body_;
 };
 
-}  // namespace vor::cli
+}  // namespace vor
