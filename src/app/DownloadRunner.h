@@ -15,6 +15,9 @@ class DownloadRunner {
   virtual bool start(MainWindow& window, Operation operation) = 0;
   // "Stop": clears the running session's flag; the download ends at its next check.
   virtual void stop() = 0;
+  // The window is closing: stop the download and wait until it has ended (the port closed),
+  // handing over what it still had to say. Nothing when no download runs.
+  virtual void shutdown() {}
 };
 
 }  // namespace vor

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -17,6 +18,7 @@
 
 #include "app/BufferPage.h"
 #include "app/DialogFont.h"
+#include "app/DownloadRunner.h"
 #include "app/LeftColumn.h"
 #include "app/LogPane.h"
 #include "app/MainMenus.h"
@@ -30,6 +32,7 @@
 #include "app/TextPages.h"
 #include "app/TextViewerDialog.h"
 #include "app/UserPrompts.h"
+#include "options/ui/OptionPanel.h"
 #include "support/Format.h"
 #include "support/ui/HexEdit.h"
 
@@ -96,11 +99,24 @@ MainWindow::MainWindow(SettingsStore& settings, UserPrompts& prompts, const Mode
 }
 
 MainWindow::~MainWindow() {
+  // A download still running ends here, so the counter below includes it.
+  if (runner_) runner_->shutdown();
   saveExitSettings();
 }
 
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (runner_) runner_->shutdown();
+  QMainWindow::closeEvent(event);
+}
+
 void MainWindow::buildPages() {
-  for (const TabEntry& entry : kOptionTabs) addTab(left_->optionTabs, new ComingSoonPage, entry);
+  optionPanel_ = new OptionPanel;
+  for (const TabEntry& entry : kOptionTabs) {
+    QWidget* page = entry.page == option_pages::kHardwareOptions
+                        ? static_cast<QWidget*>(optionPanel_)
+                        : new ComingSoonPage;
+    addTab(left_->optionTabs, page, entry);
+  }
   codePage_ = new BufferPage(BufferPage::Area::Code);
   eepromPage_ = new BufferPage(BufferPage::Area::Eeprom);
   eepromTabPage_ = eepromPage_;
@@ -200,6 +216,11 @@ void MainWindow::connectControls() {
     connect(page->clear, &QPushButton::clicked, this, [this, page] { clearBuffer(page); });
     connect(page->save, &QPushButton::clicked, this, [this, page] { saveBuffer(page); });
   }
+  connect(optionPanel_, &OptionPanel::codeFillChanged, this, &MainWindow::setFillByte);
+  connect(optionPanel_, &OptionPanel::eepromFillRequested, this,
+          [this](quint8 value) { fillEepromArea(value); });
+  connect(optionPanel_, &OptionPanel::eepromClearRequested, this,
+          [this] { fillEepromArea(std::nullopt); });
   connect(menus_, &MainMenus::languageChosen, this, &MainWindow::setLanguage);
   connect(menus_->debugToggle, &QAction::triggered, this, &MainWindow::toggleDebugMode);
 }
@@ -294,6 +315,7 @@ void MainWindow::applyLanguage() {
   right_->applyTexts();
   codePage_->applyTexts();
   eepromPage_->applyTexts();
+  optionPanel_->setLanguage(lang);
   retitleTabs(left_->optionTabs, kOptionTabs);
   retitleTabs(right_->bufferTabs, kBufferTabs);
   for (QTabWidget* tabs : {left_->optionTabs, right_->bufferTabs}) {

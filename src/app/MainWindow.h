@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include "engine/DownloadSettings.h"
+#include "engine/LogSink.h"
 #include "image/ImageLoader.h"
 #include "model/ModelTable.h"
 #include "model/SizeChoice.h"
@@ -25,6 +26,7 @@ class BufferPage;
 class DownloadRunner;
 class LeftColumn;
 class MainMenus;
+class OptionPanel;
 class PortSelector;
 class RightPart;
 class SettingsStore;
@@ -58,6 +60,7 @@ class MainWindow : public QMainWindow {
   void scanPorts();
   void toggleDebugMode();
   void runDebugCommand(const QString& line);
+  // Not owned; it must outlive the window or be replaced before it goes.
   void setDownloadRunner(DownloadRunner* runner) { runner_ = runner; }
   // The value of unused space; a change reloads both files silently.
   void setFillByte(uint8_t fill);
@@ -70,6 +73,18 @@ class MainWindow : public QMainWindow {
   // Main_PassTimes, Main_LastProjectPath, Main_LastCodePath; also done on destruction.
   void saveExitSettings();
 
+  // --- what the download worker reads and asks for, on this thread ---
+  // The snapshot of one download: model, baud limits, option record and frequency from the
+  // option panel, sounds, language, debug console, and the code image (code, then EEPROM data
+  // at the model's code size), after reloading the files when "Auto reload the target file
+  // before each program" is checked. The port is the worker's business.
+  DownloadSettings downloadSettings(Operation operation);
+  std::string selectedPortLabel() const;
+  // The position in the repeat-delay list: the countdown lasts one second more.
+  int repeatDelayChoice() const;
+  // A message box the engine asked for; an empty caption takes the window's title.
+  void showNotice(NoticeSink::Icon icon, std::string_view caption, std::string_view text);
+
   // --- state ---
   bool busy() const { return busy_; }
   Operation operation() const { return operation_; }
@@ -77,6 +92,7 @@ class MainWindow : public QMainWindow {
   const ModelRecord* currentModel() const;
   const ModelLimits& limits() const { return limits_; }
   const ImageBuffers& buffers() const { return buffers_; }
+  const ModelTable& models() const { return models_; }
   const DebugVariables& debugVariables() const { return debug_; }
   bool debugMode() const { return debugMode_; }
   int passTimes() const { return passTimes_; }
@@ -92,11 +108,14 @@ class MainWindow : public QMainWindow {
   BufferPage* codePage() const { return codePage_; }
   BufferPage* eepromPage() const { return eepromPage_; }
   PortSelector* ports() const { return ports_; }
+  OptionPanel* optionPanel() const { return optionPanel_; }
   // Tab positions by page number; -1 when the page has no tab now.
   int optionTabIndex(int page) const;
   int bufferTabIndex(int page) const;
 
  protected:
+  // Closing during a download stops it and waits until its port is closed.
+  void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -135,6 +154,9 @@ class MainWindow : public QMainWindow {
   void saveBuffer(BufferPage* page);
   void showCodePath();
   void listenModifyToggled(bool on);
+  // "Fill all EEPROM with 00/FF" on the option panel: the EEPROM buffer becomes the model's
+  // EEPROM area in that value; nothing empties it.
+  void fillEepromArea(std::optional<uint8_t> value);
   void watchTick();
   DataBuffer& bufferOf(BufferPage* page);
   // MainWindowDownload.cpp
@@ -149,6 +171,7 @@ class MainWindow : public QMainWindow {
   RightPart* right_ = nullptr;
   MainMenus* menus_ = nullptr;
   PortSelector* ports_ = nullptr;
+  OptionPanel* optionPanel_ = nullptr;
   BufferPage* codePage_ = nullptr;
   BufferPage* eepromPage_ = nullptr;
   QWidget* eepromTabPage_ = nullptr;

@@ -191,6 +191,21 @@ void MainWindow::setFillByte(uint8_t fill) {
   refreshViews();
 }
 
+void MainWindow::fillEepromArea(std::optional<uint8_t> value) {
+  EepromBuffer& eeprom = buffers_.eeprom;
+  if (value) {
+    const ModelRecord* row = currentModel();
+    const uint32_t size = row ? std::min(row->eepromSize, limits_.eepromLimit) : 0;
+    eeprom.bytes.assign(size, *value);
+    // The buffer no longer holds the file: a reload before the download must not undo this.
+    eeprom.sourcePath.clear();
+  } else {
+    ClearBuffer(eeprom);
+  }
+  showBufferPage(buffer_pages::kEeprom);
+  refreshViews();
+}
+
 void MainWindow::fillBuffer(BufferPage* page) {
   FillDialog dialog(this);
   if (dialog.exec() != QDialog::Accepted) return;

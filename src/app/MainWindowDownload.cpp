@@ -14,14 +14,27 @@
 #include "app/MainTexts.h"
 #include "app/MainWindow.h"
 #include "app/ModelCombo.h"
+#include "app/PortSelector.h"
 #include "app/QtText.h"
 #include "app/RightPart.h"
 #include "app/UserPrompts.h"
+#include "options/ui/OptionPanel.h"
 #include "support/ui/HexEdit.h"
 
 namespace vor {
 
 namespace t = main_texts;
+
+namespace {
+
+// The number in a baud box; what is no number keeps the default.
+uint32_t baudOf(const QComboBox* box, uint32_t fallback) {
+  bool ok = false;
+  const uint32_t rate = box->currentText().trimmed().toUInt(&ok);
+  return ok && rate != 0 ? rate : fallback;
+}
+
+}  // namespace
 
 bool MainWindow::startDownload(Operation operation, bool checkData, long long modelKey) {
   if (busy_) return false;
@@ -98,11 +111,63 @@ void MainWindow::setBusy(bool busy) {
        std::initializer_list<QWidget*>{l->openEeprom, l->eepromStart, l->clearEeprom}) {
     w->setEnabled(eeprom);
   }
-  // The option pages lock themselves; their tabs can still be looked at.
-  for (int i = 0; i < l->optionTabs->count(); ++i) l->optionTabs->widget(i)->setEnabled(idle);
+  // The option pages lock themselves; their tabs can still be looked at, and the option panel
+  // still scrolls.
+  optionPanel_->enable(idle);
+  for (int i = 0; i < l->optionTabs->count(); ++i) {
+    if (QWidget* page = l->optionTabs->widget(i); page != optionPanel_) page->setEnabled(idle);
+  }
   codePage_->view->setReadOnly(busy);
   eepromPage_->view->setReadOnly(busy);
   r->showProgress(busy);
+}
+
+DownloadSettings MainWindow::downloadSettings(Operation operation) {
+  DownloadSettings s;
+  s.operation = operation;
+  s.language = currentLanguage();
+  s.silent = !right_->beep->isChecked();
+  s.debugMode = debugMode_;
+  s.debug = debug_;
+  s.minBaud = baudOf(left_->minBaud, kDefaultMinBaud);
+  s.maxBaud = baudOf(left_->maxBaud, kDefaultMaxBaud);
+  s.windowTitle = windowTitle().toStdString();
+  const ModelRecord* row = currentModel();
+  if (row == nullptr) return s;
+  s.modelIndex = current_;
+  s.acceptedMagics.fill(row->magic);
+  s.modelName = row->name;
+  // The panel takes over what its controls show, the frequency checked as for a download.
+  const OptionPanel::DownloadSnapshot panel = optionPanel_->takeSnapshot();
+  s.options = panel.options;
+  s.targetFrequencyHz = panel.targetFrequencyHz;
+  s.defaultClockHz = assumedClockHz(s.options);
+  if (debug_.ispFrequency != 0) {
+    s.defaultClockHz = debug_.ispFrequency;
+    s.clockForced = true;
+  }
+  if (left_->autoReload->isChecked()) {
+    showMessages(reloadFiles(buffers_, areaLimits(), bufferSettings()));
+    refreshViews();
+  }
+  s.codeImage = joinDownloadImage(buffers_.code.bytes, buffers_.eeprom.bytes, row->codeSize, fill_);
+  return s;
+}
+
+std::string MainWindow::selectedPortLabel() const {
+  return ports_->selectedLabel();
+}
+
+int MainWindow::repeatDelayChoice() const {
+  return std::max(0, left_->repeatDelay->currentIndex());
+}
+
+void MainWindow::showNotice(NoticeSink::Icon icon, std::string_view caption,
+                            std::string_view text) {
+  const UserPrompts::Icon shown = icon == NoticeSink::Icon::Warning
+                                      ? UserPrompts::Icon::Warning
+                                      : UserPrompts::Icon::Information;
+  prompts_.message(this, shown, caption.empty() ? windowTitle() : uiText(caption), uiText(text));
 }
 
 void MainWindow::toggleDebugMode() {

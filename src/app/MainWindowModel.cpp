@@ -22,6 +22,7 @@
 #include "model/AboutText.h"
 #include "model/ModelLists.h"
 #include "model/PinChoices.h"
+#include "options/ui/OptionPanel.h"
 #include "support/ui/HexEdit.h"
 
 namespace vor {
@@ -96,6 +97,9 @@ void MainWindow::modelChanged(int index) {
   left_->clearEeprom->setEnabled(eepromControls);
   showEepromTab(limits_.hasEeprom);
   showCodePath();
+  // The panel's defaults for the model; its fill value comes back through setFillByte.
+  optionPanel_->applyModel(row, currentLanguage());
+  optionPanel_->enable(!busy_);
 
   if (row.selectable()) {
     settings_.write(s::kMainMcu, static_cast<int>(row.key()));

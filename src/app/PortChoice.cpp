@@ -1,5 +1,7 @@
 #include "app/PortChoice.h"
 
+#include <cctype>
+
 namespace vor {
 
 std::string usbLinkLabel(int number) {
@@ -20,6 +22,21 @@ PortChoice choosePorts(const std::vector<PortEntry>& ports, int usbLinkCount, in
   if (selected < 0 || selected >= static_cast<int>(choice.labels.size())) selected = 0;
   choice.selected = choice.labels.empty() ? -1 : selected;
   return choice;
+}
+
+PortTarget portTargetOf(const std::string& label) {
+  std::string_view name = label;
+  if (const size_t open = name.rfind('('); open != std::string_view::npos) {
+    name.remove_prefix(open + 1);
+  }
+  while (!name.empty() && (name.back() == ')' || name.back() == ' ')) name.remove_suffix(1);
+  const auto lower = [](char c) { return std::tolower(static_cast<unsigned char>(c)); };
+  if (name.size() >= 3 && lower(name[0]) == 'u' && lower(name[1]) == 's' && lower(name[2]) == 'b') {
+    return {PortTarget::Kind::UsbLink, {}};
+  }
+  const std::optional<PortArgument> resolved = resolvePortArgument(label);
+  if (!resolved || resolved->devicePath.empty()) return {};
+  return {PortTarget::Kind::Serial, resolved->devicePath};
 }
 
 bool samePorts(const std::vector<PortEntry>& a, const std::vector<PortEntry>& b) {

@@ -21,6 +21,15 @@ PortChoice choosePorts(const std::vector<PortEntry>& ports, int usbLinkCount, in
 // The text of a USB-link entry.
 std::string usbLinkLabel(int number);
 
+// What the worker makes of the selected entry: the name inside its last parentheses is a USB-link
+// writer when it begins with "USB" (any case), else a device under /dev.
+struct PortTarget {
+  enum class Kind { None, Serial, UsbLink };
+  Kind kind = Kind::None;
+  std::string devicePath;  // Serial: "/dev/ttyUSB0", "/dev/pts/3"
+};
+PortTarget portTargetOf(const std::string& label);
+
 // Two scans differ when their device lists do (the hot-plug rescan only refills then).
 bool samePorts(const std::vector<PortEntry>& a, const std::vector<PortEntry>& b);
 

@@ -14,19 +14,34 @@ PortSelector::PortSelector(QComboBox* combo, SettingsStore& settings, QObject* p
       settings_(settings),
       source_([] { return listSerialPorts(); }),
       usbLinks_([] { return 0; }) {
-  connect(combo_, &QComboBox::activated, this,
-          [this](int index) { settings_.write(settings::kMainComx, index); });
+  connect(combo_, &QComboBox::activated, this, [this](int index) {
+    if (index != simulatedIndex()) settings_.write(settings::kMainComx, index);
+  });
   timer_.setInterval(kRescanIntervalMs);
   connect(&timer_, &QTimer::timeout, this, &PortSelector::poll);
+}
+
+void PortSelector::setSimulatedPort(PortEntry entry) {
+  simulated_ = std::move(entry);
+}
+
+int PortSelector::simulatedIndex() const {
+  return simulated_ ? static_cast<int>(last_.size()) : -1;
 }
 
 void PortSelector::scan() {
   last_ = source_();
   lastUsbLinks_ = usbLinks_();
-  const PortChoice choice = choosePorts(last_, lastUsbLinks_, settings_.read(settings::kMainComx));
+  std::vector<PortEntry> shown = last_;
+  if (simulated_) shown.push_back(*simulated_);
+  const PortChoice choice = choosePorts(shown, lastUsbLinks_, settings_.read(settings::kMainComx));
   const QSignalBlocker block(combo_);
   combo_->clear();
   for (const std::string& label : choice.labels) combo_->addItem(qs(label));
+  if (simulated_) {
+    combo_->setCurrentIndex(simulatedIndex());
+    return;
+  }
   // An empty list selects nothing, and the stored choice waits for the ports to come back.
   if (choice.selected < 0) return;
   combo_->setCurrentIndex(choice.selected);

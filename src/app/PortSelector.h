@@ -3,6 +3,7 @@
 // serial devices changes (a rescan timer stands in for hot-plug notifications), selects by the
 // rules of choosePorts and keeps Main_COMx up to date.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,10 @@ class PortSelector : public QObject {
   // How many USB-link writers are attached; none until the USB link exists.
   void setUsbLinkCounter(UsbLinkCounter counter) { usbLinks_ = std::move(counter); }
 
+  // A simulated chip's port: listed after the serial ports and selected by every scan. Its
+  // position is not stored in Main_COMx, since the port is gone when the program ends.
+  void setSimulatedPort(PortEntry entry);
+
   // A full scan: refill, select, store the selection.
   void scan();
   // Starts the rescan timer.
@@ -47,9 +52,12 @@ class PortSelector : public QObject {
   SettingsStore& settings_;
   PortSource source_;
   UsbLinkCounter usbLinks_;
+  std::optional<PortEntry> simulated_;
   std::vector<PortEntry> last_;
   int lastUsbLinks_ = 0;
   QTimer timer_;
+
+  int simulatedIndex() const;
 };
 
 }  // namespace vor

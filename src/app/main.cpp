@@ -1,21 +1,50 @@
 // vorisp-gui: the desktop program. The first argument, when given, is a code file that is
-// loaded and downloaded at once (for IDEs that start the programmer after a build).
+// loaded and downloaded at once (for IDEs that start the programmer after a build);
+// --simulate [MODEL] adds a simulated chip on a pseudo-terminal to the port list.
+#include <cstdio>
+#include <memory>
+#include <string>
+
 #include <QApplication>
 #include <QLocale>
 
 #include "app/BackgroundJobs.h"
+#include "app/CommandLine.h"
 #include "app/DialogFont.h"
+#include "app/DownloadWorker.h"
 #include "app/Language.h"
 #include "app/MainWindow.h"
+#include "app/PortSelector.h"
 #include "app/SettingsStore.h"
 #include "app/SplashWindow.h"
 #include "app/UserPrompts.h"
+#include "sim/PtyChipServer.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QString::fromLatin1(vor::settings::kApplication));
   QApplication::setOrganizationName(QString::fromLatin1(vor::settings::kOrganisation));
   vor::installToolTipTiming(app);
+
+  const vor::ModelTable& models = vor::ModelTable::shipped();
+  const vor::GuiArguments arguments = vor::parseGuiArguments(QApplication::arguments(), models);
+  if (!arguments.error.isEmpty()) {
+    std::fprintf(stderr, "vorisp-gui: %s\n%s\n", qPrintable(arguments.error),
+                 qPrintable(vor::guiUsage()));
+    return 2;
+  }
+
+  // The simulated chip outlives the window and the worker, so the last session closes its port
+  // before the chip goes.
+  std::unique_ptr<vor::sim::PtyChipServer> simulated;
+  if (arguments.simulate) {
+    std::string why;
+    simulated = vor::sim::PtyChipServer::start(*arguments.simulatedModel, &why);
+    if (!simulated) {
+      std::fprintf(stderr, "vorisp-gui: --simulate: %s\n", why.c_str());
+      return 5;
+    }
+  }
 
   vor::SettingsStore settings;
   vor::setCurrentLanguage(vor::languageForLocaleName(QLocale::system().name().toStdString()));
@@ -24,15 +53,21 @@ int main(int argc, char** argv) {
   vor::BackgroundJobs background;
   background.start();
 
-  const QStringList args = QApplication::arguments();
-  const QString codeFile = args.size() > 1 ? args.at(1) : QString();
-
   auto* splash = new vor::SplashWindow;
   splash->start();
 
   vor::DialogPrompts prompts;
-  vor::MainWindow window(settings, prompts);
+  vor::DownloadWorker worker;
+  vor::MainWindow window(settings, prompts, models);
+  window.setDownloadRunner(&worker);
+  if (simulated) {
+    vor::PortEntry port;
+    port.device = simulated->deviceName();
+    port.friendlyName = "Simulated " + arguments.simulatedModel->name;
+    window.ports()->setSimulatedPort(port);
+    window.selectModelByKey(arguments.simulatedModel->key());
+  }
   window.show();
-  window.start(codeFile);
+  window.start(arguments.codeFile);
   return app.exec();
 }

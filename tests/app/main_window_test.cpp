@@ -30,6 +30,7 @@
 #include "app/TextViewerDialog.h"
 #include "model/AboutText.h"
 #include "model/SizeChoice.h"
+#include "options/ui/OptionPanel.h"
 #include "support/ui/HexEdit.h"
 
 using namespace vor;
@@ -291,10 +292,10 @@ class MainWindowTest : public QObject {
     QVERIFY(w.left()->stop->isEnabled());
     for (QWidget* off : std::initializer_list<QWidget*>{
              w.left()->download, w.left()->model, w.left()->port, w.left()->openCode,
-             w.left()->repeatDelay, w.right()->reset, w.codePage()->fill,
-             w.left()->optionTabs->currentWidget()}) {
+             w.left()->repeatDelay, w.right()->reset, w.codePage()->fill}) {
       QVERIFY(!off->isEnabled());
     }
+    QVERIFY(w.optionPanel()->locked());
     QVERIFY(w.codePage()->view->isReadOnly());
     QTest::mouseClick(w.left()->stop, Qt::LeftButton);
     QCOMPARE(f.runner.stops, 1);

@@ -1,0 +1,30 @@
+#pragma once
+// The desktop program's command line: an optional code file that is loaded and downloaded at
+// once (for IDEs that start the programmer after a build), and --simulate [MODEL], which serves
+// a simulated chip on a pseudo-terminal inside the program so that every button can be tried
+// without hardware.
+#include <string>
+
+#include <QString>
+#include <QStringList>
+
+#include "model/ModelTable.h"
+
+namespace vor {
+
+struct GuiArguments {
+  QString codeFile;
+  bool simulate = false;
+  const ModelRecord* simulatedModel = nullptr;  // with simulate: the chip to simulate
+  QString error;                                // not empty: the command line is wrong
+};
+
+// args as QApplication::arguments() gives them (the program first). The word after --simulate
+// is its model when it names one ("--simulate=MODEL" must); otherwise the default model is
+// simulated and the word is the code file.
+GuiArguments parseGuiArguments(const QStringList& args, const ModelTable& table);
+
+// "Usage: ..." for the error message.
+QString guiUsage();
+
+}  // namespace vor

@@ -1,0 +1,243 @@
+#include "app/DownloadWorker.h"
+
+#include <cmath>
+#include <utility>
+
+#include <QApplication>
+#include <QProgressBar>
+#include <QThread>
+
+#include "app/Language.h"
+#include "app/MainWindow.h"
+#include "app/PortChoice.h"
+#include "app/RightPart.h"
+#include "engine/RepeatLoop.h"
+#include "engine/TraceLog.h"
+#include "platform/SerialPort.h"
+
+namespace vor {
+
+namespace {
+
+constexpr MessagePair kUsbLater{
+    "The USB link arrives in a later version; choose a serial port .\r\n",
+    "USB下载功能将在后续版本中提供, 请选择串口 .\r\n"};
+constexpr int kProgressMaximum = 100;  // the engine reports programming in percent
+// A session whose code is in the chip but whose oscillator missed the frequency by more than
+// this said "Frequerency trim fail !": it is not a pass.
+constexpr double kTrimTolerancePercent = 1.0;
+
+// The engine's sleeps, passed on; a Stop that arrived while the session's running flag could
+// not take it (before a session set it, or between the end of a session and the countdown)
+// is applied again at the next one.
+class StopAwareClock final : public Clock {
+ public:
+  StopAwareClock(Clock& inner, const std::atomic<bool>& stopRequested)
+      : inner_(inner), stopRequested_(stopRequested) {}
+  void watch(DownloadSession& session) { session_ = &session; }
+  uint32_t nowMs() override { return inner_.nowMs(); }
+  void sleepMs(uint32_t ms) override {
+    if (stopRequested_.load() && session_ != nullptr) session_->stop();
+    inner_.sleepMs(ms);
+  }
+
+ private:
+  Clock& inner_;
+  const std::atomic<bool>& stopRequested_;
+  DownloadSession* session_ = nullptr;
+};
+
+}  // namespace
+
+// One run: built on the interface thread, run on the download thread, destroyed on the
+// interface thread once the run has posted its end.
+struct DownloadWorker::Job {
+  Job(DownloadWorker& worker, DownloadSettings snapshot, const ModelTable& models, Clock& base,
+      PortOpener open, int delay)
+      : owner(worker),
+        settings(std::move(snapshot)),
+        sinks(worker.mailbox_, [&worker] { emit worker.eventsWaiting(); }),
+        clock(base, stopRequested),
+        delayChoice(delay) {
+    PortOpener opener = [this, open = std::move(open)](const std::string& port,
+                                                       std::string& error) {
+      std::unique_ptr<SerialDevice> device = open(port, error);
+      // The session has set its running flag by now: a Stop that came earlier counts.
+      if (stopRequested.load()) session->stop();
+      return device;
+    };
+    session = std::make_unique<DownloadSession>(
+        settings, models, SessionSinks{sinks, &sinks, &sinks, &sinks}, clock, std::move(opener));
+    clock.watch(*session);
+  }
+
+  void requestStop() {
+    stopRequested.store(true);
+    session->stop();
+  }
+
+  void counted() {
+    if (std::fabs(session->target().trimErrorPercent) > kTrimTolerancePercent) return;
+    sinks.post(WorkerEvent::of(WorkerEvent::Kind::Success));
+  }
+
+  void run() {
+    TraceLog loopLog(sinks, clock, settings.language);
+    loopLog.setDebugMode(settings.debugMode);
+    const bool repeat = settings.operation == Operation::RepeatedDownload;
+    const LoopOutcome outcome =
+        runDownloadLoop(*session, loopLog, clock, repeat, delayChoice, [this] { counted(); });
+    WorkerEvent done = WorkerEvent::of(WorkerEvent::Kind::Done);
+    done.result = outcome.last;
+    const TargetInfo& found = session->target();
+    if (settings.operation == Operation::CheckOnly && found.model != nullptr &&
+        found.modelIndex != settings.modelIndex) {
+      done.detectedModelKey = found.model->key();
+    }
+    // The last touch of this job: once the end is in the mailbox the window may destroy it.
+    DownloadWorker& worker = owner;
+    if (worker.mailbox_.post(std::move(done))) emit worker.eventsWaiting();
+  }
+
+  DownloadWorker& owner;
+  DownloadSettings settings;
+  MailboxSinks sinks;
+  std::atomic<bool> stopRequested{false};
+  StopAwareClock clock;
+  std::unique_ptr<DownloadSession> session;
+  int delayChoice = 0;
+};
+
+DownloadWorker::DownloadWorker(QObject* parent)
+    : QObject(parent),
+      clock_(&SystemClock::instance()),
+      play_([](Sound) { QApplication::beep(); }) {
+  setPortOpener({});
+  connect(this, &DownloadWorker::eventsWaiting, this, &DownloadWorker::deliver,
+          Qt::QueuedConnection);
+}
+
+DownloadWorker::~DownloadWorker() {
+  shutdown();
+}
+
+void DownloadWorker::setPortOpener(PortOpener opener) {
+  if (opener) {
+    openPort_ = std::move(opener);
+    return;
+  }
+  openPort_ = [](const std::string& path, std::string& error) {
+    SerialOpenResult r = SerialPort::open(path);
+    if (!r) error = r.error.message.in(currentLanguage());
+    return std::unique_ptr<SerialDevice>(std::move(r.port));
+  };
+}
+
+void DownloadWorker::setClock(Clock& clock) {
+  clock_ = &clock;
+}
+
+void DownloadWorker::setSoundPlayer(std::function<void(Sound)> play) {
+  play_ = std::move(play);
+}
+
+bool DownloadWorker::start(MainWindow& window, Operation operation) {
+  if (job_) return false;
+  const PortTarget port = portTargetOf(window.selectedPortLabel());
+  if (port.kind == PortTarget::Kind::UsbLink) {
+    window.appendLog(kUsbLater.in(currentLanguage()));
+    return false;
+  }
+  DownloadSettings settings = window.downloadSettings(operation);
+  settings.port = port.devicePath;
+  QProgressBar* bar = window.right()->progress;
+  bar->setRange(0, kProgressMaximum);
+  bar->setValue(0);
+  progressStep_ = 1;
+  window_ = &window;
+  job_ = std::make_unique<Job>(*this, std::move(settings), window.models(), *clock_, openPort_,
+                               window.repeatDelayChoice());
+  thread_ = QThread::create([job = job_.get()] { job->run(); });
+  thread_->setObjectName(QStringLiteral("download"));
+  thread_->start();
+  return true;
+}
+
+void DownloadWorker::stop() {
+  if (job_) job_->requestStop();
+}
+
+void DownloadWorker::shutdown() {
+  if (!job_) return;
+  job_->requestStop();
+  thread_->wait();
+  closing_ = true;
+  if (!delivering_) deliver();
+  closing_ = false;
+}
+
+void DownloadWorker::deliver() {
+  // A message box shown below runs its own event loop, which may call again: the outer call
+  // keeps the order.
+  if (delivering_) return;
+  delivering_ = true;
+  for (auto batch = mailbox_.takeAll(); !batch.empty(); batch = mailbox_.takeAll()) {
+    for (const WorkerEvent& event : batch) apply(event);
+  }
+  delivering_ = false;
+}
+
+void DownloadWorker::apply(const WorkerEvent& event) {
+  if (window_ == nullptr) return;
+  QProgressBar* bar = window_->right()->progress;
+  using Kind = WorkerEvent::Kind;
+  switch (event.kind) {
+    case Kind::Log:
+      window_->appendLog(event.text);
+      break;
+    case Kind::ClearLog:
+      window_->clearLog();
+      break;
+    case Kind::ProgressRange:
+      bar->setRange(event.first, event.second);
+      break;
+    case Kind::ProgressPosition:
+      bar->setValue(event.first);
+      break;
+    case Kind::ProgressStepSize:
+      progressStep_ = event.first;
+      break;
+    case Kind::ProgressStep:
+      bar->setValue(std::min(bar->maximum(), bar->value() + progressStep_));
+      break;
+    case Kind::Sound:
+      if (!closing_) play_(static_cast<Sound>(event.first));
+      break;
+    case Kind::Notice:
+      if (!closing_) {
+        window_->showNotice(static_cast<NoticeSink::Icon>(event.first), event.caption, event.text);
+      }
+      break;
+    case Kind::Success:
+      window_->setPassTimes(window_->passTimes() + 1);
+      break;
+    case Kind::Done:
+      finishRun(event);
+      break;
+  }
+}
+
+void DownloadWorker::finishRun(const WorkerEvent& done) {
+  thread_->wait();
+  delete std::exchange(thread_, nullptr);
+  job_.reset();
+  MainWindow* window = std::exchange(window_, nullptr);
+  // Check MCU found another model than the one chosen: it becomes the chosen one.
+  if (done.detectedModelKey >= 0) {
+    window->selectModelByKey(static_cast<ModelKey>(done.detectedModelKey));
+  }
+  window->setBusy(false);
+  emit finished(done.result);
+}
+
+}  // namespace vor

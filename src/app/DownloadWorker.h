@@ -1,0 +1,73 @@
+#pragma once
+// The download worker: takes the settings of one download from the window on the interface
+// thread, runs the session (or, in repeat mode, one session after another with the countdown
+// between them) on a thread of its own, and brings the log, the progress, the sounds, the
+// message boxes and the successes back to the window in the order they happened. The thread
+// never touches a widget: it posts into a mailbox and a queued signal makes the window's thread
+// empty it. Stop clears the session's running flag, which every wait of the engine polls.
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include <QObject>
+
+#include "app/DownloadRunner.h"
+#include "app/WorkerMailbox.h"
+#include "engine/DownloadSession.h"
+#include "platform/Clock.h"
+
+class QThread;
+
+namespace vor {
+
+class DownloadWorker final : public QObject, public DownloadRunner {
+  Q_OBJECT
+
+ public:
+  using Sound = WorkerEvent::Sound;
+
+  explicit DownloadWorker(QObject* parent = nullptr);
+  // Stops a running download and waits for it (shutdown()).
+  ~DownloadWorker() override;
+
+  // --- what tests replace; set them while no download runs ---
+  // How a session opens its port; SerialPort::open by default.
+  void setPortOpener(PortOpener opener);
+  // The clock of the sessions and of the countdown; the system's by default. Not owned.
+  void setClock(Clock& clock);
+  // What the engine's sounds play; QApplication::beep by default.
+  void setSoundPlayer(std::function<void(Sound)> play);
+
+  // --- DownloadRunner ---
+  bool start(MainWindow& window, Operation operation) override;
+  void stop() override;
+  void shutdown() override;
+
+  bool running() const { return job_ != nullptr; }
+
+ signals:
+  // Emitted on the download thread when the mailbox gets something; queued to the window's.
+  void eventsWaiting();
+  // A run has ended and the window has left its busy state.
+  void finished(vor::StepResult result);
+
+ private:
+  struct Job;
+
+  void deliver();
+  void apply(const WorkerEvent& event);
+  void finishRun(const WorkerEvent& done);
+
+  PortOpener openPort_;
+  Clock* clock_;
+  std::function<void(Sound)> play_;
+  WorkerMailbox mailbox_;
+  std::unique_ptr<Job> job_;
+  QThread* thread_ = nullptr;
+  MainWindow* window_ = nullptr;
+  int progressStep_ = 1;
+  bool delivering_ = false;
+  bool closing_ = false;  // the window is closing: no message boxes, no sounds
+};
+
+}  // namespace vor
