@@ -1,5 +1,8 @@
 #include "app/CommandLine.h"
 
+#include "app/MainWindow.h"
+#include "app/PortSelector.h"
+
 namespace vor {
 
 namespace {
@@ -8,6 +11,15 @@ const QString kSimulate = QStringLiteral("--simulate");
 
 QString guiUsage() {
   return QStringLiteral("Usage: vorisp-gui [--simulate [MODEL]] [CODEFILE]");
+}
+
+void offerSimulatedChip(MainWindow& window, const std::string& device, const ModelRecord& model) {
+  PortEntry port;
+  port.device = device;
+  port.friendlyName = "Simulated " + model.name;
+  window.ports()->setSimulatedPort(port);
+  window.scanPorts();
+  window.selectModelByKey(model.key());
 }
 
 GuiArguments parseGuiArguments(const QStringList& args, const ModelTable& table) {

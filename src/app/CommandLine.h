@@ -12,6 +12,8 @@
 
 namespace vor {
 
+class MainWindow;
+
 struct GuiArguments {
   QString codeFile;
   bool simulate = false;
@@ -23,6 +25,10 @@ struct GuiArguments {
 // is its model when it names one ("--simulate=MODEL" must); otherwise the default model is
 // simulated and the word is the code file.
 GuiArguments parseGuiArguments(const QStringList& args, const ModelTable& table);
+
+// Puts the simulated chip's port ("Simulated MODEL (pts/3)") into the window's port list,
+// selected, and chooses its model, so that a download reaches it at once.
+void offerSimulatedChip(MainWindow& window, const std::string& device, const ModelRecord& model);
 
 // "Usage: ..." for the error message.
 QString guiUsage();

@@ -34,7 +34,7 @@ PortTarget portTargetOf(const std::string& label) {
   if (name.size() >= 3 && lower(name[0]) == 'u' && lower(name[1]) == 's' && lower(name[2]) == 'b') {
     return {PortTarget::Kind::UsbLink, {}};
   }
-  const std::optional<PortArgument> resolved = resolvePortArgument(label);
+  const std::optional<PortArgument> resolved = resolvePortArgument(name);
   if (!resolved || resolved->devicePath.empty()) return {};
   return {PortTarget::Kind::Serial, resolved->devicePath};
 }

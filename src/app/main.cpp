@@ -14,7 +14,6 @@
 #include "app/DownloadWorker.h"
 #include "app/Language.h"
 #include "app/MainWindow.h"
-#include "app/PortSelector.h"
 #include "app/SettingsStore.h"
 #include "app/SplashWindow.h"
 #include "app/UserPrompts.h"
@@ -60,13 +59,8 @@ int main(int argc, char** argv) {
   vor::DownloadWorker worker;
   vor::MainWindow window(settings, prompts, models);
   window.setDownloadRunner(&worker);
-  if (simulated) {
-    vor::PortEntry port;
-    port.device = simulated->deviceName();
-    port.friendlyName = "Simulated " + arguments.simulatedModel->name;
-    window.ports()->setSimulatedPort(port);
-    window.selectModelByKey(arguments.simulatedModel->key());
-  }
+  if (simulated)
+    vor::offerSimulatedChip(window, simulated->deviceName(), *arguments.simulatedModel);
   window.show();
   window.start(arguments.codeFile);
   return app.exec();

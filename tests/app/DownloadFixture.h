@@ -98,8 +98,9 @@ class HoldingClock final : public Clock {
 // download starts; the counters may be read while it runs.
 class Bench {
  public:
-  explicit Bench(const ModelRecord& model)
-      : chip(model, sim::FirmwareVersion::defaultFor(model.family())), clock(time) {}
+  explicit Bench(const ModelRecord& model, std::optional<sim::FirmwareVersion> firmware = {})
+      : chip(model, firmware.value_or(sim::FirmwareVersion::defaultFor(model.family()))),
+        clock(time) {}
 
   sim::SimulatedChip chip;
   // From this session number on (1 = the first), the line leads to this chip instead.
@@ -183,7 +184,9 @@ inline std::vector<uint8_t> randomBytes(size_t n, uint32_t seed) {
 
 // A window over its own settings file with the real worker on the bench's chip.
 struct DownloadFixture {
-  explicit DownloadFixture(const ModelRecord& model) : bench(model) {
+  explicit DownloadFixture(const ModelRecord& model,
+                           std::optional<sim::FirmwareVersion> firmware = {})
+      : bench(model, firmware) {
     worker.setPortOpener(bench.opener());
     worker.setClock(bench.clock);
     worker.setSoundPlayer([this](DownloadWorker::Sound s) { sounds.push_back(s); });

@@ -98,6 +98,17 @@ class DownloadWorkerTest : public QObject {
     QVERIFY(std::abs(chip.runFrequencyHz() - 22118400.0) < 22118400.0 * 0.01);
   }
 
+  void codeWithAFailedTrimIsNoPass() {
+    DownloadFixture f(modelNamed("M8-1K"));  // a family without an upper frequency limit
+    MainWindow& w = f.open();
+    w.openCodeFile(f.writeFile("code.bin", randomBytes(500, 12)));
+    w.optionPanel()->frequencyBox()->setEditText(QStringLiteral("90"));  // out of reach
+    QVERIFY(f.clickAndWait(w.left()->download));
+    QVERIFY2(f.log().contains(QStringLiteral("Frequerency trim fail !")), qPrintable(f.log()));
+    QCOMPARE(w.passTimes(), 0);
+    QCOMPARE(f.sounds, std::vector<Sound>(3, Sound::Error));
+  }
+
   void stopEndsTheDownload_data() {
     QTest::addColumn<StopAt>("at");
     QTest::newRow("before the session sets its flag") << StopAt::BeforeTheSession;

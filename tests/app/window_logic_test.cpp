@@ -1,7 +1,9 @@
 // The window's rules that need no widgets: debug console commands, path compaction, file
-// filters and the port list's selection.
+// filters, the port list's selection, what the worker makes of a port entry, and the command
+// line.
 #include <QTest>
 
+#include "app/CommandLine.h"
 #include "app/DebugConsole.h"
 #include "app/DialogFont.h"
 #include "app/FileFilter.h"
@@ -151,6 +153,72 @@ class WindowLogicTest : public QObject {
   void emptyPortListSelectsNothing() {
     QCOMPARE(choosePorts({}, 0, 3).selected, -1);
     QCOMPARE(choosePorts({}, 1, 3).selected, 0);
+  }
+
+  void portTarget_data() {
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("path");
+    const int serial = static_cast<int>(PortTarget::Kind::Serial);
+    const int usb = static_cast<int>(PortTarget::Kind::UsbLink);
+    const int none = static_cast<int>(PortTarget::Kind::None);
+    QTest::newRow("cable") << "USB Serial ch341 (ttyUSB0)" << serial << "/dev/ttyUSB0";
+    QTest::newRow("simulated chip") << "Simulated M8-6K-E2K (pts/3)" << serial << "/dev/pts/3";
+    QTest::newRow("blanks before the parenthesis") << "Port (ttyS1 ) " << serial << "/dev/ttyS1";
+    QTest::newRow("writer") << "VOR USB Writer (USB1)" << usb << "";
+    QTest::newRow("writer in any case") << "Writer (usb12)" << usb << "";
+    QTest::newRow("name without parentheses") << "ttyS0" << serial << "/dev/ttyS0";
+    QTest::newRow("climbing out of /dev") << "Evil (../etc/passwd)" << none << "";
+    QTest::newRow("empty list") << "" << none << "";
+  }
+  void portTarget() {
+    QFETCH(QString, label);
+    QFETCH(int, kind);
+    QFETCH(QString, path);
+    const PortTarget target = portTargetOf(label.toStdString());
+    QCOMPARE(static_cast<int>(target.kind), kind);
+    QCOMPARE(QString::fromStdString(target.devicePath), path);
+  }
+
+  void guiArguments_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("codeFile");
+    QTest::addColumn<QString>("simulated");  // "": no simulation
+    QTest::addColumn<bool>("wrong");
+    const QString fallback =
+        QString::fromStdString(ModelTable::shipped().findByKey(kDefaultModelKey)->name);
+    QTest::newRow("nothing") << QStringList{} << ""
+                             << "" << false;
+    QTest::newRow("a code file") << QStringList{"app.hex"} << "app.hex"
+                                 << "" << false;
+    QTest::newRow("simulate the default model")
+        << QStringList{"--simulate"} << "" << fallback << false;
+    QTest::newRow("simulate a model")
+        << QStringList{"--simulate", "M8-6K-E2K", "app.hex"} << "app.hex"
+        << "M8-6K-E2K" << false;
+    QTest::newRow("the word after is no model: the code file")
+        << QStringList{"--simulate", "app.hex"} << "app.hex" << fallback << false;
+    QTest::newRow("model with =") << QStringList{"app.hex", "--simulate=M8-6K-E2K"} << "app.hex"
+                                  << "M8-6K-E2K" << false;
+    QTest::newRow("unknown model with =") << QStringList{"--simulate=M0-none"} << ""
+                                          << "" << true;
+    QTest::newRow("unknown option") << QStringList{"--fast"} << ""
+                                    << "" << true;
+    QTest::newRow("later words are left alone") << QStringList{"a.hex", "b.hex"} << "a.hex"
+                                                << "" << false;
+  }
+  void guiArguments() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, codeFile);
+    QFETCH(QString, simulated);
+    QFETCH(bool, wrong);
+    const GuiArguments parsed =
+        parseGuiArguments(QStringList{"vorisp-gui"} + args, ModelTable::shipped());
+    QCOMPARE(!parsed.error.isEmpty(), wrong);
+    if (wrong) return;
+    QCOMPARE(parsed.codeFile, codeFile);
+    QCOMPARE(parsed.simulate, !simulated.isEmpty());
+    if (parsed.simulate) QCOMPARE(QString::fromStdString(parsed.simulatedModel->name), simulated);
   }
 
   void dialogFontPrefersTheChineseSans() {
