@@ -23,63 +23,27 @@ constexpr MessagePair kUsbLater{
     "The USB link arrives in a later version; choose a serial port .\r\n",
     "USB下载功能将在后续版本中提供, 请选择串口 .\r\n"};
 constexpr int kProgressMaximum = 100;  // the engine reports programming in percent
-// A session whose code is in the chip but whose oscillator missed the frequency by more than
-// this said "Frequerency trim fail !": it is not a pass.
-constexpr double kTrimTolerancePercent = 1.0;
-
-// The engine's sleeps, passed on; a Stop that arrived while the session's running flag could
-// not take it (before a session set it, or between the end of a session and the countdown)
-// is applied again at the next one.
-class StopAwareClock final : public Clock {
- public:
-  StopAwareClock(Clock& inner, const std::atomic<bool>& stopRequested)
-      : inner_(inner), stopRequested_(stopRequested) {}
-  void watch(DownloadSession& session) { session_ = &session; }
-  uint32_t nowMs() override { return inner_.nowMs(); }
-  void sleepMs(uint32_t ms) override {
-    if (stopRequested_.load() && session_ != nullptr) session_->stop();
-    inner_.sleepMs(ms);
-  }
-
- private:
-  Clock& inner_;
-  const std::atomic<bool>& stopRequested_;
-  DownloadSession* session_ = nullptr;
-};
-
 }  // namespace
 
 // One run: built on the interface thread, run on the download thread, destroyed on the
 // interface thread once the run has posted its end.
 struct DownloadWorker::Job {
+  // The session remembers a Stop pressed at any moment of the run, even before it has begun.
   Job(DownloadWorker& worker, DownloadSettings snapshot, const ModelTable& models, Clock& base,
       PortOpener open, int delay)
       : owner(worker),
         settings(std::move(snapshot)),
         sinks(worker.mailbox_, [&worker] { emit worker.eventsWaiting(); }),
-        clock(base, stopRequested),
+        clock(base),
         delayChoice(delay) {
-    PortOpener opener = [this, open = std::move(open)](const std::string& port,
-                                                       std::string& error) {
-      std::unique_ptr<SerialDevice> device = open(port, error);
-      // The session has set its running flag by now: a Stop that came earlier counts.
-      if (stopRequested.load()) session->stop();
-      return device;
-    };
     session = std::make_unique<DownloadSession>(
-        settings, models, SessionSinks{sinks, &sinks, &sinks, &sinks}, clock, std::move(opener));
-    clock.watch(*session);
+        settings, models, SessionSinks{sinks, &sinks, &sinks, &sinks}, clock, std::move(open));
   }
 
-  void requestStop() {
-    stopRequested.store(true);
-    session->stop();
-  }
+  void requestStop() { session->stop(); }
 
-  void counted() {
-    if (std::fabs(session->target().trimErrorPercent) > kTrimTolerancePercent) return;
-    sinks.post(WorkerEvent::of(WorkerEvent::Kind::Success));
-  }
+  // The loop counts a session only when its trim was within the tolerance.
+  void counted() { sinks.post(WorkerEvent::of(WorkerEvent::Kind::Success)); }
 
   void run() {
     TraceLog loopLog(sinks, clock, settings.language);
@@ -102,8 +66,7 @@ struct DownloadWorker::Job {
   DownloadWorker& owner;
   DownloadSettings settings;
   MailboxSinks sinks;
-  std::atomic<bool> stopRequested{false};
-  StopAwareClock clock;
+  Clock& clock;
   std::unique_ptr<DownloadSession> session;
   int delayChoice = 0;
 };

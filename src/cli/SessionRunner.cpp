@@ -13,13 +13,13 @@
 #include <iostream>
 #include <optional>
 
-#include "support/Json.h"
 #include "cli/TerminalSinks.h"
 #include "engine/Handshake.h"
 #include "engine/RepeatLoop.h"
 #include "options/OptionItems.h"
 #include "platform/PortList.h"
 #include "platform/SerialPort.h"
+#include "support/Json.h"
 
 namespace vor::cli {
 
@@ -177,8 +177,7 @@ int runSessionOnTerminal(const CommandContext& ctx, const ModelTable& table,
   std::fputs("\n", stdout);
   int status = exitStatusFor(result, session.portOpenFailed());
   // The code is in the chip, but the oscillator is off by more than the tolerance: a failure.
-  if (result == StepResult::Success && std::fabs(session.target().trimErrorPercent) > 1.0)
-    status = kExitFailed;
+  if (result == StepResult::Success && session.target().trimFailed()) status = kExitFailed;
   if (ctx.global.json) {
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                   std::chrono::steady_clock::now() - started)

@@ -47,7 +47,6 @@ constexpr MessagePair kOperationUnavailable{"This operation is not available in 
 
 constexpr uint8_t kSessionEndCommand = 0x82;
 constexpr uint32_t kSessionEndDelayMs = 50;
-constexpr double kTrimTolerancePercent = 1.0;
 
 void errorSound(SoundSink& sound, int times) {
   for (int i = 0; i < times; ++i) sound.error();
@@ -105,7 +104,7 @@ StepResult DownloadSession::run() {
     if (!error.empty()) log.log(OwnedMessage{"  " + error + "\r\n", "  " + error + "\r\n"});
     sinks_.notice->notice(NoticeSink::Icon::Warning, kErrorCaption.in(settings_.language),
                           kOpenPortBox.in(settings_.language));
-    running_.stop();
+    running_.end();
     portOpenFailed_ = true;
     return StepResult::FailureReported;
   }
@@ -230,7 +229,7 @@ void DownloadSession::outcome(SessionContext& ctx, StepResult result) {
   Language lang = settings_.language;
   switch (result) {
     case StepResult::Success:
-      if (std::fabs(ctx.target.trimErrorPercent) <= kTrimTolerancePercent) {
+      if (!ctx.target.trimFailed()) {
         sound.information();
         ctx.log.log(kComplete);
         if (settings_.operation == Operation::ProgramBoardControlChip)
@@ -273,7 +272,7 @@ void DownloadSession::finish(SessionContext& ctx) {
     clock_.sleepMs(kSessionEndDelayMs);
   }
   ctx.link.close();
-  running_.stop();
+  running_.end();
   ++sessionsRun_;
   if (oldChipWarning_) sinks_.notice->notice(NoticeSink::Icon::Warning, "", kOldChipWarning);
 }

@@ -15,6 +15,10 @@ LoopOutcome runDownloadLoop(DownloadSession& session, TraceLog& log, Clock& cloc
   for (;;) {
     out.last = session.run();
     if (out.last != StepResult::Success) return out;
+    if (session.target().trimFailed()) {
+      out.trimFailed = true;
+      return out;
+    }
     ++out.successes;
     if (onSuccess) onSuccess();
     if (!repeat) return out;

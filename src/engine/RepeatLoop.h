@@ -12,10 +12,13 @@ struct LoopOutcome {
   StepResult last = StepResult::Success;
   int successes = 0;
   bool stoppedInCountdown = false;
+  // The last session wrote the code but left the oscillator off by more than the tolerance.
+  bool trimFailed = false;
 };
 
 // delayChoice is the repeat delay list's position n: the countdown lasts n + 1 seconds.
-// onSuccess runs after each successful session (counters, serial numbers).
+// onSuccess runs after each successful session (counters, serial numbers). A session whose trim
+// failed is no success: it is not counted and ends a repeat run, so the line stops at that chip.
 LoopOutcome runDownloadLoop(DownloadSession& session, TraceLog& log, Clock& clock, bool repeat,
                             int delayChoice, const std::function<void()>& onSuccess);
 

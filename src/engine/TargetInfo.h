@@ -52,6 +52,12 @@ struct TargetInfo {
   uint8_t guard1 = 0x5A;
   uint8_t guard2 = 0xA5;
 
+  // Beyond this the code is written but the download counts as failed.
+  static constexpr double kTrimTolerancePercent = 1.0;
+  bool trimFailed() const {
+    return trimErrorPercent > kTrimTolerancePercent || trimErrorPercent < -kTrimTolerancePercent;
+  }
+
   uint8_t firmwareMajor() const { return firmwareVersion >> 4; }
   uint8_t firmwareMinor() const { return firmwareVersion & 0x0F; }
   // The firmware is this version or newer (0x72: 7.2).

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "SessionHarness.h"
+#include "engine/RepeatLoop.h"
 #include "image/ImageBuffer.h"
 #include "options/OptionItems.h"
 
@@ -174,6 +175,35 @@ TEST(StopSession, StopAtEveryStepEndsTerminated) {
     EXPECT_TRUE(contains(log.text, "\r\nTerminated !")) << log.text;
     EXPECT_FALSE(contains(log.text, "Complete !"));
   }
+}
+
+TEST(StopSession, StopBeforeTheSessionBeganIsNotLost) {
+  test::SessionHarness h("M8-6K-E2K", {7, 2, 5, 'T'});
+  h.settings.codeImage = pattern(100);
+  h.settings.operation = Operation::Download;
+  test::StringSink log;
+  DownloadSession session(h.settings, ModelTable::shipped(), {log}, h.target.clock,
+                          [&](const std::string&, std::string&) { return h.target.port(); });
+  session.stop();
+  EXPECT_EQ(session.run(), StepResult::Terminated);
+  EXPECT_TRUE(contains(log.text, "\r\nTerminated !"));
+}
+
+TEST(RepeatLoop, ATrimFailureEndsTheRunUncounted) {
+  test::SessionHarness h("M8-6K-E2K", {7, 2, 5, 'T'});
+  h.settings.codeImage = pattern(100);
+  h.settings.operation = Operation::RepeatedDownload;
+  h.settings.targetFrequencyHz = 90000000;
+  test::StringSink log;
+  DownloadSession session(h.settings, ModelTable::shipped(), {log}, h.target.clock,
+                          [&](const std::string&, std::string&) { return h.target.port(); });
+  TraceLog loopLog(log, h.target.clock);
+  int counted = 0;
+  LoopOutcome out = runDownloadLoop(session, loopLog, h.target.clock, true, 0, [&] { ++counted; });
+  EXPECT_TRUE(out.trimFailed);
+  EXPECT_EQ(counted, 0);
+  EXPECT_EQ(session.sessionsRun(), 1);
+  EXPECT_FALSE(contains(log.text, "Repeat after"));
 }
 
 // Faults on the line: whatever happens, "Complete !" only when the chip holds the image.
