@@ -304,7 +304,7 @@ void SimulatedChip::advance(double nowMs) {
       case Kind::Answer: {
         Pending p = std::move(pending_[pendingIndex]);
         pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(pendingIndex));
-        emit(p, p.atMs);
+        sendAnswer(p, p.atMs);
         break;
       }
       case Kind::Reboot:
@@ -496,7 +496,7 @@ void SimulatedChip::schedule(Pending p, double nowMs) {
   pending_.push_back(std::move(p));
 }
 
-void SimulatedChip::emit(const Pending& p, double nowMs) {
+void SimulatedChip::sendAnswer(const Pending& p, double nowMs) {
   if (p.rateBefore) setChipRate(*p.rateBefore, p.phase);
   // The answer starts when it is due, or once the chip's line is free of the previous one.
   double start = nowMs;

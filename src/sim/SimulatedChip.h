@@ -244,7 +244,7 @@ class SimulatedChip {
   void answer(std::vector<uint8_t> payload, double nowMs, uint32_t delayMs = 0);
   // An answer to the command that ended at nowMs; p.atMs says when it goes out.
   void schedule(Pending p, double nowMs);
-  void emit(const Pending& p, double nowMs);
+  void sendAnswer(const Pending& p, double nowMs);
   // Accounting of the session's time: bytes and busy spans as they happen.
   void noteHostByte(const Incoming& in);
   void noteActivity(double fromMs, double toMs);

@@ -5,9 +5,6 @@
 // and lets it go on). Everything the download thread and the test both touch while a download
 // runs is atomic or behind a mutex.
 
-// Before any Qt header: Qt's "emit" keyword macro would break the simulated chip's header.
-#include "sim/SimulatedPort.h"
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -17,6 +14,8 @@
 #include <optional>
 #include <random>
 #include <vector>
+
+#include "sim/SimulatedPort.h"
 
 #include <QFile>
 #include <QPushButton>
