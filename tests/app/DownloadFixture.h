@@ -15,8 +15,6 @@
 #include <random>
 #include <vector>
 
-#include "sim/SimulatedPort.h"
-
 #include <QFile>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -28,6 +26,7 @@
 #include "app/MainWindow.h"
 #include "app/PortSelector.h"
 #include "app/SettingsStore.h"
+#include "sim/SimulatedPort.h"
 #include "model/ModelTable.h"
 #include "options/ui/OptionPanel.h"
 #include "options/ui/OptionPrompts.h"
