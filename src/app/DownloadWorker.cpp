@@ -1,6 +1,8 @@
 #include "app/DownloadWorker.h"
 
-#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <utility>
 
 #include <QApplication>
@@ -40,7 +42,31 @@ struct DownloadWorker::Job {
         settings, models, SessionSinks{sinks, &sinks, &sinks, &sinks}, clock, std::move(open));
   }
 
-  void requestStop() { session->stop(); }
+  void requestStop() {
+    session->stop();
+    nextReady.notify_all();
+  }
+
+  // On the download thread between two chips of a repeat run: the window takes a fresh snapshot
+  // (reloading the files when its box says so); a Stop meanwhile ends the run.
+  bool awaitNextSnapshot() {
+    sinks.post(WorkerEvent::of(WorkerEvent::Kind::NextSnapshot));
+    std::unique_lock<std::mutex> lock(nextMutex);
+    nextReady.wait(lock, [this] { return next.has_value() || session->runFlag().stopRequested(); });
+    if (!next) return false;
+    session->replaceSettings(std::move(*next));
+    next.reset();
+    return true;
+  }
+
+  // On the interface thread.
+  void provideSnapshot(DownloadSettings snapshot) {
+    {
+      std::lock_guard<std::mutex> lock(nextMutex);
+      next = std::move(snapshot);
+    }
+    nextReady.notify_all();
+  }
 
   // The loop counts a session only when its trim was within the tolerance.
   void counted() { sinks.post(WorkerEvent::of(WorkerEvent::Kind::Success)); }
@@ -49,8 +75,9 @@ struct DownloadWorker::Job {
     TraceLog loopLog(sinks, clock, settings.language);
     loopLog.setDebugMode(settings.debugMode);
     const bool repeat = settings.operation == Operation::RepeatedDownload;
-    const LoopOutcome outcome =
-        runDownloadLoop(*session, loopLog, clock, repeat, delayChoice, [this] { counted(); });
+    const LoopOutcome outcome = runDownloadLoop(
+        *session, loopLog, clock, repeat, delayChoice, [this] { counted(); },
+        [this] { return awaitNextSnapshot(); });
     WorkerEvent done = WorkerEvent::of(WorkerEvent::Kind::Done);
     done.result = outcome.last;
     const TargetInfo& found = session->target();
@@ -68,6 +95,9 @@ struct DownloadWorker::Job {
   MailboxSinks sinks;
   Clock& clock;
   std::unique_ptr<DownloadSession> session;
+  std::mutex nextMutex;
+  std::condition_variable nextReady;
+  std::optional<DownloadSettings> next;
   int delayChoice = 0;
 };
 
@@ -183,6 +213,13 @@ void DownloadWorker::apply(const WorkerEvent& event) {
       break;
     case Kind::Success:
       window_->setPassTimes(window_->passTimes() + 1);
+      break;
+    case Kind::NextSnapshot:
+      if (!closing_ && job_) {
+        DownloadSettings next = window_->downloadSettings(job_->settings.operation);
+        next.port = job_->settings.port;
+        job_->provideSnapshot(std::move(next));
+      }
       break;
     case Kind::Done:
       finishRun(event);

@@ -27,6 +27,7 @@ struct WorkerEvent {
     Sound,
     Notice,
     Success,
+    NextSnapshot,  // a repeat run wants the settings for its next chip
     Done,
   };
   enum class Sound { Error, Information, Beep };

@@ -35,6 +35,8 @@ class DownloadSession {
                   Clock& clock, PortOpener openPort);
 
   StepResult run();
+  // The settings of the next run (a repeat run takes a fresh snapshot before each chip).
+  void replaceSettings(DownloadSettings settings) { settings_ = std::move(settings); }
   // Safe from any thread and from a signal handler.
   void stop() { running_.stop(); }
   RunFlag& runFlag() { return running_; }

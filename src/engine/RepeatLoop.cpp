@@ -10,7 +10,8 @@ constexpr int kStepsPerDot = 5;
 }  // namespace
 
 LoopOutcome runDownloadLoop(DownloadSession& session, TraceLog& log, Clock& clock, bool repeat,
-                            int delayChoice, const std::function<void()>& onSuccess) {
+                            int delayChoice, const std::function<void()>& onSuccess,
+                            const std::function<bool()>& beforeNext) {
   LoopOutcome out;
   for (;;) {
     out.last = session.run();
@@ -30,7 +31,7 @@ LoopOutcome runDownloadLoop(DownloadSession& session, TraceLog& log, Clock& cloc
       clock.sleepMs(kCountdownStepMs);
       if (step % kStepsPerDot == 0) log.log(kDot);
     }
-    if (!running.running()) {
+    if (!running.running() || (beforeNext && !beforeNext())) {
       out.stoppedInCountdown = true;
       out.last = StepResult::Terminated;
       return out;

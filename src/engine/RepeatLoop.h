@@ -19,7 +19,10 @@ struct LoopOutcome {
 // delayChoice is the repeat delay list's position n: the countdown lasts n + 1 seconds.
 // onSuccess runs after each successful session (counters, serial numbers). A session whose trim
 // failed is no success: it is not counted and ends a repeat run, so the line stops at that chip.
+// beforeNext runs after each countdown, before the next session (a fresh settings snapshot);
+// false ends the run as stopped.
 LoopOutcome runDownloadLoop(DownloadSession& session, TraceLog& log, Clock& clock, bool repeat,
-                            int delayChoice, const std::function<void()>& onSuccess);
+                            int delayChoice, const std::function<void()>& onSuccess,
+                            const std::function<bool()>& beforeNext = {});
 
 }  // namespace vor

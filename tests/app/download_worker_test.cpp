@@ -178,6 +178,29 @@ class DownloadWorkerTest : public QObject {
     QVERIFY(std::equal(code.begin(), code.end(), f.bench.chip.flash().begin()));
   }
 
+  // Each chip of a repeat run gets a fresh snapshot: with the reload box checked, a code file
+  // changed between two chips is what the next chip receives.
+  void repeatModeTakesTheChangedFileForTheNextChip() {
+    DownloadFixture f(modelNamed(kModel));
+    MainWindow& w = f.open();
+    w.left()->repeatDelay->setCurrentIndex(0);
+    w.left()->autoReload->setChecked(true);
+    const auto first = randomBytes(2000, 21);
+    const auto second = randomBytes(2000, 22);
+    w.openCodeFile(f.writeFile("code.bin", first));
+    f.bench.holdCountdownAfter = 1;
+    QSignalSpy ended(&f.worker, &DownloadWorker::finished);
+    w.left()->reProgram->click();
+    QTRY_VERIFY_WITH_TIMEOUT(f.bench.clock.gate.reached(), 20000);
+    QTRY_COMPARE(w.passTimes(), 1);
+    f.writeFile("code.bin", second);
+    f.bench.clock.gate.release();
+    QTRY_VERIFY_WITH_TIMEOUT(w.passTimes() >= 2, 20000);
+    w.left()->stop->click();
+    QVERIFY(DownloadFixture::waitForEnd(ended));
+    QVERIFY(std::equal(second.begin(), second.end(), f.bench.chip.flash().begin()));
+  }
+
   void failureInRepeatModeEndsItUncounted_data() {
     QTest::addColumn<bool>("portGone");
     QTest::newRow("another chip on the line") << false;
