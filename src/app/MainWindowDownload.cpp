@@ -141,11 +141,7 @@ DownloadSettings MainWindow::downloadSettings(Operation operation) {
   const OptionPanel::DownloadSnapshot panel = optionPanel_->takeSnapshot();
   s.options = panel.options;
   s.targetFrequencyHz = panel.targetFrequencyHz;
-  s.defaultClockHz = assumedClockHz(s.options);
-  if (debug_.ispFrequency != 0) {
-    s.defaultClockHz = debug_.ispFrequency;
-    s.clockForced = true;
-  }
+  s.assumeDefaultClock();
   if (left_->autoReload->isChecked()) {
     showMessages(reloadFiles(buffers_, areaLimits(), bufferSettings()));
     refreshViews();

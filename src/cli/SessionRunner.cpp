@@ -129,11 +129,7 @@ bool prepareSettings(const CommandContext& ctx, const ModelTable& table, const M
   settings.modelIndex = table.indexOf(&model);
   settings.acceptedMagics.fill(model.magic);
   settings.modelName = model.name;
-  settings.defaultClockHz = assumedClockHz(settings.options);
-  if (settings.debug.ispFrequency != 0) {
-    settings.defaultClockHz = settings.debug.ispFrequency;
-    settings.clockForced = true;
-  }
+  settings.assumeDefaultClock();
   return true;
 }
 

@@ -65,6 +65,13 @@ struct DownloadSettings {
   std::vector<uint8_t> specialImage;  // operations 4, 6 and 7
   // The window's title; a failure names the version in it ("VOR-ISP (V1.2)").
   std::string windowTitle;
+
+  // The clock assumed before identification: from the options (fast download mode), unless the
+  // debug console's IspFrequency forces one for the whole download. Call after options and debug.
+  void assumeDefaultClock() {
+    clockForced = debug.ispFrequency != 0;
+    defaultClockHz = clockForced ? debug.ispFrequency : assumedClockHz(options);
+  }
 };
 
 }  // namespace vor

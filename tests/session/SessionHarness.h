@@ -31,7 +31,7 @@ struct SessionHarness {
 
   StepResult run(Operation op) {
     settings.operation = op;
-    settings.defaultClockHz = assumedClockHz(settings.options);
+    settings.assumeDefaultClock();
     log.text.clear();
     DownloadSession session(settings, ModelTable::shipped(), {log}, target.clock,
                             [this](const std::string&, std::string&) { return target.port(); });
