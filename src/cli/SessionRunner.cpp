@@ -86,6 +86,18 @@ std::string firmwareText(const TargetInfo& t) {
 
 }  // namespace
 
+void addSessionOptions(CLI::App& cmd, SessionArgs& args) {
+  cmd.add_option("-p,--port", args.port, "Serial port: /dev/ttyUSB0 or a name from 'vorisp ports'")
+      ->required();
+  cmd.add_option("-m,--model", args.model, "The chip model (see 'vorisp models')")->required();
+  cmd.add_option("--min-baud", args.minBaud, "Handshake baud rate")
+      ->capture_default_str()
+      ->check(CLI::Range(1200, 921600));
+  cmd.add_option("--max-baud", args.maxBaud, "Highest baud rate to switch to")
+      ->capture_default_str()
+      ->check(CLI::Range(1200, 921600));
+}
+
 const ModelRecord* findModelOrSuggest(const ModelTable& table, const std::string& name) {
   if (const ModelRecord* row = table.findByName(name)) return row;
   std::string wanted = lower(name);

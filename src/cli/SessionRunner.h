@@ -11,6 +11,13 @@
 
 namespace vor::cli {
 
+// What every command that talks to a chip takes: the port, the model and the two baud rates.
+struct SessionArgs {
+  std::string port, model;
+  uint32_t minBaud = kDefaultMinBaud, maxBaud = kDefaultMaxBaud;
+};
+void addSessionOptions(CLI::App& command, SessionArgs& args);
+
 // The model named on the command line; null after printing the nearest names to stderr.
 const ModelRecord* findModelOrSuggest(const ModelTable& table, const std::string& name);
 

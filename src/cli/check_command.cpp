@@ -4,23 +4,9 @@
 namespace vor::cli {
 
 void registerCheckCommand(CLI::App& app, CommandContext& ctx) {
-  struct Args {
-    std::string port, model;
-    uint32_t minBaud = kDefaultMinBaud, maxBaud = kDefaultMaxBaud;
-  };
-  auto args = std::make_shared<Args>();
+  auto args = std::make_shared<SessionArgs>();
   CLI::App* cmd = app.add_subcommand("check", "Identify the chip and print its hardware options");
-  cmd->add_option("-p,--port", args->port,
-                  "Serial port: /dev/ttyUSB0 or a name from 'vorisp ports'")
-      ->required();
-  cmd->add_option("-m,--model", args->model, "The model you expect (see 'vorisp models')")
-      ->required();
-  cmd->add_option("--min-baud", args->minBaud, "Handshake baud rate")
-      ->capture_default_str()
-      ->check(CLI::Range(1200, 921600));
-  cmd->add_option("--max-baud", args->maxBaud, "Highest baud rate to switch to")
-      ->capture_default_str()
-      ->check(CLI::Range(1200, 921600));
+  addSessionOptions(*cmd, *args);
   cmd->callback([args, &ctx] {
     const ModelTable& table = ModelTable::shipped();
     const ModelRecord* model = findModelOrSuggest(table, args->model);

@@ -13,10 +13,9 @@ namespace vor::cli {
 
 namespace {
 
-struct DownloadArgs {
-  std::string port, model, codeFile, eepromFile, codeAddr = "0", eepromAddr = "0";
+struct DownloadArgs : SessionArgs {
+  std::string codeFile, eepromFile, codeAddr = "0", eepromAddr = "0";
   double freqMHz = kDefaultTargetFrequencyHz / 1e6;
-  uint32_t minBaud = kDefaultMinBaud, maxBaud = kDefaultMaxBaud;
   std::vector<std::string> options;
   bool repeat = false;
   int delayS = 1;
@@ -39,10 +38,7 @@ bool parseHex(const std::string& text, uint32_t& out) {
 void registerDownloadCommand(CLI::App& app, CommandContext& ctx) {
   auto args = std::make_shared<DownloadArgs>();
   CLI::App* cmd = app.add_subcommand("download", "Program a chip with a HEX or binary file");
-  cmd->add_option("-p,--port", args->port,
-                  "Serial port: /dev/ttyUSB0 or a name from 'vorisp ports'")
-      ->required();
-  cmd->add_option("-m,--model", args->model, "The chip model (see 'vorisp models')")->required();
+  addSessionOptions(*cmd, *args);
   cmd->add_option("CODEFILE", args->codeFile, "Intel HEX or binary code file")->required();
   cmd->add_option("--code-addr", args->codeAddr, "Where the code file goes, hexadecimal");
   cmd->add_option("--eeprom", args->eepromFile, "EEPROM data file (HEX or binary)");
@@ -50,12 +46,6 @@ void registerDownloadCommand(CLI::App& app, CommandContext& ctx) {
   cmd->add_option("--freq", args->freqMHz, "Internal oscillator frequency to trim to, in MHz")
       ->capture_default_str()
       ->check(CLI::Range(0.001, 100.0));
-  cmd->add_option("--min-baud", args->minBaud, "Handshake baud rate")
-      ->capture_default_str()
-      ->check(CLI::Range(1200, 921600));
-  cmd->add_option("--max-baud", args->maxBaud, "Highest baud rate to switch to")
-      ->capture_default_str()
-      ->check(CLI::Range(1200, 921600));
   cmd->add_option("--option", args->options, "Hardware option NAME=VALUE (repeatable)");
   cmd->add_flag("--repeat", args->repeat, "Wait for the next chip after each success");
   cmd->add_option("--delay", args->delayS, "Seconds between repeated downloads")

@@ -5,13 +5,13 @@
 #include <string>
 
 #include "cli/CliCommon.h"
-#include "support/Json.h"
 #include "cli/TerminalSinks.h"
 #include "image/HexFile.h"
 #include "image/ImageLoader.h"
 #include "image/ImageTexts.h"
 #include "image/ModelLimits.h"
 #include "model/ModelTable.h"
+#include "support/Json.h"
 
 namespace vor::cli {
 
