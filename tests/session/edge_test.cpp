@@ -138,6 +138,46 @@ TEST(OutcomeSession, ExternalClockAndTheClockSourceChange) {
   }
 }
 
+class CountingSound final : public SoundSink {
+ public:
+  void error() override { ++errors; }
+  void information() override { ++informations; }
+  void simpleBeep() override { ++beeps; }
+  int errors = 0, informations = 0, beeps = 0;
+};
+
+// The sounds of each outcome, none at all with the silent flag; the older boot loaders get
+// their end-of-session frame.
+TEST(OutcomeSession, SoundsPerOutcomeAndTheSilentFlag) {
+  struct Case {
+    const char* name;
+    bool wrongModel;
+    int errors, informations;
+  };
+  const Case cases[] = {{"success", false, 0, 1}, {"wrong model", true, 3, 0}};
+  for (const auto& c : cases) {
+    for (bool silent : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (silent ? " silent" : ""));
+      test::SessionHarness h("M6a-4K-E4K-L", {6, 6, 4, 'C'});
+      h.settings.codeImage = pattern(300);
+      h.settings.silent = silent;
+      h.settings.operation = Operation::Download;
+      if (c.wrongModel) h.settings.acceptedMagics.fill(0x1234);
+      CountingSound sound;
+      test::StringSink log;
+      DownloadSession session(h.settings, ModelTable::shipped(), {log, nullptr, &sound},
+                              h.target.clock,
+                              [&](const std::string&, std::string&) { return h.target.port(); });
+      session.run();
+      EXPECT_EQ(sound.errors, silent ? 0 : c.errors);
+      EXPECT_EQ(sound.informations, silent ? 0 : c.informations);
+      const auto& chip = h.target.chip;
+      ASSERT_FALSE(chip.sessions().empty());
+      EXPECT_TRUE(chip.sessions().back().endedByHost);  // the 0x82 frame of variants 0..2
+    }
+  }
+}
+
 // A log that presses Stop when a given text appears, as a user would during that step.
 class StopWhenSeen final : public LogSink {
  public:
