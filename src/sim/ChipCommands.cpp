@@ -50,6 +50,8 @@ void SimulatedChip::handleFrame(std::span<const uint8_t> p, double now) {
   const bool oldProtocol = variant_ <= 2;  // variants 0..2 below firmware 7.2
   const bool oldFamily = f <= 25;
   const bool classic = f == 32 || f == 33;
+  // The boot loaders that take the older commands (0x8E baud, 0x84 erase, 0x8D options).
+  const bool classicCommands = (oldFamily && !newFw) || (classic && !firmware_.atLeast(0x71));
 
   if (phase_ == Phase::AwaitConfirm) {
     if (cmd == 0x80 && p.size() == 1) {
@@ -94,7 +96,7 @@ void SimulatedChip::handleFrame(std::span<const uint8_t> p, double now) {
         handled = false;
       break;
     case 0x8E:
-      if ((oldFamily && !newFw) || (classic && !firmware_.atLeast(0x71)))
+      if (classicCommands)
         onBaud(p, now);
       else
         handled = false;
@@ -112,20 +114,20 @@ void SimulatedChip::handleFrame(std::span<const uint8_t> p, double now) {
         handled = false;
       break;
     case 0x84:
-      if ((oldFamily && !newFw) || (classic && !firmware_.atLeast(0x71)))
+      if (classicCommands)
         onOldErase(p, now);
       else
         handled = false;
       break;
     case 0x05:
-      if (!((oldFamily && !newFw) || (classic && !firmware_.atLeast(0x71))) && variant_ != 4) {
+      if (!classicCommands && variant_ != 4) {
         onPasswordCheck(p, now);
       } else {
         handled = false;
       }
       break;
     case 0x03:
-      if (!((oldFamily && !newFw) || (classic && !firmware_.atLeast(0x71))))
+      if (!classicCommands)
         onErase(p, now);
       else
         handled = false;
