@@ -189,15 +189,15 @@ class DownloadWorkerTest : public QObject {
     const auto second = randomBytes(2000, 22);
     w.openCodeFile(f.writeFile("code.bin", first));
     f.bench.holdCountdownAfter = 1;
+    f.bench.failOpenAt = 3;  // the run ends after the second chip, which is then whole
     QSignalSpy ended(&f.worker, &DownloadWorker::finished);
     w.left()->reProgram->click();
     QTRY_VERIFY_WITH_TIMEOUT(f.bench.clock.gate.reached(), 20000);
     QTRY_COMPARE(w.passTimes(), 1);
     f.writeFile("code.bin", second);
     f.bench.clock.gate.release();
-    QTRY_VERIFY_WITH_TIMEOUT(w.passTimes() >= 2, 20000);
-    w.left()->stop->click();
     QVERIFY(DownloadFixture::waitForEnd(ended));
+    QCOMPARE(w.passTimes(), 2);
     QVERIFY(std::equal(second.begin(), second.end(), f.bench.chip.flash().begin()));
   }
 
