@@ -8,6 +8,7 @@
 #include "engine/DownloadSettings.h"
 #include "engine/LogSink.h"
 #include "engine/RunFlag.h"
+#include "engine/SessionReport.h"
 #include "engine/StepResult.h"
 #include "engine/TargetInfo.h"
 #include "model/ModelTable.h"
@@ -27,6 +28,9 @@ struct SessionSinks {
   ProgressSink* progress = nullptr;
   SoundSink* sound = nullptr;
   NoticeSink* notice = nullptr;
+  // A hint while the session waits, such as kPowerCycleHint once the handshake has waited
+  // kPowerCycleHintAfterMs; the window shows it in its status bar, the CLI on stderr.
+  std::function<void(const MessagePair&)> waitingHint = nullptr;
 };
 
 class DownloadSession {
@@ -46,6 +50,8 @@ class DownloadSession {
   int sessionsRun() const { return sessionsRun_; }
   // The last run ended because the port could not be opened.
   bool portOpenFailed() const { return portOpenFailed_; }
+  // Why the last run ended as it did: stage, cause, the models, what to try next.
+  const SessionReport& report() const { return report_; }
 
  private:
   StepResult runSteps(SessionContext& ctx);
@@ -65,6 +71,7 @@ class DownloadSession {
   PortOpener openPort_;
   RunFlag running_;
   TargetInfo target_;
+  SessionReport report_;
   int sessionsRun_ = 0;
   bool portOpenFailed_ = false;
   bool oldChipWarning_ = false;
