@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -13,6 +12,7 @@
 
 #include "image/HexFile.h"
 #include "image/ImageTexts.h"
+#include "support/AtomicFile.h"
 #include "support/Format.h"
 
 namespace vor {
@@ -310,36 +310,9 @@ LoadResult loadDownloadFiles(ImageBuffers& buffers, const DownloadFiles& files,
 }
 
 std::optional<ImageMessage> SaveBuffer(const std::string& path, std::span<const uint8_t> bytes) {
-  static std::atomic<unsigned> counter{0};
-  auto failed = [&](int error) {
-    return ImageMessage{MessageKind::Error, saveFailedMessage(path), std::strerror(error)};
-  };
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    temp = path + "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".tmp";
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) return failed(errno);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      int error = n < 0 ? errno : EIO;
-      ::close(fd);
-      ::unlink(temp.c_str());
-      return failed(error);
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (::close(fd) != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
-    int error = errno;
-    ::unlink(temp.c_str());
-    return failed(error);
-  }
-  return std::nullopt;
+  AtomicWriteError error;
+  if (atomicWriteFile(path, bytes, &error)) return std::nullopt;
+  return ImageMessage{MessageKind::Error, saveFailedMessage(path), std::strerror(error.code)};
 }
 
 }  // namespace vor

@@ -93,8 +93,8 @@ struct DownloadFiles {
 LoadResult loadDownloadFiles(ImageBuffers& buffers, const DownloadFiles& files,
                              const AreaLimits& limits, uint8_t fill);
 
-// Save-Buffer: writes the bytes to a temporary name beside path and renames it, so a failure
-// leaves any old file whole. Returns the error message box on failure.
+// Save-Buffer: an atomic save (support/AtomicFile.h), so a failure leaves any old file whole and
+// a saved file survives a power cut. Returns the error message box on failure.
 std::optional<ImageMessage> SaveBuffer(const std::string& path, std::span<const uint8_t> bytes);
 
 // "Open file \"path\" failed !\r\n" and its twin; likewise for saving.
