@@ -5,6 +5,7 @@
 #include "engine/BaudSwitch.h"
 #include "engine/Generation.h"
 #include "engine/Handshake.h"
+#include "engine/OptionBase.h"
 #include "engine/OptionReportStep.h"
 #include "engine/OptionSteps.h"
 #include "engine/Programming.h"
@@ -140,6 +141,7 @@ StepResult DownloadSession::runSteps(SessionContext& ctx) {
   if (r != StepResult::Success) return r;
   r = identify(ctx);
   if (r != StepResult::Success) return r;
+  resolveOptions(ctx);
 
   unsigned family = ctx.model().family();
   uint8_t version = ctx.target.firmwareVersion;

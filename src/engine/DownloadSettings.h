@@ -29,6 +29,14 @@ struct DebugVariables {
   uint32_t isp485Delay = 0;
 };
 
+// Where the options a download writes start from: the given record (the window's panel), or
+// the options the chip reports in its handshake with the item edits on top (the command line).
+enum class OptionBase { Given, Chip };
+struct OptionEdit {
+  uint16_t itemId = 0;  // an OptionItemId of the model's layout
+  int value = 0;
+};
+
 constexpr uint32_t kDefaultTargetFrequencyHz = 11059200;
 constexpr uint32_t kDefaultMinBaud = 2400;
 constexpr uint32_t kDefaultMaxBaud = 115200;
@@ -51,6 +59,9 @@ struct DownloadSettings {
 
   std::vector<uint8_t> codeImage;  // code, EEPROM data after the code area when present
   HardwareOptions options;         // 16 option bytes from the panel, then the RS485 bytes
+  OptionBase optionBase = OptionBase::Given;
+  std::vector<OptionEdit> optionEdits;  // applied on the chip's options (OptionBase::Chip)
+  bool logOptionChanges = false;        // log each item the write changes, old -> new
   uint32_t targetFrequencyHz = kDefaultTargetFrequencyHz;
   uint32_t defaultClockHz = kDefaultTargetFrequencyHz;
   bool clockForced = false;

@@ -2,6 +2,8 @@
 
 #include <bit>
 #include <cstdio>
+#include <cstdlib>
+#include <utility>
 
 #include "options/OptionItemTexts.h"
 #include "options/VoltageTables.h"
@@ -13,12 +15,89 @@ namespace t = option_texts;
 using Id = OptionItemId;
 using P = Polarity;
 
+constexpr const char* keyOf(Id id) {
+  switch (id) {
+    case Id::IrcFrequency:
+      return "irc-frequency";
+    case Id::LevelList:
+      return "lvd-level";
+    case Id::WatchdogPrescaler:
+      return "wdt-prescaler";
+    case Id::OscillatorStable:
+      return "osc-stable-time";
+    case Id::CpuCoreLevel:
+      return "cpu-core-level";
+    case Id::UserEepromSize:
+      return "user-eeprom-size";
+    case Id::FillCodeSpace:
+      return "fill-code-space";
+    case Id::EraseEeprom:
+      return "erase-eeprom";
+    case Id::P32P33Condition:
+      return "p32-p33-condition";
+    case Id::P10P11Condition:
+      return "p10-p11-condition";
+    case Id::OscillatorGain:
+      return "osc-high-gain";
+    case Id::Reset2Detect:
+      return "reset2-detect";
+    case Id::AleAsP45:
+      return "ale-as-p45";
+    case Id::WatchdogStopOnlyPowerDown:
+      return "wdt-stop-power-down";
+    case Id::DoubleSpeed:
+      return "double-speed";
+    case Id::DoubleSpeedOnly:
+      return "double-speed";
+    case Id::ReduceGain:
+      return "reduce-gain";
+    case Id::InternalXram:
+      return "internal-xram";
+    case Id::LongerPowerOn:
+      return "long-power-on-delay";
+    case Id::ResetPinAsIo:
+      return "reset-pin-io";
+    case Id::LowVoltageReset:
+      return "low-voltage-reset";
+    case Id::InhibitEepromLowVoltage:
+      return "lv-eeprom-inhibit";
+    case Id::WatchdogAtPowerOn:
+      return "wdt-at-power-on";
+    case Id::WatchdogIdleStop:
+      return "wdt-idle-stop";
+    case Id::ResetCodeBeforeId:
+      return "reset-code-before-id";
+    case Id::AddMcuId:
+      return "add-mcu-id";
+    case Id::PinSignal:
+      return "pin-signal";
+    case Id::PushPull:
+      return "push-pull";
+    case Id::UartSwitch:
+      return "uart-switch";
+    case Id::EpwmOpenDrain:
+      return "epwm-open-drain";
+    case Id::PinState:
+      return "pin-state";
+    case Id::FillEeprom00:
+      return "fill-eeprom-00";
+    case Id::FillEepromFF:
+      return "fill-eeprom-ff";
+    case Id::FastDownload:
+      return "fast-download";
+    case Id::ClockSource:
+      return "clock-source";
+  }
+  return "";
+}
+
 constexpr OptionItem check(Id id, uint16_t labelControl, MessagePair label, MessagePair tip,
                            int byte, uint8_t mask, Polarity polarity, bool checked) {
   OptionItem i;
   i.id = id;
   i.labelControl = labelControl;
   i.kind = ItemKind::Check;
+  i.key = keyOf(id);
   i.label = label;
   i.tooltip = tip;
   i.byte = static_cast<int8_t>(byte);
@@ -57,6 +136,7 @@ constexpr OptionItem frequencyRow() {
   i.id = Id::IrcFrequency;
   i.labelControl = 1329;
   i.kind = ItemKind::Frequency;
+  i.key = keyOf(Id::IrcFrequency);
   i.label = t::kLabelIrcFrequency;
   i.tooltip = t::kTipIrcFrequency;
   i.list = ListSource::IrcFrequency;
@@ -130,8 +210,10 @@ constexpr OptionItem resetPinAsIo(int byte, uint8_t mask, Polarity polarity, boo
   return check(Id::ResetPinAsIo, 1323, t::kLabelResetPinIo, tip, byte, mask, polarity, checked);
 }
 constexpr OptionItem lvrLevel(int byte) {
-  return list(Id::LevelList, 1335, t::kLabelLvrLevel, t::kTipLvr, byte, 0x40, P::InvertedIndex, 1,
-              ListSource::LevelVoltages);
+  OptionItem i = list(Id::LevelList, 1335, t::kLabelLvrLevel, t::kTipLvr, byte, 0x40,
+                      P::InvertedIndex, 1, ListSource::LevelVoltages);
+  i.key = "lvr-level";
+  return i;
 }
 constexpr OptionItem lvdLevel(uint8_t mask, uint8_t index, MessagePair tip) {
   return list(Id::LevelList, 1335, t::kLabelLvdLevel, tip, 1, mask, P::InvertedIndex, index,
@@ -520,6 +602,71 @@ std::vector<std::string> ircFrequencyChoices(const OptionModel& m) {
 
 std::string defaultIrcFrequencyText(const OptionModel& m) {
   return m.fixedOptions() && m.family() >= 32 ? "24.000" : "11.0592";
+}
+
+}  // namespace vor
+
+namespace vor {
+namespace {
+
+// Letters and digits only, lower case: "Watch-Dog-Timer prescaler" -> "watchdogtimerprescaler".
+std::string normalized(std::string_view s) {
+  std::string out;
+  for (char c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) out += c;
+  }
+  return out;
+}
+
+// "3.7V" and "3.70 V" name the same entry: the number and what follows it, apart.
+std::optional<std::pair<double, std::string>> numberAndUnit(std::string_view s) {
+  std::string text(s);
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (end == text.c_str()) return std::nullopt;
+  return std::make_pair(v, normalized(end));
+}
+
+}  // namespace
+
+const OptionItem* findItem(const OptionModel& m, std::string_view text) {
+  const std::string wanted = normalized(text);
+  for (const OptionItem* item : itemsFor(m)) {
+    if (!item->ownsBits()) continue;
+    if (text == item->key || normalized(item->label.en) == wanted) return item;
+  }
+  return nullptr;
+}
+
+std::string itemValueText(const OptionItem& item, const OptionModel& m, int value) {
+  if (item.kind == ItemKind::Check) return value != 0 ? "on" : "off";
+  auto entries = listEntries(item, m);
+  if (value >= 0 && static_cast<size_t>(value) < entries.size())
+    return entries[static_cast<size_t>(value)].text;
+  return "?";
+}
+
+std::optional<int> parseItemValue(const OptionItem& item, const OptionModel& m,
+                                  std::string_view text) {
+  const std::string v = normalized(text);
+  if (item.kind == ItemKind::Check) {
+    if (v == "1" || v == "yes" || v == "on" || v == "true") return 1;
+    if (v == "0" || v == "no" || v == "off" || v == "false") return 0;
+    return std::nullopt;
+  }
+  const auto entries = listEntries(item, m);
+  for (size_t i = 0; i < entries.size(); ++i)
+    if (normalized(entries[i].text) == v) return static_cast<int>(i);
+  if (auto typed = numberAndUnit(text)) {
+    for (size_t i = 0; i < entries.size(); ++i) {
+      auto entry = numberAndUnit(entries[i].text);
+      if (entry && entry->first == typed->first &&
+          (typed->second.empty() || typed->second == entry->second))
+        return static_cast<int>(i);
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace vor

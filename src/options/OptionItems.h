@@ -5,8 +5,10 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "options/HardwareOptions.h"
@@ -112,6 +114,8 @@ struct OptionItem {
   OptionItemId id{};
   uint16_t labelControl = 0;
   ItemKind kind = ItemKind::Check;
+  // The command line's name for the item ("lvd-level", "wdt-prescaler"): stable for scripts.
+  const char* key = "";
   MessagePair label;
   MessagePair tooltip;  // empty texts: no tooltip
   int8_t byte = -1;     // -1: owns no option byte
@@ -147,6 +151,16 @@ struct ListEntry {
   uint8_t bits = 0;
 };
 std::vector<ListEntry> listEntries(const OptionItem& item, const OptionModel& m);
+
+// The model's item whose key is key, or whose English label reads like text (case, blanks and
+// punctuation aside); null when none.
+const OptionItem* findItem(const OptionModel& m, std::string_view text);
+
+// A value as the command line shows it: "on"/"off" for a check box, the entry's text for a list.
+std::string itemValueText(const OptionItem& item, const OptionModel& m, int value);
+// The value text names (a check box also takes yes/no, 1/0, true/false); nullopt when none.
+std::optional<int> parseItemValue(const OptionItem& item, const OptionModel& m,
+                                  std::string_view text);
 
 // The item's value: 0/1 for a check box (1 checked), the index for a list.
 int itemValue(const OptionItem& item, const HardwareOptions& o);

@@ -309,3 +309,55 @@ TEST(VoltageTables, RowsAndTheirUsers) {
 
 }  // namespace
 }  // namespace vor
+
+namespace vor {
+namespace {
+
+// Keys are what scripts write: unique within a model's items, lower case with dashes, and
+// found again by findItem, as is the English label.
+TEST(OptionItemKeys, UniqueAndFoundByKeyAndLabel) {
+  for (int family = 0; family < 64; ++family) {
+    OptionModel m;
+    m.flags = static_cast<uint32_t>(family) << model_flags::kFamilyShift;
+    m.codeSize = 0x2000;
+    m.flashSpan = 0x10000;
+    std::set<std::string> seen;
+    for (const OptionItem* item : itemsFor(m)) {
+      SCOPED_TRACE(std::to_string(family) + " " + std::string(item->label.en));
+      const std::string key = item->key;
+      ASSERT_FALSE(key.empty());
+      EXPECT_EQ(key.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-"), std::string::npos);
+      EXPECT_TRUE(seen.insert(key).second) << key;
+      if (!item->ownsBits()) continue;
+      EXPECT_EQ(findItem(m, key), item);
+      EXPECT_EQ(findItem(m, item->label.en), item);
+    }
+  }
+}
+
+TEST(OptionItemKeys, ValuesByTextNeverByIndex) {
+  OptionModel m;
+  m.flags = 41u << model_flags::kFamilyShift;
+  m.codeSize = 0x2000;
+  m.flashSpan = 0x10000;
+  const OptionItem* prescaler = findItem(m, "wdt-prescaler");
+  ASSERT_NE(prescaler, nullptr);
+  EXPECT_EQ(parseItemValue(*prescaler, m, "2"), 0);
+  EXPECT_EQ(parseItemValue(*prescaler, m, "256"), 7);
+  EXPECT_EQ(parseItemValue(*prescaler, m, "7"), std::nullopt);  // an index, not a prescaler
+  EXPECT_EQ(parseItemValue(*prescaler, m, "99999999999999999999"), std::nullopt);
+  EXPECT_EQ(itemValueText(*prescaler, m, 7), "256");
+  const OptionItem* lvd = findItem(m, "lvd-level");
+  ASSERT_NE(lvd, nullptr);
+  const auto entries = listEntries(*lvd, m);
+  ASSERT_GT(entries.size(), 2u);
+  EXPECT_EQ(parseItemValue(*lvd, m, entries[2].text), 2);
+  const OptionItem* fast = findItem(m, "Using fast download mode");
+  ASSERT_NE(fast, nullptr);
+  for (const char* on : {"on", "YES", "1", "true"}) EXPECT_EQ(parseItemValue(*fast, m, on), 1);
+  for (const char* off : {"off", "no", "0", "False"}) EXPECT_EQ(parseItemValue(*fast, m, off), 0);
+  EXPECT_EQ(parseItemValue(*fast, m, "2"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace vor
