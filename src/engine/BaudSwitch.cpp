@@ -162,7 +162,7 @@ uint32_t baudChangePauseMs(uint32_t configuredMs, uint32_t minBaud) {
 
 StepResult changeLinkBaud(SessionContext& ctx, uint32_t rate, std::optional<uint8_t> confirmation) {
   auto& link = ctx.link;
-  if (confirmation) link.clock().sleepMs(baudChangePauseMs(link.tuning.baudDelayMs, link.minBaud));
+  if (confirmation) link.pauseMs(baudChangePauseMs(link.tuning.baudDelayMs, link.minBaud));
   link.setBaud(rate);
   return StepResult::Success;
 }
@@ -170,7 +170,7 @@ StepResult changeLinkBaud(SessionContext& ctx, uint32_t rate, std::optional<uint
 StepResult switchBaud(SessionContext& ctx) {
   auto& link = ctx.link;
   auto& t = ctx.target;
-  link.clock().sleepMs(10);
+  link.pauseMs(10);
   StepTimer timer(link.clock());
   ctx.log.log(kRehandshaking);
   unsigned family = ctx.model().family();
@@ -191,7 +191,7 @@ StepResult switchBaud(SessionContext& ctx) {
   if (r != StepResult::Success) return r;
   if (variant >= 3) changeLinkBaud(ctx, cmd.rate, std::nullopt);
   if (variant == 0) {
-    link.clock().sleepMs(10);
+    link.pauseMs(10);
     uint16_t magic = ctx.model().magic;
     for (int i = 0; i < kVariant0Checks; ++i) {
       sendFrame(link, {0x80, 0x00, 0x00, 0x36, 0x01, highByte(magic), lowByte(magic)});

@@ -11,7 +11,9 @@
 #include "engine/Programming.h"
 #include "engine/SessionContext.h"
 #include "engine/Trimming.h"
+#include "options/OptionModel.h"
 #include "options/OptionReport.h"
+#include "support/Format.h"
 
 namespace vor {
 
@@ -45,6 +47,16 @@ constexpr std::string_view kOldChipWarning =
     "此芯片可能是翻新的旧产品, 建议不要使用, 请联系厂家购买新的芯片 !";
 constexpr MessagePair kOperationUnavailable{"This operation is not available in this version .\r\n",
                                             "此版本暂不支持此操作 .\r\n"};
+
+constexpr MessagePair kPortLost{"\r\nDownload failed : the serial port was lost !",
+                                "\r\n下载失败 : 串口已断开 !"};
+constexpr MessagePair kRepowerNow{
+    "  Power-cycle the chip now so that its new clock source applies .\r\n",
+    "  请现在给芯片重新上电, 使新的时钟源生效 .\r\n"};
+constexpr MessagePair kDataBeyondLimit{
+    "  The code holds data up to 0x%04X, but this chip takes only 0x%04X bytes here ; nothing "
+    "was written .\r\n",
+    "  程序代码的数据直到 0x%04X, 但此芯片在此只能接受 0x%04X 字节 ; 没有写入任何内容 .\r\n"};
 
 constexpr uint8_t kSessionEndCommand = 0x82;
 constexpr uint32_t kSessionEndDelayMs = 50;
@@ -94,12 +106,26 @@ StepResult DownloadSession::run() {
   clockSourceChange_ = false;
   // The whole flash is the program's on IAP parts, up to the chip ID at the end. The IAP parts
   // that also have an EEPROM keep their EEPROM data, which follows the code area in the image.
+  // Only fill bytes may go; data there would be lost, so such an image is refused untouched.
+  report_ = {};
+  report_.chosenModel = settings_.modelName;
+  report_.maxBaud = settings_.maxBaud;
   if (selected->isIap() && selected->eepromSize == 0 &&
-      settings_.codeImage.size() > selected->usableCodeSize())
+      settings_.codeImage.size() > selected->usableCodeSize()) {
+    if (auto at = dataBeyond(settings_.codeImage, selected->usableCodeSize(),
+                             settings_.options.codeFillValue())) {
+      refuseDataBeyond(log, sound, *at + 1, selected->usableCodeSize());
+      return StepResult::FailureReported;
+    }
     settings_.codeImage.resize(selected->usableCodeSize());
+  }
   std::string error;
+  report_.stage = SessionStage::OpenPort;
   std::unique_ptr<SerialDevice> device = openPort_(settings_.port, error);
   if (!device) {
+    report_.result = StepResult::FailureReported;
+    report_.cause = FailureCause::PortOpen;
+    report_.detail = error;
     sound.error();
     log.log(kOpenPortFailed);
     if (!error.empty()) log.log(OwnedMessage{"  " + error + "\r\n", "  " + error + "\r\n"});
@@ -117,6 +143,7 @@ StepResult DownloadSession::run() {
   link.minBaud = settings_.minBaud;
   link.protocolVariant = selected->protocolVariant();
   SessionContext ctx(link, settings_, models_, *selected);
+  ctx.waitingHint = sinks_.waitingHint;
   ctx.target.clockHz = settings_.defaultClockHz;
   ctx.target.clockForced = settings_.clockForced;
   ctx.target.protocolVariant = selected->protocolVariant();
@@ -124,10 +151,68 @@ StepResult DownloadSession::run() {
   log.clear();
 
   StepResult result = runSteps(ctx);
+  if (result == StepResult::Success) ctx.stage = SessionStage::Done;
   target_ = ctx.target;
+  fillReport(ctx, result);
   outcome(ctx, result);
   finish(ctx);
   return result;
+}
+
+void DownloadSession::refuseDataBeyond(TraceLog& log, SoundSink& sound, uint32_t end,
+                                       uint32_t limit) {
+  sound.error();
+  log.logf(kDataBeyondLimit, end, limit);
+  report_.result = StepResult::FailureReported;
+  report_.cause = FailureCause::Refused;
+  report_.detail = formatPrintf(kDataBeyondLimit.in(settings_.language), end, limit);
+  while (!report_.detail.empty() && (report_.detail.back() == '\n' ||
+                                     report_.detail.back() == '\r' || report_.detail.back() == ' '))
+    report_.detail.pop_back();
+  if (report_.detail.rfind("  ", 0) == 0) report_.detail.erase(0, 2);
+}
+
+void DownloadSession::fillReport(const SessionContext& ctx, StepResult result) {
+  SessionReport& r = report_;
+  r.result = result;
+  r.stage = ctx.stage;
+  r.baud = ctx.link.baud();
+  r.waitedMs = ctx.handshakeWaitedMs;
+  r.powerCycleNeeded = clockSourceChange_ && result == StepResult::Success;
+  if (ctx.target.model) r.detectedModel = ctx.target.modelName;
+  if (!ctx.causeDetail.empty()) r.detail = ctx.causeDetail;
+  if (ctx.cause != FailureCause::None) {
+    r.cause = ctx.cause;
+    return;
+  }
+  switch (result) {
+    case StepResult::Success:
+      r.cause = ctx.target.trimFailed() ? FailureCause::TrimOutOfTolerance : FailureCause::None;
+      break;
+    case StepResult::CheckOnlyDone:
+      r.cause = FailureCause::None;
+      break;
+    case StepResult::WrongAnswer:
+      r.cause = FailureCause::WrongAnswer;
+      // The answer that broke the step, unless the step refused a frame it never got.
+      if (ctx.rx.receivedLength() > 0) r.answerCode = ctx.rx.answerCode();
+      break;
+    case StepResult::Timeout:
+      r.cause = FailureCause::Timeout;
+      break;
+    case StepResult::Terminated:
+      r.cause = FailureCause::Stopped;
+      break;
+    case StepResult::WrongModel:
+      r.cause = FailureCause::WrongModel;
+      break;
+    case StepResult::PortLost:
+      r.cause = FailureCause::PortLost;
+      break;
+    default:
+      r.cause = FailureCause::Other;
+      break;
+  }
 }
 
 StepResult DownloadSession::runSteps(SessionContext& ctx) {
@@ -137,10 +222,16 @@ StepResult DownloadSession::runSteps(SessionContext& ctx) {
     ctx.log.log(kOperationUnavailable);
     return StepResult::FailureReported;
   }
-  StepResult r = handshake(ctx);
+  ctx.stage = SessionStage::Handshake;
+  StepResult r = receiveStatus(ctx);
   if (r != StepResult::Success) return r;
+  // The status frame names the chip: a chip of another generation than the chosen model is
+  // refused by name here, before a confirmation in the wrong frame format could time out.
+  ctx.stage = SessionStage::Identification;
   r = identify(ctx);
   if (r != StepResult::Success) return r;
+  ctx.stage = SessionStage::Handshake;
+  if ((r = confirmReady(ctx)) != StepResult::Success) return r;
   resolveOptions(ctx);
 
   unsigned family = ctx.model().family();
@@ -148,6 +239,7 @@ StepResult DownloadSession::runSteps(SessionContext& ctx) {
   if (family <= 1 && version < 0x38) oldChipWarning_ = true;
   if (((family == 6 || family == 7) && version <= 0x4F) || (family == 8 && version <= 0x57)) {
     ctx.log.log(kNotSupportedVersion);
+    ctx.cause = FailureCause::Unsupported;
     return StepResult::WrongAnswer;
   }
   bool classic = family <= 25 || (isEarlyTrimFamily(family) && version < kFirmware71);
@@ -156,14 +248,28 @@ StepResult DownloadSession::runSteps(SessionContext& ctx) {
 
 StepResult DownloadSession::classicSequence(SessionContext& ctx) {
   ImagePlan plan{flashLimitApplies(ctx.model()), false};
+  if (auto cap = flashLimitCap(ctx, plan)) {
+    if (auto at = dataBeyond(settings_.codeImage, *cap, settings_.options.codeFillValue())) {
+      SoundSink& sound = settings_.silent ? static_cast<SoundSink&>(nullSound_) : *sinks_.sound;
+      refuseDataBeyond(ctx.log, sound, *at + 1, *cap);
+      ctx.cause = FailureCause::Refused;
+      ctx.causeDetail = report_.detail;
+      return StepResult::FailureReported;
+    }
+  }
+  ctx.stage = SessionStage::Handshake;
   StepResult r = prepare(ctx);
   if (r != StepResult::Success) return r;
+  ctx.stage = SessionStage::Trimming;
   TrimOutcome trimmed = trim(ctx);
   if (trimmed.result != StepResult::Success) return trimmed.result;
+  ctx.stage = SessionStage::BaudSwitch;
   if ((r = switchBaud(ctx)) != StepResult::Success) return r;
+  ctx.stage = SessionStage::Erase;
   if ((r = erase(ctx, plan)) != StepResult::Success) return r;
   ProgramImage image = buildImage(ctx, plan);
   uint8_t command = ctx.target.firmwareVersion < kFirmware72 ? 0x00 : 0x02;
+  ctx.stage = SessionStage::Programming;
   if ((r = program(ctx, image, command, false)) != StepResult::Success) return r;
   if (!ctx.target.optionsModifiable && ctx.model().fixedOptions()) {
     ctx.log.log(kLineEnd);
@@ -171,6 +277,19 @@ StepResult DownloadSession::classicSequence(SessionContext& ctx) {
   }
   return writeAndReportOptions(ctx);
 }
+
+namespace {
+
+// Where the chip reports its clock byte (option byte 0; bit 0 set: the internal oscillator).
+// Layout F keeps it with its other option bytes, layout H at the front of the frame.
+size_t clockStatusByte(const SessionContext& ctx) {
+  constexpr size_t kLayoutFClockByte = 23;
+  constexpr size_t kLayoutHClockByte = 7;
+  std::optional<OptionLayout> layout = layoutOfFamily(static_cast<int>(ctx.model().family()));
+  return layout == OptionLayout::F ? kLayoutFClockByte : kLayoutHClockByte;
+}
+
+}  // namespace
 
 // The chip runs from an external clock: no trimming, its clock from the status frame's count.
 void DownloadSession::useExternalClock(SessionContext& ctx) {
@@ -186,39 +305,50 @@ StepResult DownloadSession::currentSequence(SessionContext& ctx) {
   auto& t = ctx.target;
   unsigned family = ctx.model().family();
   StepResult r;
+  ctx.stage = SessionStage::Trimming;
   if (family == 58) {
     TrimOutcome trimmed = trim(ctx);
     if (trimmed.result != StepResult::Success) return trimmed.result;
-  } else if ((t.statusByte(7) & 0x01) == 0) {
+  } else if (t.protocolVariant == 4) {
+    // These chips neither trim nor report a clock source.
+  } else if ((t.statusByte(clockStatusByte(ctx)) & 0x01) == 0) {
     useExternalClock(ctx);
-  } else if (t.protocolVariant != 4) {
+  } else {
     TrimOutcome trimmed = trim(ctx);
     if (trimmed.result != StepResult::Success) return trimmed.result;
     if (trimmed.skipped) {
-      t.status[7] &= static_cast<uint8_t>(~0x01);
+      t.status[clockStatusByte(ctx)] &= static_cast<uint8_t>(~0x01);
       useExternalClock(ctx);
     }
   }
   ImagePlan plan{false, true};
+  ctx.stage = SessionStage::BaudSwitch;
   if ((r = switchBaud(ctx)) != StepResult::Success) return r;
+  ctx.stage = SessionStage::Erase;
   if ((r = erase(ctx, plan)) != StepResult::Success) return r;
+  ctx.stage = SessionStage::Options;
   if (settings_.writeUserKey && (r = writeUserKey(ctx)) != StepResult::Success) return r;
   ProgramImage image = buildImage(ctx, plan);
   uint8_t command = settings_.encryptedCode ? 0x82 : 0x02;
+  ctx.stage = SessionStage::Programming;
   if ((r = program(ctx, image, command, true)) != StepResult::Success) return r;
   if (t.protocolVariant == 4) {
     ctx.log.log(kLineEnd);
     return StepResult::Success;
   }
+  ctx.stage = SessionStage::Options;
   if ((r = writeAndReportOptions(ctx)) != StepResult::Success) return r;
   if (clockSourceChange_) {
+    // The new code and options are in the chip: it counts as programmed. The clock source it
+    // was given takes effect only after a power cycle, which the operator must now do.
     ctx.log.log(kRepowerForClock);
-    return StepResult::FailureReported;
+    ctx.log.log(kRepowerNow);
   }
   return StepResult::Success;
 }
 
 StepResult DownloadSession::writeAndReportOptions(SessionContext& ctx) {
+  ctx.stage = SessionStage::Options;
   StepResult r = writeOptions(ctx);
   if (r != StepResult::Success) return r;
   ctx.log.log(kUpgradedOptionsHeading);
@@ -252,6 +382,10 @@ void DownloadSession::outcome(SessionContext& ctx, StepResult result) {
       ctx.log.log(kComplete);
       sound.information();
       break;
+    case StepResult::PortLost:
+      errorSound(sound, 3);
+      ctx.log.log(kPortLost);
+      break;
     case StepResult::WrongAnswer:
     case StepResult::Timeout: {
       errorSound(sound, 3);
@@ -269,7 +403,7 @@ void DownloadSession::outcome(SessionContext& ctx, StepResult result) {
 }
 
 void DownloadSession::finish(SessionContext& ctx) {
-  if (ctx.link.protocolVariant <= 2 && ctx.link.isOpen()) {
+  if (ctx.link.protocolVariant <= 2 && ctx.link.isOpen() && !ctx.link.lost()) {
     sendFrame(ctx.link, {kSessionEndCommand});
     clock_.sleepMs(kSessionEndDelayMs);
   }

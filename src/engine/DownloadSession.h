@@ -11,6 +11,7 @@
 #include "engine/SessionReport.h"
 #include "engine/StepResult.h"
 #include "engine/TargetInfo.h"
+#include "engine/TraceLog.h"
 #include "model/ModelTable.h"
 #include "platform/Clock.h"
 #include "platform/SerialDevice.h"
@@ -59,6 +60,9 @@ class DownloadSession {
   StepResult currentSequence(SessionContext& ctx);
   StepResult writeAndReportOptions(SessionContext& ctx);
   void useExternalClock(SessionContext& ctx);
+  // Refuses an image whose data reaches end where the chip takes only limit bytes.
+  void refuseDataBeyond(TraceLog& log, SoundSink& sound, uint32_t end, uint32_t limit);
+  void fillReport(const SessionContext& ctx, StepResult result);
   void outcome(SessionContext& ctx, StepResult result);
   void finish(SessionContext& ctx);
 

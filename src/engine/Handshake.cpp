@@ -1,10 +1,13 @@
 #include "engine/Handshake.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "engine/OptionReportStep.h"
+#include "engine/SessionReport.h"
 #include "engine/Wait.h"
 #include "options/OptionReport.h"
+#include "support/Format.h"
 
 namespace vor {
 
@@ -14,6 +17,9 @@ constexpr MessagePair kChecking{"Checking target MCU ... \r\n", "正在检测目
 constexpr MessagePair kMcuType{"  MCU type: %s\r\n", "  单片机型号: %s\r\n"};
 constexpr MessagePair kVersion3{"  F/W version: %d.%d.%d%c\r\n", "  固件版本号: %d.%d.%d%c\r\n"};
 constexpr MessagePair kVersion2{"  F/W version: %d.%d%c\r\n", "  固件版本号: %d.%d%c\r\n"};
+constexpr MessagePair kImpossibleClock{
+    "  The chip reported a clock of %.3f MHz, which cannot be right .\r\n",
+    "  芯片报告的时钟为 %.3f MHz, 这不可能正确 .\r\n"};
 constexpr MessagePair kUnknownType{"  Unknown MCU type\r\n", "  未知的单片机型号\r\n"};
 constexpr MessagePair kIncorrectType{"MCU type is incorrect .\r\n", "单片机型号选择错误 .\r\n"};
 constexpr MessagePair kFirmwareTooOld{
@@ -42,20 +48,38 @@ void sendSync(SessionContext& ctx, int count) {
   ctx.link.rs485Pause();
 }
 
-// Variant 0 boot loaders that answer 0x80 want a confirmation before they are ready.
+// Variant 0 boot loaders that answer 0x80 want a confirmation before they are ready. It goes
+// out in the selected model's frame format, as the status frame was received.
 StepResult confirm(SessionContext& ctx) {
   auto& link = ctx.link;
-  link.clock().sleepMs(kConfirmDelayMs);
+  const int variant = link.protocolVariant;
+  link.protocolVariant = ctx.selected.protocolVariant();
+  link.pauseMs(kConfirmDelayMs);
   sendFrame(link, {kConfirmCommand});
   link.startTimer(kConfirmTimeoutMs);
   ctx.rx.reset();
+  StepResult r;
   for (;;) {
-    if (!link.running()) return StepResult::Terminated;
-    if (link.timerExpired()) return StepResult::Timeout;
+    if (!link.running()) {
+      r = StepResult::Terminated;
+      break;
+    }
+    if (link.lost()) {
+      r = StepResult::PortLost;
+      break;
+    }
+    if (link.timerExpired()) {
+      r = StepResult::Timeout;
+      break;
+    }
     if (!ctx.rx.frameInProgress() && !link.viaBoard) sendSync(ctx, 1);
-    if (ctx.rx.receive(link, true))
-      return ctx.rx.answerCode() == kConfirmAnswer ? StepResult::Success : StepResult::WrongAnswer;
+    if (ctx.rx.receive(link, true)) {
+      r = ctx.rx.answerCode() == kConfirmAnswer ? StepResult::Success : StepResult::WrongAnswer;
+      break;
+    }
   }
+  link.protocolVariant = variant;
+  return r;
 }
 
 bool letterIn(char letter, char first, char last) {
@@ -64,34 +88,55 @@ bool letterIn(char letter, char first, char last) {
 
 }  // namespace
 
-StepResult handshake(SessionContext& ctx) {
+StepResult receiveStatus(SessionContext& ctx) {
   auto& link = ctx.link;
   ctx.log.log(kChecking);
   link.configure(ctx.settings.minBaud, ctx.selected.protocolVariant() != 0);
   link.startTimer(ctx.settings.handshakeTimeoutMs > 0 ? ctx.settings.handshakeTimeoutMs : -1);
   ctx.rx.reset();
+  const uint32_t started = link.clock().nowMs();
+  bool hinted = false;
   for (;;) {
+    ctx.handshakeWaitedMs = link.clock().nowMs() - started;
     if (!link.running()) return StepResult::Terminated;
+    if (link.lost()) return StepResult::PortLost;
     if (link.timerExpired()) return StepResult::Timeout;
+    if (!hinted && ctx.handshakeWaitedMs >= kPowerCycleHintAfterMs) {
+      hinted = true;
+      if (ctx.waitingHint) ctx.waitingHint(kPowerCycleHint);
+    }
     if (!ctx.rx.frameInProgress() && !link.viaBoard) sendSync(ctx, link.tuning.syncBurst);
     if (ctx.rx.receive(link, false)) break;
   }
-  // Identification reads this frame even after the confirmation exchange below.
+  // Identification reads this frame even after the confirmation exchange.
   auto& t = ctx.target;
   t.statusLength = ctx.rx.receivedLength();
   t.statusPayloadSize = ctx.rx.payload(link.twoByteChecksum()).size();
   std::copy(ctx.rx.buffer(), ctx.rx.buffer() + FrameReceiver::kBufferSize, t.status.begin());
+  t.needsConfirmation = false;
   switch (ctx.rx.answerCode()) {
     case kAnswerReady0:
     case kAnswerReady50:
     case kAnswerReady8F:
       return StepResult::Success;
     case kAnswerConfirm:
-      return confirm(ctx);
+      t.needsConfirmation = true;
+      return StepResult::Success;
     case kAnswerBoard:  // offline boards are not handled on this link yet
     default:
       return StepResult::WrongAnswer;
   }
+}
+
+StepResult confirmReady(SessionContext& ctx) {
+  if (!ctx.target.needsConfirmation) return StepResult::Success;
+  ctx.target.needsConfirmation = false;
+  return confirm(ctx);
+}
+
+StepResult handshake(SessionContext& ctx) {
+  StepResult r = receiveStatus(ctx);
+  return r == StepResult::Success ? confirmReady(ctx) : r;
 }
 
 bool optionsModifiable(uint8_t version, char letter) {
@@ -109,21 +154,15 @@ uint8_t firmwareThirdNumber(uint8_t version, char letter, size_t length, const u
   return 0;
 }
 
-uint32_t statusClockHz(unsigned family, int rowVariant, uint8_t version, const uint8_t* status,
-                       uint32_t baud) {
+std::optional<uint64_t> statusClockHz(unsigned family, int rowVariant, uint8_t version,
+                                      const uint8_t* status, uint32_t baud) {
   auto count = [&](size_t pos) -> uint64_t { return status[pos] << 8 | status[pos + 1]; };
   bool newFirmware = version >= 0x72;
-  uint64_t hz = 0;
-  if ((family <= 25 && !newFirmware) || family == 5) {
-    hz = count(3) * baud * 12 / 7;
-  } else if (family <= 4 || family == 16 || family == 17) {
-    hz = count(13) * baud * 12;
-  } else if ((family >= 6 && family <= 13) || (family >= 18 && family <= 25)) {
-    hz = count(13) * baud;
-  } else if (family >= 32 && family <= 51 && rowVariant == 4) {
-    hz = (65536 - count(13)) * 4 * baud;
-  }
-  return static_cast<uint32_t>(hz);
+  if ((family <= 25 && !newFirmware) || family == 5) return count(3) * baud * 12 / 7;
+  if (family <= 4 || family == 16 || family == 17) return count(13) * baud * 12;
+  if ((family >= 6 && family <= 13) || (family >= 18 && family <= 25)) return count(13) * baud;
+  if (family >= 32 && family <= 51 && rowVariant == 4) return (65536 - count(13)) * 4 * baud;
+  return std::nullopt;
 }
 
 StepResult identify(SessionContext& ctx) {
@@ -140,6 +179,7 @@ StepResult identify(SessionContext& ctx) {
   const ModelRecord* row = ctx.models.findByStatus(t.magic, t.subCode);
   if (!row) {
     ctx.log.log(kUnknownType);
+    ctx.cause = FailureCause::UnknownModel;
     return StepResult::WrongAnswer;
   }
   t.model = row;
@@ -163,11 +203,18 @@ StepResult identify(SessionContext& ctx) {
     ctx.log.logf(kVersion2, t.firmwareMajor(), t.firmwareMinor(), t.firmwareLetter);
 
   if (!t.clockForced) {
-    uint32_t hz = statusClockHz(row->family(), row->protocolVariant(), t.firmwareVersion, s,
-                                ctx.settings.minBaud);
-    if (hz != 0) t.clockHz = hz;
-    if (row->protocolVariant() == 4 && row->family() >= 32 && row->family() <= 51)
-      t.adjustedFrequencyHz = hz;
+    std::optional<uint64_t> hz = statusClockHz(row->family(), row->protocolVariant(),
+                                               t.firmwareVersion, s, ctx.settings.minBaud);
+    if (hz && !plausibleClockHz(*hz)) {
+      // A garbled count: no clock could be worked out from it, so nothing may be sent.
+      ctx.log.logf(kImpossibleClock, static_cast<double>(*hz) / 1e6);
+      ctx.causeDetail =
+          formatPrintf(kImpossibleClock.in(ctx.log.language()), static_cast<double>(*hz) / 1e6);
+      return StepResult::WrongAnswer;
+    }
+    if (hz) t.clockHz = static_cast<uint32_t>(*hz);
+    if (hz && row->protocolVariant() == 4 && row->family() >= 32 && row->family() <= 51)
+      t.adjustedFrequencyHz = static_cast<uint32_t>(*hz);
   }
   ctx.log.log(kCurrentOptionsHeading);
   reportOptions(ctx, OptionReportSource::Status);
@@ -183,6 +230,7 @@ StepResult identify(SessionContext& ctx) {
   if (needs713 &&
       (t.firmwareVersion < 0x71 || (t.firmwareVersion == 0x71 && t.firmwareThird < 3))) {
     ctx.log.log(kFirmwareTooOld);
+    ctx.cause = FailureCause::Unsupported;
     return StepResult::FailureReported;
   }
   return StepResult::Success;
@@ -191,7 +239,7 @@ StepResult identify(SessionContext& ctx) {
 StepResult prepare(SessionContext& ctx) {
   int variant = ctx.target.protocolVariant;
   if (variant != 1 && variant != 2) return StepResult::Success;
-  ctx.link.clock().sleepMs(kPrepareDelayMs);
+  ctx.link.pauseMs(kPrepareDelayMs);
   uint16_t magic = ctx.model().magic;
   sendFrame(ctx.link, {kPrepareCommand, 0x00, 0x00, 0x36, 0x01, static_cast<uint8_t>(magic >> 8),
                        static_cast<uint8_t>(magic)});

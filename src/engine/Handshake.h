@@ -3,6 +3,7 @@
 // the prepare exchange of the older boot loaders.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "engine/SessionContext.h"
 #include "engine/StepResult.h"
@@ -18,6 +19,12 @@ constexpr uint32_t kPrepareDelayMs = 10;
 constexpr uint32_t kClockFastHz = 22118400;
 constexpr uint32_t kClockNormalHz = 11059200;
 
+// The status frame: 0x7F until one comes (a frame asking for confirmation counts).
+StepResult receiveStatus(SessionContext& ctx);
+// The confirmation exchange a status frame with code 0x80 asks for; nothing for the others.
+// The session identifies the chip first, so a chip of another generation is named, not timed out.
+StepResult confirmReady(SessionContext& ctx);
+// receiveStatus, then confirmReady.
 StepResult handshake(SessionContext& ctx);
 StepResult identify(SessionContext& ctx);
 StepResult prepare(SessionContext& ctx);
@@ -27,8 +34,8 @@ bool optionsModifiable(uint8_t version, char letter);
 // Third number of the firmware version, 0 when the frame does not carry one.
 uint8_t firmwareThirdNumber(uint8_t version, char letter, size_t receivedLength,
                             const uint8_t* status);
-// The clock the status frame's counts give; 0 when this chip's frame carries none.
-uint32_t statusClockHz(unsigned family, int rowVariant, uint8_t version, const uint8_t* status,
-                       uint32_t handshakeBaud);
+// The clock the status frame's counts give, exact; none when this chip's frame carries none.
+std::optional<uint64_t> statusClockHz(unsigned family, int rowVariant, uint8_t version,
+                                      const uint8_t* status, uint32_t handshakeBaud);
 
 }  // namespace vor

@@ -76,11 +76,19 @@ bool FrameReceiver::verifyChecksum(bool twoByteChecksum) const {
   return buffer_[p] == static_cast<uint8_t>(s) && buffer_[p + 1] == kFrameEnd;
 }
 
+uint32_t FrameReceiver::frameGapMs(uint32_t baud) {
+  if (baud == 0) return kFrameGapMinMs;
+  // Start, eight data bits, parity and stop bit.
+  uint32_t chars = (kFrameGapChars * 11 * 1000 + baud - 1) / baud;
+  return chars > kFrameGapMinMs ? chars : kFrameGapMinMs;
+}
+
 bool FrameReceiver::receive(ByteReader& source, bool verify, bool twoByteChecksum, bool rs485Mode) {
   for (;;) {
     if (state_ < 5) {
       uint8_t byte = 0;
       if (source.read(&byte, 1) == 0) return false;
+      ++bytesTaken_;
       switch (state_) {
         case 0:
           hunt(byte, rs485Mode);
@@ -118,6 +126,7 @@ bool FrameReceiver::receive(ByteReader& source, bool verify, bool twoByteChecksu
     }
     size_t got = source.read(buffer_.data() + read_, expected_ - read_);
     if (got == 0) return false;
+    bytesTaken_ += got;
     read_ += got;
     if (read_ < expected_) continue;
     state_ = 0;
@@ -126,7 +135,15 @@ bool FrameReceiver::receive(ByteReader& source, bool verify, bool twoByteChecksu
 }
 
 bool FrameReceiver::receive(SerialLink& link, bool verify) {
-  return receive(link, verify, link.twoByteChecksum(), link.rs485Mode);
+  Clock& clock = link.clock();
+  if (inProgress_ && clock.nowMs() - lastByteMs_ >= frameGapMs(link.baud())) {
+    state_ = 0;
+    inProgress_ = false;
+  }
+  uint64_t before = bytesTaken_;
+  bool complete = receive(link, verify, link.twoByteChecksum(), link.rs485Mode);
+  if (bytesTaken_ != before) lastByteMs_ = clock.nowMs();
+  return complete;
 }
 
 std::span<const uint8_t> FrameReceiver::payload(bool twoByteChecksum) const {

@@ -45,6 +45,13 @@ class FrameReceiver {
 
   explicit FrameReceiver(uint8_t direction = kFrameFromTarget) : direction_(direction) {}
 
+  // Noise that looks like a frame start must not hold the sync and keep-alive bytes back for
+  // good: a frame whose bytes stop coming for this long (a few character times at the rate,
+  // at least kFrameGapMinMs) is abandoned and hunting starts again.
+  static constexpr uint32_t kFrameGapMinMs = 20;
+  static constexpr uint32_t kFrameGapChars = 8;
+  static uint32_t frameGapMs(uint32_t baud);
+
   void reset();
   // True when a whole frame came (and, with verify, its checksum and end byte are right).
   bool receive(ByteReader& source, bool verify, bool twoByteChecksum, bool rs485Mode);
@@ -65,6 +72,8 @@ class FrameReceiver {
   bool verifyChecksum(bool twoByteChecksum) const;
 
   uint8_t direction_;
+  uint64_t bytesTaken_ = 0;  // every byte read, to tell when the line last delivered one
+  uint32_t lastByteMs_ = 0;
   int state_ = 0;
   size_t expected_ = 5;
   size_t read_ = 0;

@@ -28,7 +28,7 @@ FirmwareVersion firmwareOf(const TargetInfo& t) {
 StepResult writeOptions(SessionContext& ctx) {
   auto& link = ctx.link;
   auto& t = ctx.target;
-  link.clock().sleepMs(10);
+  link.pauseMs(10);
   StepTimer timer(link.clock());
   ctx.log.log(kProgrammingOptions);
 
@@ -61,14 +61,14 @@ StepResult writeOptions(SessionContext& ctx) {
         sendFrame(link, password);
         StepResult r = awaitAnswer(ctx.link, ctx.rx, kOptionAnswerTimeoutMs, kNewPassword);
         if (r != StepResult::Success) return r;
-        link.clock().sleepMs(10);
+        link.pauseMs(10);
         sendFrame(link, *payload);
       } else {
         sendFrame(link, *payload);
         if (!ctx.settings.newPassword.empty()) {
           StepResult r = awaitAnswer(ctx.link, ctx.rx, kOptionAnswerTimeoutMs, kOptionCommand);
           if (r != StepResult::Success) return r;
-          link.clock().sleepMs(10);
+          link.pauseMs(10);
           sendFrame(link, password);
           last = &password;
         }
@@ -93,7 +93,7 @@ StepResult writeOptions(SessionContext& ctx) {
     break;
   }
   if (variant == 0) {
-    link.clock().sleepMs(10);
+    link.pauseMs(10);
     sendFrame(link, {kVariant0Finish});
     StepResult r = awaitAnswer(ctx.link, ctx.rx, kOptionAnswerTimeoutMs, kVariant0FinishAnswer);
     if (r != StepResult::Success) return r;
@@ -108,7 +108,7 @@ StepResult writeUserKey(SessionContext& ctx) {
     ctx.log.log(kKeyNotSupported);
     return StepResult::Success;
   }
-  ctx.link.clock().sleepMs(10);
+  ctx.link.pauseMs(10);
   ProgressSink& progress = ctx.log.progress();
   progress.setPosition(0);
   uint8_t command = kUserKeyFirst;

@@ -67,6 +67,21 @@ bool flashLimitApplies(const ModelRecord& m) {
   return familyHasIt && !m.fixedOptions() && (m.isIap() || m.eepromSize != 0);
 }
 
+std::optional<uint32_t> dataBeyond(const std::vector<uint8_t>& image, uint32_t limit,
+                                   uint8_t fill) {
+  // Erased flash reads 0xFF, so dropping 0xFF loses nothing either.
+  for (size_t i = limit; i < image.size(); ++i)
+    if (image[i] != fill && image[i] != 0xFF) return static_cast<uint32_t>(i);
+  return std::nullopt;
+}
+
+std::optional<uint32_t> flashLimitCap(const SessionContext& ctx, const ImagePlan& plan) {
+  const ModelRecord& m = ctx.model();
+  if (!plan.flashLimit || ctx.target.optionsModifiable || m.flashSpan < kFlashLimitReserve)
+    return std::nullopt;
+  return m.flashSpan - kFlashLimitReserve;
+}
+
 uint32_t effectiveLength(const SessionContext& ctx, const ImagePlan& plan, bool withIdArea) {
   const ModelRecord& m = ctx.model();
   auto length = static_cast<uint32_t>(ctx.settings.codeImage.size());
@@ -137,7 +152,7 @@ StepResult erase(SessionContext& ctx, const ImagePlan& plan) {
   auto& t = ctx.target;
   const ModelRecord& m = ctx.model();
   unsigned family = m.family();
-  link.clock().sleepMs(10);
+  link.pauseMs(10);
   StepTimer timer(link.clock());
   ctx.log.log(kErasing);
 
@@ -167,7 +182,7 @@ StepResult erase(SessionContext& ctx, const ImagePlan& plan) {
     if (!variant4) {
       StepResult r = checkPassword(ctx, {kPasswordCheck});
       if (r != StepResult::Success) return r;
-      link.clock().sleepMs(10);
+      link.pauseMs(10);
     }
     request = {kEraseNew, static_cast<uint8_t>(eepromSectors)};
   } else {
@@ -181,7 +196,7 @@ StepResult erase(SessionContext& ctx, const ImagePlan& plan) {
                    ctx.settings.downloadPassword.end());
       StepResult r = checkPassword(ctx, check);
       if (r != StepResult::Success) return r;
-      link.clock().sleepMs(10);
+      link.pauseMs(10);
     }
     request = {kEraseNew, static_cast<uint8_t>(eepromSectors), 0x00, t.guard1, t.guard2};
   }
@@ -209,7 +224,7 @@ StepResult program(SessionContext& ctx, const ProgramImage& image, uint8_t comma
   auto& link = ctx.link;
   auto& t = ctx.target;
   const ModelRecord& m = ctx.model();
-  link.clock().sleepMs(10);
+  link.pauseMs(10);
   StepTimer timer(link.clock());
   ctx.log.log(kProgramming);
   ProgressSink& progress = ctx.log.progress();
@@ -277,6 +292,7 @@ StepResult program(SessionContext& ctx, const ProgramImage& image, uint8_t comma
       ctx.rx.reset();
       for (;;) {
         if (!link.running()) return StepResult::Terminated;
+        if (link.lost()) return StepResult::PortLost;
         if (link.timerExpired()) return StepResult::Timeout;
         if (!ctx.rx.receive(link, true)) continue;
         auto a = ctx.answer();

@@ -2,6 +2,7 @@
 // Erasing the flash (with the password check of the newer boot loaders), assembling the image
 // to write, and writing it block by block.
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "engine/SessionContext.h"
@@ -38,6 +39,11 @@ struct ProgramImage {
 
 // The flash limit applies to these families when the model has a separate or IAP data area.
 bool flashLimitApplies(const ModelRecord& model);
+// The first offset at or beyond limit that holds data (neither the fill byte nor erased 0xFF),
+// if any: the part of an image a length cap would drop.
+std::optional<uint32_t> dataBeyond(const std::vector<uint8_t>& image, uint32_t limit, uint8_t fill);
+// The cap the flash limit puts on this session's image, when it applies.
+std::optional<uint32_t> flashLimitCap(const SessionContext& ctx, const ImagePlan& plan);
 uint32_t effectiveLength(const SessionContext& ctx, const ImagePlan& plan, bool withIdArea);
 std::vector<uint8_t> resetBlock(const TargetInfo& target);
 ProgramImage buildImage(const SessionContext& ctx, const ImagePlan& plan);

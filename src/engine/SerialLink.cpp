@@ -74,7 +74,15 @@ uint32_t SerialLink::rs485PauseFor(uint32_t configuredMs, uint32_t suggestedMs, 
 
 void SerialLink::rs485Pause(uint32_t suggestedMs) {
   if (!rs485Mode) return;
-  clock_.sleepMs(rs485PauseFor(tuning.rs485PauseMs, suggestedMs, minBaud));
+  pauseMs(rs485PauseFor(tuning.rs485PauseMs, suggestedMs, minBaud));
+}
+
+void SerialLink::pauseMs(uint32_t ms) {
+  while (ms > 0 && running() && !lost()) {
+    uint32_t slice = ms < kPauseSliceMs ? ms : kPauseSliceMs;
+    clock_.sleepMs(slice);
+    ms -= slice;
+  }
 }
 
 void SerialLink::startTimer(int32_t lengthMs) {

@@ -42,6 +42,11 @@ class SerialLink final : public ByteReader {
   void purge();
   void close();
   bool isOpen() const { return device_ && device_->isOpen(); }
+  // The port went away (cable pulled, device gone); every wait ends with PortLost.
+  bool lost() const { return device_ && device_->lost(); }
+  // A pause that Stop ends at once (and a lost port too): it sleeps in short slices.
+  void pauseMs(uint32_t ms);
+  static constexpr uint32_t kPauseSliceMs = 10;
 
   // In RS485 mode: the configured pause, else the suggestion, else one chosen by the minimum rate.
   void rs485Pause(uint32_t suggestedMs = 0);

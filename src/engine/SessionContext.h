@@ -1,9 +1,13 @@
 #pragma once
 // What every step of one session works on: the link, the log, the settings snapshot, the model
 // table, the receiver and what identification found.
+#include <functional>
+#include <string>
+
 #include "engine/DownloadSettings.h"
 #include "engine/IspFrame.h"
 #include "engine/SerialLink.h"
+#include "engine/SessionReport.h"
 #include "engine/TargetInfo.h"
 #include "engine/TraceLog.h"
 #include "model/ModelTable.h"
@@ -32,6 +36,13 @@ struct SessionContext {
   // The last option write and the chip's answer to it, for the report that follows.
   std::vector<uint8_t> optionsSent;
   std::vector<uint8_t> optionsReply;
+
+  // Where the session is, and what a step found out about a failure beyond its result code.
+  SessionStage stage = SessionStage::None;
+  FailureCause cause = FailureCause::None;  // None: derived from the result
+  std::string causeDetail;
+  uint32_t handshakeWaitedMs = 0;
+  std::function<void(const MessagePair&)> waitingHint;
 
   // The model identification found, or the selected one before it ran.
   const ModelRecord& model() const { return target.model ? *target.model : selected; }

@@ -16,6 +16,8 @@ const char* toString(StepResult r) {
       return "wrong model";
     case StepResult::CheckOnlyDone:
       return "check only";
+    case StepResult::PortLost:
+      return "port lost";
     case StepResult::FailureReported:
       return "failure";
     case StepResult::BoardReplaced:

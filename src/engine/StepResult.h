@@ -11,6 +11,7 @@ enum class StepResult : int {
   Terminated = 3,
   WrongModel = 4,
   CheckOnlyDone = 5,
+  PortLost = 6,  // the port went away during the session (cable pulled, device gone)
   FailureReported = -1,
   BoardReplaced = -2,
 };

@@ -20,12 +20,20 @@ constexpr size_t kMagicHigh = 20;
 constexpr size_t kMagicLow = 21;
 }  // namespace status_pos
 
+// Clocks outside this range come from a garbled count, never from a chip.
+constexpr uint64_t kMinPlausibleClockHz = 100'000;
+constexpr uint64_t kMaxPlausibleClockHz = 100'000'000;
+constexpr bool plausibleClockHz(uint64_t hz) {
+  return hz >= kMinPlausibleClockHz && hz <= kMaxPlausibleClockHz;
+}
+
 struct TargetInfo {
   std::array<uint8_t, FrameReceiver::kBufferSize> status{};  // payload, checksum, end byte
   size_t statusLength = 0;                                   // the receiver's received length
   size_t statusPayloadSize = 0;
   uint8_t answerCode = 0;
-  uint8_t firmwareVersion = 0;  // 0x72 is 7.2
+  bool needsConfirmation = false;  // the status frame's code was 0x80
+  uint8_t firmwareVersion = 0;     // 0x72 is 7.2
   char firmwareLetter = 0;
   uint8_t firmwareThird = 0;  // 0: unknown
   uint8_t subCode = 0;

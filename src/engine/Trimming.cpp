@@ -18,6 +18,10 @@ constexpr MessagePair kElapsed{"\t\t\t[%.3f\"]\r\n", "\t\t\t[%.3f\"]\r\n"};
 constexpr MessagePair kAdjusted{"Adjusted frequency: %.3fMHz (%.3f%%)\r\n",
                                 "调节后的频率: %.3fMHz (%.3f%%)\r\n"};
 
+constexpr MessagePair kGarbledMeasurement{
+    " The chip measured a frequency no chip can run at: the answer is garbled .\r\n",
+    " 芯片测得的频率不可能出现: 应答数据已损坏 .\r\n"};
+
 constexpr uint8_t kEarlyTrimCommand = 0x65;
 constexpr uint8_t kMeasureCommand = 0x00;
 constexpr int32_t kEarlyFirstTimeoutMs = 2000;
@@ -76,6 +80,27 @@ struct TrimResult {
   uint32_t adjustedHz = 0;
 };
 
+// Turns counts into frequencies and remembers whether one was beyond any chip's clock: a
+// garbled answer, which must stop the trim rather than be taken as a plausible wrong value.
+class FrequencyReader {
+ public:
+  uint32_t operator()(unsigned family, uint32_t count, uint32_t baud) {
+    uint64_t hz = countToHz(family, count, baud);
+    if (hz > kMaxPlausibleClockHz) {
+      garbled = true;
+      return 0;
+    }
+    return static_cast<uint32_t>(hz);
+  }
+  bool garbled = false;
+};
+
+TrimResult garbledAnswer(SessionContext& ctx) {
+  ctx.log.log(kGarbledMeasurement);
+  ctx.causeDetail = std::string(kGarbledMeasurement.in(ctx.log.language()));
+  return {StepResult::WrongAnswer, false, 0};
+}
+
 TrimResult trimEarlyFamilies(SessionContext& ctx) {
   auto& t = ctx.target;
   uint32_t target = ctx.settings.targetFrequencyHz;
@@ -120,14 +145,16 @@ TrimResult trimEarlyFamilies(SessionContext& ctx) {
   auto answer = ctx.answer();
   auto at = [&](size_t pos) -> uint8_t { return pos < answer.size() ? answer[pos] : 0; };
   t.trim[0] = at(33);
-  t.clockHz = countToHz(32, answerCount(ctx, 34), baud);
+  FrequencyReader hz;
+  t.clockHz = hz(32, answerCount(ctx, 34), baud);
   std::array<double, 4> x{};
   std::array<uint8_t, 4> trims{}, ranges{};
   for (size_t k = 0; k < 4; ++k) {
-    x[k] = countToHz(32, answerCount(ctx, 14 + 4 * k), baud);
+    x[k] = hz(32, answerCount(ctx, 14 + 4 * k), baud);
     trims[k] = at(13 + 4 * k);
     ranges[k] = at(12 + 4 * k);
   }
+  if (hz.garbled) return garbledAnswer(ctx);
   size_t m = nearest(target, x, 0, 4);
   size_t p = m <= 1 ? 0 : 2, q = p + 1;
   double slope = trims[q] == trims[p] ? 1.0 : (x[q] - x[p]) / (trims[q] - trims[p]);
@@ -145,7 +172,8 @@ TrimResult trimEarlyFamilies(SessionContext& ctx) {
   answer = ctx.answer();
   t.trim[3] = at(12);
   std::array<uint32_t, 11> y{};
-  for (size_t k = 0; k < 11; ++k) y[k] = countToHz(32, answerCount(ctx, 14 + 4 * k), baud);
+  for (size_t k = 0; k < 11; ++k) y[k] = hz(32, answerCount(ctx, 14 + 4 * k), baud);
+  if (hz.garbled) return garbledAnswer(ctx);
   double bound = 100;
   out.adjustedHz = target;
   for (size_t k = 0; k < 11; ++k) {
@@ -167,8 +195,10 @@ TrimResult trimFamily58(SessionContext& ctx) {
   out.result = measure(ctx, {kMeasureCommand, 0x02, 0x00, 0x00, 0xFF, 0x03}, kMeasureTimeoutMs,
                        kMeasureCommand);
   if (out.result != StepResult::Success) return out;
-  uint32_t f0 = countToHz(58, answerCount(ctx, 2), baud);
-  uint32_t f1 = countToHz(58, answerCount(ctx, 4), baud);
+  FrequencyReader hz;
+  uint32_t f0 = hz(58, answerCount(ctx, 2), baud);
+  uint32_t f1 = hz(58, answerCount(ctx, 4), baud);
+  if (hz.garbled) return garbledAnswer(ctx);
   DividerGuess dg = dividerGuess(target, f0, f1);
   uint32_t g = std::clamp<uint32_t>(dg.guess, 1, 254);
   std::vector<uint8_t> request = {kMeasureCommand, 0x0C};
@@ -184,13 +214,14 @@ TrimResult trimFamily58(SessionContext& ctx) {
   int64_t bestDistance = std::numeric_limits<int64_t>::max();
   std::array<uint32_t, 12> f{};
   for (size_t i = 0; i < 12; ++i) {
-    f[i] = countToHz(58, answerCount(ctx, 2 + 2 * i), baud);
+    f[i] = hz(58, answerCount(ctx, 2 + 2 * i), baud);
     int64_t d = std::llabs(wanted - static_cast<int64_t>(f[i]));
     if (d < bestDistance) {
       bestDistance = d;
       best = i;
     }
   }
+  if (hz.garbled) return garbledAnswer(ctx);
   out.adjustedHz = f[best] / dg.divider;
   t.trim[2] = settings[best].trim;
   t.trim[3] = static_cast<uint8_t>(dg.divider * 4 + (settings[best].range & 0x03));
@@ -211,7 +242,9 @@ TrimResult trimCurrentFamilies(SessionContext& ctx) {
   out.result = measure(ctx, request, kMeasureTimeoutMs, kMeasureCommand);
   if (out.result != StepResult::Success) return out;
   std::array<int64_t, 12> f{};
-  for (size_t i = 0; i < 12; ++i) f[i] = countToHz(family, answerCount(ctx, 2 + 2 * i), baud);
+  FrequencyReader hz;
+  for (size_t i = 0; i < 12; ++i) f[i] = hz(family, answerCount(ctx, 2 + 2 * i), baud);
+  if (hz.garbled) return garbledAnswer(ctx);
   f[11] = 2 * f[10] - f[9];
   if (f[0] <= 0 || (f[11] - f[0]) / f[0] < 2) {
     ctx.log.log(kSkipped);
@@ -245,7 +278,8 @@ TrimResult trimCurrentFamilies(SessionContext& ctx) {
     for (const auto& s : fine) request.insert(request.end(), {s.trim, s.range});
     out.result = measure(ctx, request, kMeasureTimeoutMs, kMeasureCommand);
     if (out.result != StepResult::Success) return out;
-    for (size_t i = 0; i < 12; ++i) f[i] = countToHz(family, answerCount(ctx, 2 + 2 * i), baud);
+    for (size_t i = 0; i < 12; ++i) f[i] = hz(family, answerCount(ctx, 2 + 2 * i), baud);
+    if (hz.garbled) return garbledAnswer(ctx);
     bool changedTarget = shift(0, target);
     bool changedClock = shift(6, clock);
     if ((!changedTarget && !changedClock) || measurement >= kMaxFineMeasurements) break;
@@ -287,11 +321,10 @@ uint32_t earlyTrimFactor(uint32_t minBaud) {
   }
 }
 
-uint32_t countToHz(unsigned family, uint32_t count, uint32_t minBaud) {
+uint64_t countToHz(unsigned family, uint32_t count, uint32_t minBaud) {
   uint64_t c = count;
-  if (isEarlyTrimFamily(family))
-    return static_cast<uint32_t>((c * minBaud / 1200 + 6) * earlyTrimFactor(minBaud));
-  return static_cast<uint32_t>(c * minBaud / 2);
+  if (isEarlyTrimFamily(family)) return (c * minBaud / 1200 + 6) * earlyTrimFactor(minBaud);
+  return c * minBaud / 2;
 }
 
 std::array<TrimSetting, 12> coarseSettings() {
@@ -344,7 +377,7 @@ DividerGuess dividerGuess(uint32_t target, uint32_t f0, uint32_t f1) {
 TrimOutcome trim(SessionContext& ctx) {
   const ModelRecord& model = ctx.model();
   if (!model.rcTrimming()) return {};
-  ctx.link.clock().sleepMs(10);
+  ctx.link.pauseMs(10);
   StepTimer timer(ctx.link.clock());
   ctx.log.log(kAdjusting);
   unsigned family = model.family();

@@ -20,8 +20,8 @@ struct TrimOutcome {
 
 TrimOutcome trim(SessionContext& ctx);
 
-// The conversions from a measured count to a frequency.
-uint32_t countToHz(unsigned family, uint32_t count, uint32_t minBaud);
+// The conversions from a measured count to a frequency, exact (beyond 32 bits for a garbled count).
+uint64_t countToHz(unsigned family, uint32_t count, uint32_t minBaud);
 uint32_t earlyTrimFactor(uint32_t minBaud);
 
 // The trim setting of the first coarse pass of the families 34..51, and the fine settings around

@@ -10,6 +10,7 @@ StepResult awaitFrame(SerialLink& link, FrameReceiver& receiver, int32_t timeout
   receiver.reset();
   for (;;) {
     if (!link.running()) return StepResult::Terminated;
+    if (link.lost()) return StepResult::PortLost;
     if (link.timerExpired()) return StepResult::Timeout;
     if (options.eachRound) options.eachRound();
     if (receiver.receive(link, options.verify)) return StepResult::Success;

@@ -29,6 +29,8 @@ class SerialDevice {
   virtual bool write(const uint8_t* data, size_t n) = 0;
   virtual void close() = 0;
   virtual bool isOpen() const = 0;
+  // The device went away (hang-up, unplugged, I/O error): nothing will come from it again.
+  virtual bool lost() const { return false; }
 };
 
 }  // namespace vor

@@ -183,11 +183,16 @@ size_t SerialPort::read(uint8_t* buffer, size_t n) {
     int r = ::poll(&p, 1, left);
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) break;
+    // Whatever is still queued is read first; a hang-up shows as end-of-file or EIO after it.
     ssize_t k = ::read(fd_, buffer + got, n - got);
     if (k > 0) {
       got += static_cast<size_t>(k);
     } else if (k == 0 || (errno != EAGAIN && errno != EINTR)) {
-      break;  // the device went away (hang-up, unplugged): return what came
+      lost_ = true;  // hang-up, unplugged, I/O error: every later poll would return at once
+      break;
+    } else if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+      lost_ = true;
+      break;
     }
   }
   return got;
@@ -204,13 +209,20 @@ bool SerialPort::write(const uint8_t* data, size_t n) {
       continue;
     }
     if (k < 0 && errno == EINTR) continue;
-    if (k < 0 && errno != EAGAIN) return false;
+    if (k < 0 && errno != EAGAIN) {
+      lost_ = errno == EIO || errno == ENXIO || errno == ENODEV || errno == EPIPE;
+      return false;
+    }
     int left = msLeft(deadline);
     if (left == 0) return false;
     pollfd p{fd_, POLLOUT, 0};
     int r = ::poll(&p, 1, left);
     if (r < 0 && errno == EINTR) continue;
-    if (r <= 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return false;
+    if (r > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+      lost_ = true;
+      return false;
+    }
+    if (r <= 0) return false;
   }
   return true;
 }

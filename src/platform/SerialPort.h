@@ -46,6 +46,7 @@ class SerialPort final : public SerialDevice {
   bool write(const uint8_t* data, size_t n) override;
   void close() override;
   bool isOpen() const override { return fd_ >= 0; }
+  bool lost() const override { return lost_; }
 
   // termios has no one and a half stop bits; stop-bit code 1 is sent as two.
   static constexpr bool stopBitsApproximated(int stopBitCode) { return stopBitCode == 1; }
@@ -62,6 +63,7 @@ class SerialPort final : public SerialDevice {
   int fd_;
   std::string path_;
   bool approximatedStopBits_ = false;
+  bool lost_ = false;
 };
 
 // The line settings currently set on a terminal fd (TCGETS2). On a pseudo-terminal's master fd

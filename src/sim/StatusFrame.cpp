@@ -9,6 +9,7 @@
 //   bytes 1..2  wake-up timer count in Hz (layout H; 23..24 on layout G and fixed-option H)
 //   byte 4      layouts F and H: the calibrated trim value of range 0x40, the boot clock
 //               (22.1184 MHz; families 32/33: 11.0592 MHz) the external-clock path writes back
+//   byte 7      layout F: 0x00, a work byte of its own; only layout H keeps its clock byte here
 //   bytes 31..37  the chip ID, for firmware 6.2 and older
 //   byte 37     layout H: 0xE0 | CPU-core level
 //   bytes 51..57  families 32 and 33: the chip ID, which the first 0x65 request must bring back
@@ -134,6 +135,7 @@ std::vector<uint8_t> SimulatedChip::statusPayload() const {
 
   if (layout_ == OptionLayout::F && variant_ != 4) {
     s[4] = factoryTrim_;
+    s[7] = 0x00;
     // The first measurement request must bring these back: the chip's ID.
     std::copy(chipId_.begin(), chipId_.end(), s.begin() + 51);
   }

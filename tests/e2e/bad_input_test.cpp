@@ -96,7 +96,7 @@ TEST(CliBadInput, PortVanishingMidDownloadFails) {
   std::string out = dl.readAll(30000ms);
   int status = dl.wait(5000ms);
   EXPECT_EQ(status, 1) << out;
-  EXPECT_NE(out.find("Download failed !"), std::string::npos) << out;
+  EXPECT_NE(out.find("Download failed : the serial port was lost !"), std::string::npos) << out;
   EXPECT_EQ(out.find("Complete !"), std::string::npos) << out;
 }
 

@@ -30,6 +30,7 @@ class ScriptedDevice final : public SerialDevice {
   }
   void purge() override { ++purges; }
   size_t read(uint8_t* buffer, size_t n) override {
+    if (gone) return 0;  // a hung-up port answers at once, without waiting
     if (input_.empty()) {
       clock_.advance(static_cast<uint32_t>(10 * n));
       return 0;
@@ -50,7 +51,9 @@ class ScriptedDevice final : public SerialDevice {
   std::function<void(const std::vector<uint8_t>&)> onWrite;
   void close() override { open_ = false; }
   bool isOpen() const override { return open_; }
+  bool lost() const override { return gone; }
 
+  bool gone = false;  // the device went away: reads find nothing, lost() says so
   std::vector<LineSettings> lines;
   std::vector<uint8_t> written;
   int purges = 0;

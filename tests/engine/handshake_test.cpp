@@ -14,6 +14,9 @@ Bytes statusPayload(size_t length, uint8_t version, char letter, uint16_t magic,
                     uint8_t subCode = 0) {
   Bytes p(length, 0x00);
   p[0] = 0x50;
+  // Clock counts a chip at 11.0592 MHz reports at 2400 baud (older families, newer firmware).
+  p[3] = 0x0A, p[4] = 0x80;
+  p[13] = 0x01, p[14] = 0x80;
   p[17] = version;
   p[18] = static_cast<uint8_t>(letter);
   p[19] = subCode;
@@ -210,7 +213,8 @@ TEST(StatusClock, CountsGiveTheClock) {
     uint8_t status[64] = {};
     status[c.pos] = static_cast<uint8_t>(c.count >> 8);
     status[c.pos + 1] = static_cast<uint8_t>(c.count);
-    EXPECT_EQ(statusClockHz(c.family, c.variant, c.version, status, 2400), c.expected) << c.family;
+    EXPECT_EQ(statusClockHz(c.family, c.variant, c.version, status, 2400).value_or(0), c.expected)
+        << c.family;
   }
 }
 
@@ -224,6 +228,25 @@ TEST(Identification, OptionsModifiableRule) {
                         {0x65, 'D', false}, {0x71, 'L', true}, {0x71, 'M', false},
                         {0x72, 'A', true}};
   for (const auto& c : cases) EXPECT_EQ(optionsModifiable(c.version, c.letter), c.expected);
+}
+
+}  // namespace
+}  // namespace vor
+
+namespace vor {
+namespace {
+
+// A garbled clock count gives a clock no chip runs at (beyond 32 bits at fast handshake rates):
+// identification refuses it instead of carrying on with a wrong frequency.
+TEST_F(HandshakeTest, AnImpossibleClockIsAWrongAnswer) {
+  auto ctx = context("M1-2K-E4K", Operation::Download);
+  settings.minBaud = 115200;
+  Bytes payload = statusPayload(40, 0x72, 'S', 0xC000);
+  payload[13] = 0xFF, payload[14] = 0xFF;  // 65535 × 115200 × 12 Hz
+  EXPECT_EQ(handshakeAndIdentify(*ctx, payload, true), StepResult::WrongAnswer);
+  EXPECT_NE(sink.text.find("which cannot be right"), std::string::npos) << sink.text;
+  EXPECT_EQ(statusClockHz(0, 5, 0x72, payload.data(), 115200).value_or(0),
+            uint64_t{65535} * 115200 * 12);
 }
 
 }  // namespace

@@ -76,6 +76,7 @@ TEST_F(LinkTest, TimerSurvivesTheWrapAndNonPositiveLengthsNeverExpire) {
 }
 
 TEST_F(LinkTest, Rs485PauseSleepsOnlyInRs485Mode) {
+  running.start();
   uint32_t t0 = clock.nowMs();
   link.rs485Pause();
   EXPECT_EQ(clock.nowMs(), t0);

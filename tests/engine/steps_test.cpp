@@ -63,6 +63,7 @@ TEST(Trimming, ConversionsAndSearchPieces) {
   EXPECT_EQ(earlyTrimFactor(115200), 2101u);
   EXPECT_EQ(countToHz(32, 100, 115200), (100u * 115200 / 1200 + 6) * 2101);
   EXPECT_EQ(countToHz(36, 9216, 2400), 9216u * 2400 / 2);
+  EXPECT_EQ(countToHz(36, 65535, 921600), uint64_t{65535} * 921600 / 2);  // beyond 32 bits
   // Family 58: 4 x 11.0592 MHz is the first multiple not below 40 MHz.
   EXPECT_EQ(dividerGuess(11059200, 40000000, 40000000 + 256 * 10000).divider, 4u);
   EXPECT_EQ(dividerGuess(100, 40000000, 50000000).divider, 63u);

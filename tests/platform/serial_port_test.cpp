@@ -48,7 +48,7 @@ class PtyTest : public ::testing::Test {
     slaveName_ = name;
   }
   void TearDown() override {
-    ::close(master_);
+    if (master_ >= 0) ::close(master_);
     ::close(slave_);
   }
   std::unique_ptr<SerialPort> openConfigured(LineSettings line = {9600, Parity::None, 0}) {
@@ -137,6 +137,21 @@ TEST_F(PtyTest, ReadWaitsTenMsPerByteAndReturnsWhatCame) {
   EXPECT_EQ(port->read(buf, 5), 2u);
   EXPECT_EQ(buf[0], 0x12);
   EXPECT_EQ(buf[1], 0x34);
+}
+
+// The other end hanging up (a pty master closed, a USB adapter pulled) is reported as lost, so
+// the engine's waits can end instead of polling a dead port at full speed.
+TEST_F(PtyTest, HangUpIsReportedAsLost) {
+  auto port = openConfigured();
+  ASSERT_TRUE(port);
+  uint8_t buf[4];
+  EXPECT_EQ(port->read(buf, 1), 0u);
+  EXPECT_FALSE(port->lost());
+  ::close(master_);
+  master_ = -1;
+  EXPECT_EQ(port->read(buf, 4), 0u);
+  EXPECT_TRUE(port->lost());
+  EXPECT_FALSE(port->write(buf, 1));
 }
 
 TEST_F(PtyTest, PurgeDropsPendingInput) {

@@ -37,6 +37,7 @@ struct SessionHarness {
                             [this](const std::string&, std::string&) { return target.port(); });
     StepResult r = session.run();
     info = session.target();
+    report = session.report();
     return r;
   }
 
@@ -45,6 +46,7 @@ struct SessionHarness {
   DownloadSettings settings;
   StringSink log;
   TargetInfo info;
+  SessionReport report;
 };
 
 }  // namespace vor::test

@@ -111,15 +111,13 @@ TEST(OutcomeSession, RefusalsOfModelAndVersion) {
 }
 
 // A chip clocked externally is not trimmed; when the new options select the internal
-// oscillator, the user must power it off and on.
+// oscillator, the chip is programmed (and counted) and the user must power it off and on.
 TEST(OutcomeSession, ExternalClockAndTheClockSourceChange) {
   struct Case {
     bool selectInternal;
-    StepResult result;
     bool repowerLine;
   };
-  for (const Case c :
-       {Case{false, StepResult::Success, false}, Case{true, StepResult::FailureReported, true}}) {
+  for (const Case c : {Case{false, false}, Case{true, true}}) {
     SCOPED_TRACE(c.selectInternal);
     sim::ChipConfig config;
     config.clockHz = 12000000;
@@ -128,7 +126,10 @@ TEST(OutcomeSession, ExternalClockAndTheClockSourceChange) {
     h.settings.options = defaultOptions(optionModelOf(*h.model));
     h.settings.options[0] = static_cast<uint8_t>(c.selectInternal ? h.settings.options[0] | 0x01
                                                                   : h.settings.options[0] & ~0x01);
-    EXPECT_EQ(h.run(Operation::Download), c.result) << h.log.text;
+    EXPECT_EQ(h.run(Operation::Download), StepResult::Success) << h.log.text;
+    EXPECT_TRUE(h.report.succeeded());
+    EXPECT_EQ(h.report.powerCycleNeeded, c.repowerLine);
+    EXPECT_EQ(contains(h.log.text, "  Power-cycle the chip now"), c.repowerLine);
     EXPECT_FALSE(contains(h.log.text, "Adjusting frequency"));
     EXPECT_EQ(h.info.clockHz / 100000, 120u);  // 12 MHz from the status frame's count
     EXPECT_EQ(contains(h.log.text, "  . Re-power-on to enable the change of the clock source !"),

@@ -114,7 +114,9 @@ TEST(StatusFrame, NewestLayoutsReportAnUntrimmedOscillatorAndTheirTrimAndId) {
   Host f(rowOf(32), {7, 1, 4, 'Q'});
   s = f.handshake();
   ASSERT_TRUE(s);
-  EXPECT_EQ((*s)[7] & 1, 1);
+  // Layout F keeps its clock byte (option byte 0) at 23; byte 7 is no option byte there.
+  EXPECT_EQ((*s)[23] & 1, 1);
+  EXPECT_EQ((*s)[7], 0x00);
   for (size_t i = 0; i < 7; ++i) EXPECT_EQ((*s)[51 + i], f.chip().chipId()[i]);
 }
 
