@@ -16,12 +16,16 @@ enum ExitStatus : int {
   kExitPortFailed = 5,
 };
 
+// The longest handshake wait a session's millisecond counter holds.
+constexpr double kMaxTimeoutS = 2147483.0;
+
 struct GlobalOptions {
   std::string lang = "en";
   bool debug = false;
   double timeoutS = 0;  // 0: wait for the chip until stopped
   bool beep = false;
   bool quiet = false;
+  bool verbose = false;
   bool json = false;
 
   Language language() const { return lang == "zh" ? Language::Chinese : Language::English; }
@@ -30,7 +34,12 @@ struct GlobalOptions {
 // Each command stores its exit status here when it has run.
 struct CommandContext {
   GlobalOptions global;
+  // The language of the help texts, known before the options are parsed.
+  Language helpLanguage = Language::English;
   int exitStatus = kExitSuccess;
+
+  std::string help(const MessagePair& text) const { return std::string(text.in(helpLanguage)); }
+  std::string say(const MessagePair& text) const { return std::string(text.in(global.language())); }
 };
 
 void registerPortsCommand(CLI::App& app, CommandContext& ctx);
@@ -38,5 +47,6 @@ void registerModelsCommand(CLI::App& app, CommandContext& ctx);
 void registerImageCommand(CLI::App& app, CommandContext& ctx);
 void registerCheckCommand(CLI::App& app, CommandContext& ctx);
 void registerDownloadCommand(CLI::App& app, CommandContext& ctx);
+void registerOptionsCommand(CLI::App& app, CommandContext& ctx);
 
 }  // namespace vor::cli

@@ -1,6 +1,8 @@
 #include "cli/SessionRunner.h"
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -8,22 +10,32 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
-#include <optional>
 
 #include "cli/TerminalSinks.h"
-#include "engine/Handshake.h"
 #include "engine/RepeatLoop.h"
 #include "options/OptionItems.h"
 #include "platform/PortList.h"
 #include "platform/SerialPort.h"
+#include "support/Format.h"
 #include "support/Json.h"
 
 namespace vor::cli {
 
 namespace {
+
+constexpr MessagePair kUnknownModel{"unknown model", "未知型号"};
+constexpr MessagePair kNearest{"nearest:", "最接近的:"};
+constexpr MessagePair kModelsHint{"(vorisp models TEXT lists the models whose names contain TEXT)",
+                                  "(vorisp models 文字 列出名称中含有该文字的型号)"};
+constexpr MessagePair kNoPort{"names no serial port (try: vorisp ports)",
+                              "不是串口 (请试用: vorisp ports)"};
+constexpr MessagePair kNotSerial{"is not a serial device (try: vorisp ports)",
+                                 "不是串口设备 (请试用: vorisp ports)"};
+constexpr MessagePair kChipCounter{"chip %d: complete", "第 %d 片: 操作成功"};
+constexpr MessagePair kRepeatSummary{"%d chips programmed in %.1f s", "共烧录 %d 片, 用时 %.1f 秒"};
 
 std::atomic<DownloadSession*> gActiveSession{nullptr};
 
@@ -84,25 +96,58 @@ std::string firmwareText(const TargetInfo& t) {
   return buf;
 }
 
+// A character device the kernel files under another class than tty (/dev/null, /dev/zero)
+// is no serial port. Pseudo-terminals have no class entry and pass.
+bool isSerialDevice(const struct stat& info) {
+  if (!S_ISCHR(info.st_mode)) return false;
+  std::error_code error;
+  const std::filesystem::path link = "/sys/dev/char/" + std::to_string(major(info.st_rdev)) + ":" +
+                                     std::to_string(minor(info.st_rdev)) + "/subsystem";
+  const auto target = std::filesystem::read_symlink(link, error);
+  return error || target.filename() == "tty";
+}
+
+void printFailure(const SessionReport& report, Language lang) {
+  std::string line = "vorisp: " + failureLine(report, true).in(lang);
+  std::fprintf(stderr, "%s\n", coloured(stderr, line, false).c_str());
+  std::fflush(stderr);
+}
+
 }  // namespace
 
-void addSessionOptions(CLI::App& cmd, SessionArgs& args) {
-  cmd.add_option("-p,--port", args.port, "Serial port: /dev/ttyUSB0 or a name from 'vorisp ports'")
+void addSessionOptions(CLI::App& cmd, SessionArgs& args, Language lang) {
+  const bool zh = lang == Language::Chinese;
+  cmd.add_option("-p,--port", args.port,
+                 zh ? "串口: /dev/ttyUSB0 或 'vorisp ports' 列出的名称"
+                    : "Serial port: /dev/ttyUSB0 or a name from 'vorisp ports'")
       ->required();
-  cmd.add_option("-m,--model", args.model, "The chip model (see 'vorisp models')")->required();
-  cmd.add_option("--min-baud", args.minBaud, "Handshake baud rate")
+  cmd.add_option("-m,--model", args.model,
+                 zh ? "芯片型号 (见 'vorisp models')" : "The chip model (see 'vorisp models')")
+      ->required();
+  cmd.add_option("--min-baud", args.minBaud, zh ? "握手波特率" : "Handshake baud rate")
       ->capture_default_str()
       ->check(CLI::Range(1200, 921600));
-  cmd.add_option("--max-baud", args.maxBaud, "Highest baud rate to switch to")
+  cmd.add_option("--max-baud", args.maxBaud,
+                 zh ? "切换到的最高波特率" : "Highest baud rate to switch to")
       ->capture_default_str()
       ->check(CLI::Range(1200, 921600));
 }
 
-const ModelRecord* findModelOrSuggest(const ModelTable& table, const std::string& name) {
+const ModelRecord* findModelOrSuggest(const ModelTable& table, const std::string& name,
+                                      Language lang) {
   if (const ModelRecord* row = table.findByName(name)) return row;
   std::string wanted = lower(name);
-  std::vector<std::pair<size_t, std::string>> ranked;
   auto names = table.lowerNames();
+  const ModelRecord* only = nullptr;
+  int matches = 0;
+  for (size_t i = 0; i < table.size(); ++i) {
+    if (names[i] == wanted) {
+      only = &table.rows()[i];
+      ++matches;
+    }
+  }
+  if (matches == 1) return only;
+  std::vector<std::pair<size_t, std::string>> ranked;
   for (size_t i = 0; i < table.size(); ++i) {
     // A name that contains what was typed is as near as it gets.
     size_t d = names[i].find(wanted) != std::string::npos ? 0 : editDistance(wanted, names[i]);
@@ -110,34 +155,36 @@ const ModelRecord* findModelOrSuggest(const ModelTable& table, const std::string
   }
   std::stable_sort(ranked.begin(), ranked.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::cerr << "vorisp: unknown model \"" << name << "\"";
+  std::cerr << "vorisp: " << kUnknownModel.in(lang) << " \"" << name << "\"";
   if (!ranked.empty()) {
-    std::cerr << "; nearest:";
+    std::cerr << "; " << kNearest.in(lang);
     for (size_t i = 0; i < std::min<size_t>(5, ranked.size()); ++i)
       std::cerr << " " << ranked[i].second;
   }
-  std::cerr << "\n(vorisp models TEXT lists the models whose names contain TEXT)\n";
+  std::cerr << " " << kModelsHint.in(lang) << "\n";
   return nullptr;
 }
 
 bool prepareSettings(const CommandContext& ctx, const ModelTable& table, const ModelRecord& model,
                      const std::string& port, DownloadSettings& settings) {
+  const Language lang = ctx.global.language();
   auto resolved = resolvePortArgument(port);
   if (!resolved || resolved->devicePath.empty()) {
-    std::cerr << "vorisp: \"" << port << "\" names no serial port (try: vorisp ports)\n";
+    std::cerr << "vorisp: \"" << port << "\" " << kNoPort.in(lang) << "\n";
     return false;
   }
   struct stat info {};
-  if (::stat(resolved->devicePath.c_str(), &info) == 0 && !S_ISCHR(info.st_mode)) {
-    std::cerr << "vorisp: " << resolved->devicePath
-              << " is not a serial device (try: vorisp ports)\n";
+  if (::stat(resolved->devicePath.c_str(), &info) == 0 && !isSerialDevice(info)) {
+    std::cerr << "vorisp: " << resolved->devicePath << " " << kNotSerial.in(lang) << "\n";
     return false;
   }
   settings.port = resolved->devicePath;
-  settings.language = ctx.global.language();
+  settings.language = lang;
   settings.silent = !ctx.global.beep;
   settings.debugMode = ctx.global.debug;
-  settings.handshakeTimeoutMs = static_cast<int32_t>(ctx.global.timeoutS * 1000);
+  settings.keepLogInDebug = true;
+  settings.handshakeTimeoutMs =
+      static_cast<int32_t>(std::min(ctx.global.timeoutS, kMaxTimeoutS) * 1000);
   settings.modelIndex = table.indexOf(&model);
   settings.acceptedMagics.fill(model.magic);
   settings.modelName = model.name;
@@ -145,7 +192,21 @@ bool prepareSettings(const CommandContext& ctx, const ModelTable& table, const M
   return true;
 }
 
-int exitStatusFor(StepResult result, bool portOpenFailed) {
+int exitStatusFor(const SessionReport& report, StepResult result, bool portOpenFailed) {
+  switch (report.cause) {
+    case FailureCause::None:
+      break;
+    case FailureCause::Refused:
+      return kExitBadInput;
+    case FailureCause::WrongModel:
+      return kExitWrongModel;
+    case FailureCause::Stopped:
+      return kExitTerminated;
+    case FailureCause::PortOpen:
+      return kExitPortFailed;
+    default:
+      return kExitFailed;
+  }
   switch (result) {
     case StepResult::Success:
     case StepResult::CheckOnlyDone:
@@ -159,48 +220,134 @@ int exitStatusFor(StepResult result, bool portOpenFailed) {
   }
 }
 
+SessionReport completedReport(const SessionReport& report, StepResult result, bool portOpenFailed,
+                              const DownloadSettings& settings, const TargetInfo& target) {
+  SessionReport r = report;
+  if (r.chosenModel.empty()) r.chosenModel = settings.modelName;
+  if (r.detectedModel.empty()) r.detectedModel = target.modelName;
+  if (r.cause != FailureCause::None) return r;
+  r.result = result;
+  if (portOpenFailed) {
+    r.cause = FailureCause::PortOpen;
+    r.stage = SessionStage::OpenPort;
+    return r;
+  }
+  switch (result) {
+    case StepResult::Success:
+      if (target.trimFailed()) r.cause = FailureCause::TrimOutOfTolerance;
+      break;
+    case StepResult::CheckOnlyDone:
+      break;
+    case StepResult::Timeout:
+      r.cause = FailureCause::Timeout;
+      break;
+    case StepResult::WrongAnswer:
+      r.cause = FailureCause::WrongAnswer;
+      break;
+    case StepResult::Terminated:
+      r.cause = FailureCause::Stopped;
+      break;
+    case StepResult::WrongModel:
+      r.cause = FailureCause::WrongModel;
+      break;
+    case StepResult::PortLost:
+      r.cause = FailureCause::PortLost;
+      break;
+    default:
+      r.cause = FailureCause::Other;
+      break;
+  }
+  return r;
+}
+
 int runSessionOnTerminal(const CommandContext& ctx, const ModelTable& table,
                          const DownloadSettings& settings, bool repeat, int delayChoice) {
-  TerminalLog log;
-  TerminalProgress progress(!ctx.global.quiet);
-  TerminalSound sound(ctx.global.beep);
+  const GlobalOptions& g = ctx.global;
+  const Language lang = settings.language;
+  const bool download = !settings.codeImage.empty();
+  TerminalLine line;
+  TerminalLog log(line, g.quiet, g.verbose);
+  TerminalProgress progress(line, !g.quiet, settings.codeImage.size());
+  log.setProgress(&progress);
+  TerminalSound sound(g.beep);
   TerminalNotice notice;
-  Language lang = settings.language;
   PortOpener openPort = [lang](const std::string& path, std::string& error) {
     SerialOpenResult r = SerialPort::open(path);
     if (!r) error = r.error.message.in(lang);
     return std::unique_ptr<SerialDevice>(std::move(r.port));
   };
-  DownloadSession session(settings, table, {log, &progress, &sound, &notice},
-                          SystemClock::instance(), openPort);
+  SessionSinks sinks{log, &progress, &sound, &notice};
+  sinks.waitingHint = [&line, lang](const MessagePair& hint) {
+    line.clearBar();
+    std::fprintf(stderr, "vorisp: %s\n", std::string(hint.in(lang)).c_str());
+    std::fflush(stderr);
+  };
+  DownloadSession session(settings, table, sinks, SystemClock::instance(), openPort);
   auto started = std::chrono::steady_clock::now();
-  StepResult result;
+  int chips = 0;
+  auto counted = [&] {
+    ++chips;
+    if (repeat && !g.quiet) {
+      line.clearBar();
+      std::printf("\n%s\n", formatPrintf(kChipCounter.in(lang), chips).c_str());
+      std::fflush(stdout);
+    }
+  };
+  LoopOutcome outcome;
   {
     InterruptScope interrupt(session);
     TraceLog loopLog(log, SystemClock::instance(), settings.language);
     loopLog.setDebugMode(settings.debugMode);
-    result =
-        runDownloadLoop(session, loopLog, SystemClock::instance(), repeat, delayChoice, {}).last;
+    loopLog.setKeepLog(settings.keepLogInDebug);
+    outcome =
+        runDownloadLoop(session, loopLog, SystemClock::instance(), repeat, delayChoice, counted);
   }
-  std::fputs("\n", stdout);
-  int status = exitStatusFor(result, session.portOpenFailed());
-  // The code is in the chip, but the oscillator is off by more than the tolerance: a failure.
-  if (result == StepResult::Success && session.target().trimFailed()) status = kExitFailed;
-  if (ctx.global.json) {
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                  std::chrono::steady_clock::now() - started)
-                  .count();
+  line.clearBar();
+  const StepResult result = outcome.last;
+  if (!g.quiet) std::fputs("\n", stdout);
+  const SessionReport report = completedReport(session.report(), result, session.portOpenFailed(),
+                                               settings, session.target());
+  int status = exitStatusFor(report, result, session.portOpenFailed());
+  if (status == kExitSuccess && report.cause != FailureCause::None) status = kExitFailed;
+  const double totalS =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+  if (status == kExitSuccess) {
+    std::string text = failureText(report).in(lang);
+    if (download && progress.transferSeconds() >= 0)
+      text = transferSummary(settings.codeImage.size(), progress.transferSeconds()) +
+             (g.quiet ? " - " + text : std::string());
+    if (!g.quiet || !repeat) std::printf("%s\n", coloured(stdout, text, true).c_str());
+  } else {
+    printFailure(report, lang);
+  }
+  if (repeat && (chips > 0 || status == kExitTerminated))
+    std::printf("%s\n", formatPrintf(kRepeatSummary.in(lang), chips, totalS).c_str());
+  if (g.verbose)
+    std::printf("total %.3f s, handshake waited %u ms, last rate %u baud\n", totalS,
+                report.waitedMs, report.baud);
+
+  if (g.json) {
     const TargetInfo& t = session.target();
     JsonObject o;
     o.add("result", toString(result)).add("code", static_cast<int>(result)).add("exit", status);
+    o.add("stage", stageKey(report.stage)).add("cause", causeKey(report.cause));
+    o.add("answerCode", report.answerCode);
+    o.add("message", failureText(report).en).add("hint", failureHint(report, true).en);
+    o.add("chosenModel", report.chosenModel).add("detectedModel", report.detectedModel);
+    if (report.baud != 0) o.add("baud", static_cast<long long>(report.baud));
+    if (!report.detail.empty()) o.add("detail", report.detail);
     if (t.model) {
       JsonObject chip;
       chip.add("model", t.modelName).add("magic", hex4(t.magic)).add("firmware", firmwareText(t));
       chip.add("clockHz", static_cast<long long>(t.clockHz));
       o.addObject("chip", chip);
     }
+    if (repeat) o.add("chips", chips);
     JsonObject timings;
-    timings.add("totalMs", static_cast<long long>(ms));
+    timings.add("totalMs", static_cast<long long>(totalS * 1000));
+    if (progress.transferSeconds() >= 0)
+      timings.add("programmingMs", static_cast<long long>(progress.transferSeconds() * 1000));
     o.addObject("timings", timings);
     std::printf("%s\n", o.str().c_str());
   }
@@ -208,86 +355,59 @@ int runSessionOnTerminal(const CommandContext& ctx, const ModelTable& table,
   return status;
 }
 
-}  // namespace vor::cli
-
-namespace vor::cli {
-
-namespace {
-
-// Letters and digits only, lower case: "Power-on reset, use the extra delay" ->
-// "poweronresetuse..."
-std::string normalized(std::string_view s) {
-  std::string out;
-  for (char c : s)
-    if (std::isalnum(static_cast<unsigned char>(c)))
-      out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-std::optional<int> parseItemValue(const OptionItem& item, const OptionModel& model,
-                                  const std::string& text) {
-  std::string v = normalized(text);
-  if (item.kind == ItemKind::Check) {
-    if (v == "1" || v == "yes" || v == "on" || v == "true") return 1;
-    if (v == "0" || v == "no" || v == "off" || v == "false") return 0;
-    return std::nullopt;
-  }
-  auto entries = listEntries(item, model);
-  for (size_t i = 0; i < entries.size(); ++i)
-    if (normalized(entries[i].text) == v) return static_cast<int>(i);
-  if (!v.empty() && std::all_of(v.begin(), v.end(), ::isdigit)) {
-    int index = std::stoi(v);
-    if (index >= 0 && static_cast<size_t>(index) < entries.size()) return index;
-  }
-  return std::nullopt;
-}
-
-}  // namespace
-
 bool applyOptionArguments(const ModelRecord& row, const std::vector<std::string>& args,
-                          HardwareOptions& options) {
+                          DownloadSettings& settings, Language lang) {
+  static constexpr MessagePair kExpected{"expected NAME=VALUE", "应为 名称=值"};
+  static constexpr MessagePair kNoSuch{"no such option for", "此型号没有这个选项:"};
+  static constexpr MessagePair kMoreThanOne{"names more than one option", "对应多个选项"};
+  static constexpr MessagePair kOptionsOf{"options of %s (vorisp options -m %s):",
+                                          "%s 的选项 (vorisp options -m %s):"};
+  static constexpr MessagePair kOnOff{"the value must be on or off", "值必须是 on 或 off"};
+  static constexpr MessagePair kOneOf{"the value must be one of:", "值必须是以下之一:"};
   OptionModel model = optionModelOf(row);
-  options = defaultOptions(model);
+  settings.options = defaultOptions(model);
+  settings.optionEdits.clear();
   auto items = itemsFor(model);
   for (const std::string& arg : args) {
     auto eq = arg.find('=');
-    std::string name = normalized(arg.substr(0, eq));
-    const OptionItem* found = nullptr;
-    int matches = 0;
-    for (const OptionItem* item : items) {
-      if (!item->ownsBits()) continue;
-      std::string label = normalized(item->label.en);
-      if (label == name) {
-        found = item;
-        matches = 1;
-        break;
-      }
-      // A short alias: the beginning of the label, as long as it names one item only.
-      if (name.size() >= 3 && label.rfind(name, 0) == 0) {
-        found = item;
-        ++matches;
+    const std::string name = arg.substr(0, eq);
+    const OptionItem* found = eq == std::string::npos ? nullptr : findItem(model, name);
+    int matches = found ? 1 : 0;
+    if (!found && eq != std::string::npos) {
+      // A short alias: the beginning of a key or label, as long as it names one item only.
+      std::string typed = lower(name);
+      for (const OptionItem* item : items) {
+        if (!item->ownsBits() || typed.size() < 3) continue;
+        if (std::string(item->key).rfind(typed, 0) == 0 ||
+            lower(item->label.en).rfind(typed, 0) == 0) {
+          found = item;
+          ++matches;
+        }
       }
     }
     if (eq == std::string::npos || matches != 1) {
       std::cerr << "vorisp: --option " << arg << ": "
-                << (eq == std::string::npos ? "expected NAME=VALUE"
-                    : matches == 0          ? "no such option for " + row.name
-                                            : std::string("names more than one option"))
-                << "\nOptions of " << row.name << ":\n";
+                << (eq == std::string::npos ? kExpected.in(lang)
+                    : matches == 0          ? std::string(kNoSuch.in(lang)) + " " + row.name
+                                            : std::string(kMoreThanOne.in(lang)))
+                << "\n"
+                << formatPrintf(kOptionsOf.in(lang), row.name.c_str(), row.name.c_str()) << "\n";
       for (const OptionItem* item : items)
-        if (item->ownsBits()) std::cerr << "  " << item->label.en << "\n";
+        if (item->ownsBits())
+          std::cerr << "  " << item->key << "  (" << item->label.in(lang) << ")\n";
       return false;
     }
     auto value = parseItemValue(*found, model, arg.substr(eq + 1));
     if (!value) {
-      std::cerr << "vorisp: --option " << arg << ": the value must be "
-                << (found->kind == ItemKind::Check ? "on or off" : "one of:");
+      std::cerr << "vorisp: --option " << arg << ": "
+                << (found->kind == ItemKind::Check ? kOnOff.in(lang) : kOneOf.in(lang));
       if (found->kind != ItemKind::Check)
         for (const auto& e : listEntries(*found, model)) std::cerr << " \"" << e.text << "\"";
       std::cerr << "\n";
       return false;
     }
-    setItemValue(*found, *value, options);
+    setItemValue(*found, *value, settings.options);
+    settings.optionEdits.push_back({static_cast<uint16_t>(found->id), *value});
   }
   return true;
 }

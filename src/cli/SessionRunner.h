@@ -1,11 +1,12 @@
 #pragma once
 // What the commands that talk to a chip share: finding the model and the port, the log and
-// progress on the terminal, Ctrl-C as Stop, and the exit status of a session's result.
+// progress on the terminal, Ctrl-C as Stop, and the exit status and failure line of a result.
 #include <string>
 
 #include "cli/CliCommon.h"
 #include "engine/DownloadSession.h"
 #include "engine/DownloadSettings.h"
+#include "engine/SessionReport.h"
 #include "image/ImageBuffer.h"
 #include "model/ModelTable.h"
 
@@ -16,13 +17,15 @@ struct SessionArgs {
   std::string port, model;
   uint32_t minBaud = kDefaultMinBaud, maxBaud = kDefaultMaxBaud;
 };
-void addSessionOptions(CLI::App& command, SessionArgs& args);
+void addSessionOptions(CLI::App& command, SessionArgs& args, Language lang);
 
-// The model named on the command line; null after printing the nearest names to stderr.
-const ModelRecord* findModelOrSuggest(const ModelTable& table, const std::string& name);
+// The model named on the command line: the exact name, else the one name that matches in any
+// case; null after printing the nearest names to stderr.
+const ModelRecord* findModelOrSuggest(const ModelTable& table, const std::string& name,
+                                      Language lang);
 
 // Fills the fields every session needs from the global options, the model and the port.
-// False (after a message on stderr) when the port argument names no device.
+// False (after a message on stderr) when the port argument names no serial port.
 bool prepareSettings(const CommandContext& ctx, const ModelTable& table, const ModelRecord& model,
                      const std::string& port, DownloadSettings& settings);
 
@@ -32,10 +35,17 @@ int runSessionOnTerminal(const CommandContext& ctx, const ModelTable& table,
                          const DownloadSettings& settings, bool repeat = false,
                          int delayChoice = 0);
 
-// Sets option items from NAME=VALUE arguments; false after a message naming what is wrong.
+// Turns NAME=VALUE arguments (NAME the item's key or label) into item edits on top of the
+// panel's defaults: settings.options holds the defaults with the edits, settings.optionEdits
+// the edits. False after a message naming what is wrong.
 bool applyOptionArguments(const ModelRecord& model, const std::vector<std::string>& args,
-                          HardwareOptions& options);
+                          DownloadSettings& settings, Language lang);
 
-int exitStatusFor(StepResult result, bool portOpenFailed);
+// The exit status of a session: the report's cause when it names one, else the result's.
+int exitStatusFor(const SessionReport& report, StepResult result, bool portOpenFailed);
+
+// The report of a session whose engine left the cause open, filled in from its result.
+SessionReport completedReport(const SessionReport& report, StepResult result, bool portOpenFailed,
+                              const DownloadSettings& settings, const TargetInfo& target);
 
 }  // namespace vor::cli

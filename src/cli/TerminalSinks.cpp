@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace vor::cli {
 
@@ -20,10 +21,9 @@ void printImageMessages(const std::vector<ImageMessage>& messages, Language lang
   for (const ImageMessage& m : messages) {
     std::string text = unixLineEnds(m.text.in(lang));
     if (m.kind == MessageKind::Error) {
-      bool lineEnd = !text.empty() && text.back() == '\n';
-      if (lineEnd) text.pop_back();
+      while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
       if (!m.detail.empty()) text += " (" + m.detail + ")";
-      std::fprintf(stderr, "%s\n", text.c_str());
+      std::fprintf(stderr, "vorisp: %s\n", text.c_str());
     } else if (!onlyErrors) {
       if (text.empty() || text.back() != '\n') text += '\n';
       std::fputs(text.c_str(), stdout);
@@ -32,16 +32,61 @@ void printImageMessages(const std::vector<ImageMessage>& messages, Language lang
   std::fflush(stdout);
 }
 
-void TerminalLog::append(std::string_view text) {
-  std::string out = unixLineEnds(text);
-  std::fwrite(out.data(), 1, out.size(), stdout);
-  std::fflush(stdout);
+std::string coloured(std::FILE* stream, std::string_view text, bool good) {
+  const char* noColour = std::getenv("NO_COLOR");
+  if ((noColour && *noColour) || !isatty(fileno(stream))) return std::string(text);
+  return std::string(good ? "\033[32m" : "\033[31m") + std::string(text) + "\033[0m";
 }
 
-TerminalProgress::TerminalProgress(bool enabled) : enabled_(enabled && isatty(STDERR_FILENO)) {}
+void TerminalLine::clearBar() {
+  if (!barShown) return;
+  std::fputs("\r\033[K", stderr);
+  std::fflush(stderr);
+  barShown = false;
+  // The bar drew over the label on the shared terminal: write it again.
+  if (stdoutIsTerminal && !pending.empty()) {
+    std::fputs(pending.c_str(), stdout);
+    std::fflush(stdout);
+  }
+}
+
+TerminalLog::TerminalLog(TerminalLine& line, bool quiet, bool timed)
+    : line_(line), quiet_(quiet), timed_(timed) {}
+
+void TerminalLog::append(std::string_view text) {
+  if (progress_) progress_->logWritten();
+  if (quiet_) return;
+  line_.clearBar();
+  std::string out = unixLineEnds(text);
+  if (timed_) {
+    std::string stamped;
+    for (char c : out) {
+      if (atLineStart_) {
+        char stamp[24];
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started_);
+        std::snprintf(stamp, sizeof stamp, "[%4lld.%03lld] ",
+                      static_cast<long long>(ms.count() / 1000),
+                      static_cast<long long>(ms.count() % 1000));
+        stamped += stamp;
+      }
+      stamped += c;
+      atLineStart_ = c == '\n';
+    }
+    out = std::move(stamped);
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  std::fflush(stdout);
+  auto lineEnd = out.rfind('\n');
+  line_.pending = lineEnd == std::string::npos ? line_.pending + out : out.substr(lineEnd + 1);
+}
+
+TerminalProgress::TerminalProgress(TerminalLine& line, bool enabled, size_t totalBytes)
+    : line_(line), enabled_(enabled && isatty(STDERR_FILENO)), total_(totalBytes) {
+  line_.stdoutIsTerminal = isatty(STDOUT_FILENO);
+}
 
 TerminalProgress::~TerminalProgress() {
-  if (drawn_) std::fputs("\r\033[K", stderr);
+  line_.clearBar();
 }
 
 void TerminalProgress::setRange(int low, int high) {
@@ -50,26 +95,50 @@ void TerminalProgress::setRange(int low, int high) {
 }
 
 void TerminalProgress::setPosition(int position) {
+  if (position <= low_ && !running_) {
+    running_ = true;
+    start_ = Clock::now();
+    lastPercent_ = -1;
+  }
   position_ = position;
   draw();
 }
 
+void TerminalProgress::logWritten() {
+  if (!running_) return;
+  running_ = false;
+  seconds_ = std::chrono::duration<double>(Clock::now() - start_).count();
+}
+
+std::string transferSummary(size_t bytes, double seconds) {
+  char buf[96];
+  double rate = seconds > 0 ? static_cast<double>(bytes) / seconds / 1000.0 : 0.0;
+  std::snprintf(buf, sizeof buf, "%zu bytes in %.2f s (%.1f kB/s)", bytes, seconds, rate);
+  return buf;
+}
+
 void TerminalProgress::draw() {
-  if (!enabled_) return;
+  if (!enabled_ || !running_) return;
   int percent = std::clamp((position_ - low_) * 100 / (high_ - low_), 0, 100);
   if (percent == lastPercent_) return;
   lastPercent_ = percent;
-  if (percent == 0 && drawn_) {  // a transfer loop ended: take the bar away
-    std::fputs("\r\033[K", stderr);
-    drawn_ = false;
-    return;
-  }
-  constexpr int kWidth = 40;
+  constexpr int kWidth = 24;
   std::string bar(static_cast<size_t>(percent * kWidth / 100), '#');
-  bar.resize(kWidth, ' ');
-  std::fprintf(stderr, "\r[%s] %3d%%", bar.c_str(), percent);
+  bar.resize(kWidth, '.');
+  const size_t done = total_ * static_cast<size_t>(percent) / 100;
+  const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
+  const double rate = seconds > 0.05 ? static_cast<double>(done) / seconds : 0.0;
+  char tail[96];
+  if (rate > 0)
+    std::snprintf(tail, sizeof tail, " %zu/%zu B %.1f kB/s %.0f s left", done, total_,
+                  rate / 1000.0, static_cast<double>(total_ - done) / rate);
+  else
+    std::snprintf(tail, sizeof tail, " %zu/%zu B", done, total_);
+  std::string label = line_.pending;
+  while (!label.empty() && label.back() == ' ') label.pop_back();
+  std::fprintf(stderr, "\r\033[K%s [%s] %3d%%%s", label.c_str(), bar.c_str(), percent, tail);
   std::fflush(stderr);
-  drawn_ = true;
+  line_.barShown = true;
 }
 
 void TerminalSound::bell() {
@@ -80,6 +149,10 @@ void TerminalSound::bell() {
 
 void TerminalNotice::notice(Icon, std::string_view caption, std::string_view text) {
   std::string body = unixLineEnds(text);
+  while (!body.empty() && body.back() == '\n') body.pop_back();
+  for (char& c : body)
+    if (c == '\n') c = ' ';
+  std::fputs("vorisp: ", stderr);
   if (!caption.empty())
     std::fprintf(stderr, "%.*s: ", static_cast<int>(caption.size()), caption.data());
   std::fprintf(stderr, "%s\n", body.c_str());

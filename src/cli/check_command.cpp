@@ -5,11 +5,13 @@ namespace vor::cli {
 
 void registerCheckCommand(CLI::App& app, CommandContext& ctx) {
   auto args = std::make_shared<SessionArgs>();
-  CLI::App* cmd = app.add_subcommand("check", "Identify the chip and print its hardware options");
-  addSessionOptions(*cmd, *args);
+  CLI::App* cmd = app.add_subcommand(
+      "check",
+      ctx.help({"Identify the chip and print its hardware options", "识别芯片并显示其硬件选项"}));
+  addSessionOptions(*cmd, *args, ctx.helpLanguage);
   cmd->callback([args, &ctx] {
     const ModelTable& table = ModelTable::shipped();
-    const ModelRecord* model = findModelOrSuggest(table, args->model);
+    const ModelRecord* model = findModelOrSuggest(table, args->model, ctx.global.language());
     if (!model) {
       ctx.exitStatus = kExitBadInput;
       return;

@@ -1,10 +1,12 @@
 // vorisp image FILE [-m MODEL] [-o OUT.bin]: the code image a file gives, with the length and
 // checksum exactly as the window's "Code-Size" and "Checksum" fields show them.
 #include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <string>
 
 #include "cli/CliCommon.h"
+#include "cli/SessionRunner.h"
 #include "cli/TerminalSinks.h"
 #include "image/HexFile.h"
 #include "image/ImageLoader.h"
@@ -25,6 +27,30 @@ struct ImageOptions {
   bool largerSize = false;
 };
 
+constexpr MessagePair kDamagedLine{"the file is damaged: a HEX record fails its check",
+                                   "文件已损坏: HEX 记录校验失败"};
+constexpr MessagePair kNotHex{"is not an Intel HEX file", "不是 Intel HEX 文件"};
+constexpr MessagePair kClipped{"HEX data at or above 16 MB is ignored",
+                               "16 MB 及以上地址的 HEX 数据被忽略"};
+
+// The window's display shows four digits; above 64 KB the command line shows them all.
+std::string sizeText(size_t length) {
+  if (length <= 0xFFFF) return formatSizeValue(length);
+  char text[24];
+  std::snprintf(text, sizeof text, "%zXH", length);
+  return text;
+}
+
+// A file named .hex whose first lines are no HEX records: text of another kind.
+bool namedHexButNotHex(const std::string& path) {
+  if (!isHexName(path)) return false;
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> head(kHexHeadBytes);
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<size_t>(in.gcount()));
+  return !looksLikeHexText({reinterpret_cast<const uint8_t*>(head.data()), head.size()});
+}
+
 int run(const ImageOptions& o, const CommandContext& ctx) {
   const Language lang = ctx.global.language();
   const bool json = ctx.global.json;
@@ -40,13 +66,7 @@ int run(const ImageOptions& o, const CommandContext& ctx) {
     if (!file.ok) {
       result.messages.push_back({MessageKind::Error, openFailedMessage(o.file), file.error});
     } else {
-      if (file.damaged) {
-        result.messages.push_back(
-            {MessageKind::Log,
-             {std::string(image_texts::kHexDamaged.en), std::string(image_texts::kHexDamaged.zh)},
-             {}});
-      }
-      if (file.clipped) std::cerr << "vorisp: HEX data at or above 16 MB is ignored\n";
+      if (file.clipped) std::cerr << "vorisp: " << kClipped.in(lang) << "\n";
       buffers.code.bytes = std::move(file.bytes);
       result.loaded = true;
     }
@@ -54,21 +74,25 @@ int run(const ImageOptions& o, const CommandContext& ctx) {
     damaged = file.damaged;
   } else {
     const ModelTable& table = ModelTable::shipped();
-    const ModelRecord* model = table.findByName(o.model);
-    if (model == nullptr) {
-      std::cerr << "vorisp: unknown model \"" << o.model
-                << "\" (vorisp models TEXT lists the models whose names contain TEXT)\n";
-      return kExitBadInput;
-    }
+    const ModelRecord* model = findModelOrSuggest(table, o.model, lang);
+    if (model == nullptr) return kExitBadInput;
     AreaLimits limits = areaLimitsFor(*model, o.largerSize ? 1 : 0);
     result = loadDownloadFiles(buffers, DownloadFiles{o.file, 0, {}, 0}, limits, fill);
     hex = IsHexFile(o.file);
-    for (const ImageMessage& m : result.messages) damaged = damaged || m.kind == MessageKind::Log;
+    damaged = !result.damagedPath.empty();
   }
-  printImageMessages(result.messages, lang, json);
+  // The loaders' damaged-file line is Chinese in either language; the command line says it below.
+  std::vector<ImageMessage> shown;
+  for (const ImageMessage& m : result.messages)
+    if (m.text.en != image_texts::kHexDamaged.en) shown.push_back(m);
+  printImageMessages(shown, lang, json);
   if (!result.loaded) return kExitBadInput;
+  if (hex && namedHexButNotHex(o.file)) {
+    std::cerr << "vorisp: " << o.file << " " << kNotHex.in(lang) << "\n";
+    return kExitBadInput;
+  }
 
-  const std::string size = formatSizeValue(buffers.code.length());
+  const std::string size = sizeText(buffers.code.length());
   const std::string sum = formatChecksumValue(byteSum(buffers.code.bytes));
   const bool eeprom = !buffers.eeprom.empty();
   if (json) {
@@ -79,7 +103,7 @@ int run(const ImageOptions& o, const CommandContext& ctx) {
     if (eeprom) {
       JsonObject data;
       data.add("length", static_cast<long long>(buffers.eeprom.length()));
-      data.add("dataSize", formatSizeValue(buffers.eeprom.length()));
+      data.add("dataSize", sizeText(buffers.eeprom.length()));
       data.add("checksum", formatChecksumValue(byteSum(buffers.eeprom.bytes)));
       out.addObject("eeprom", data);
     }
@@ -88,13 +112,17 @@ int run(const ImageOptions& o, const CommandContext& ctx) {
     std::cout << image_texts::kCodeSizeLabel.in(lang) << ": " << size << "\n"
               << image_texts::kChecksumLabel.in(lang) << ": " << sum << "\n";
     if (eeprom) {
-      std::cout << image_texts::kDataSizeLabel.in(lang) << ": "
-                << formatSizeValue(buffers.eeprom.length()) << "\n"
+      std::cout << image_texts::kDataSizeLabel.in(lang) << ": " << sizeText(buffers.eeprom.length())
+                << "\n"
                 << image_texts::kChecksumLabel.in(lang) << ": "
                 << formatChecksumValue(byteSum(buffers.eeprom.bytes)) << "\n";
     }
   }
 
+  if (damaged) {
+    std::cerr << "vorisp: " << o.file << ": " << kDamagedLine.in(lang) << "\n";
+    return kExitBadInput;
+  }
   if (!o.output.empty()) {
     if (auto failed = SaveBuffer(o.output, buffers.code.bytes)) {
       printImageMessages({*failed}, lang, json);
@@ -109,16 +137,23 @@ int run(const ImageOptions& o, const CommandContext& ctx) {
 void registerImageCommand(CLI::App& app, CommandContext& ctx) {
   auto options = std::make_shared<ImageOptions>();
   CLI::App* cmd = app.add_subcommand(
-      "image", "Show the code image of a HEX or binary file: Code-Size and Checksum");
-  cmd->add_option("FILE", options->file, "Intel HEX or binary code file")->required();
+      "image", ctx.help({"Show the code image of a HEX or binary file: Code-Size and Checksum",
+                         "显示 HEX 或二进制文件的代码映像: 代码长度和校验和"}));
+  cmd->add_option("FILE", options->file,
+                  ctx.help({"Intel HEX or binary code file", "Intel HEX 或二进制程序文件"}))
+      ->required();
   cmd->add_option("-m,--model", options->model,
-                  "Load it into this model's code area, as the window would");
-  cmd->add_option("-o,--output", options->output, "Write the image as a binary file");
-  cmd->add_option("--fill", options->fill, "Value of unused bytes: FF or 00")
+                  ctx.help({"Load it into this model's code area, as the window would",
+                            "像窗口一样装入此型号的程序区"}));
+  cmd->add_option("-o,--output", options->output,
+                  ctx.help({"Write the image as a binary file", "把映像写成二进制文件"}));
+  cmd->add_option("--fill", options->fill,
+                  ctx.help({"Value of unused bytes: FF or 00", "未用字节的值: FF 或 00"}))
       ->check(CLI::IsMember({"FF", "ff", "00"}))
       ->capture_default_str();
   cmd->add_flag("--larger-size", options->largerSize,
-                "With -m: the size-choice list on its larger entry (newer boot loaders)");
+                ctx.help({"With -m: the size-choice list on its larger entry (newer boot loaders)",
+                          "与 -m 一起: 空间选择列表取较大的一项 (较新的引导程序)"}));
   cmd->callback([options, &ctx] { ctx.exitStatus = run(*options, ctx); });
 }
 

@@ -92,7 +92,7 @@ int runModels(const ModelsOptions& o, const GlobalOptions& global) {
     ModelLoadResult loaded =
         ModelTable::loadFiles(o.tableDir + "/models.csv", o.tableDir + "/families.csv");
     if (auto* error = std::get_if<ModelLoadError>(&loaded)) {
-      std::cerr << error->toString() << "\n";
+      std::cerr << "vorisp: " << error->toString() << "\n";
       return kExitBadInput;
     }
     own.emplace(std::get<ModelTable>(std::move(loaded)));
@@ -102,7 +102,8 @@ int runModels(const ModelsOptions& o, const GlobalOptions& global) {
   if (global.json) {
     printJson(table, rows);
   } else if (rows.empty()) {
-    std::cerr << (o.family >= 0 ? "no model of family " + std::to_string(o.family)
+    std::cerr << "vorisp: "
+              << (o.family >= 0 ? "no model of family " + std::to_string(o.family)
                                 : std::string("no model"))
               << (o.text.empty() ? "" : " whose name contains \"" + o.text + "\"") << "\n";
   } else {
@@ -116,13 +117,17 @@ int runModels(const ModelsOptions& o, const GlobalOptions& global) {
 void registerModelsCommand(CLI::App& app, CommandContext& ctx) {
   auto options = std::make_shared<ModelsOptions>();
   CLI::App* cmd = app.add_subcommand(
-      "models", "List the models offered for selection whose name contains TEXT (any case)");
-  cmd->add_option("TEXT", options->text, "Part of a model name");
+      "models",
+      ctx.help({"List the models offered for selection whose name contains TEXT (any case)",
+                "列出名称中含有该文字的可选型号 (不分大小写)"}));
+  cmd->add_option("TEXT", options->text, ctx.help({"Part of a model name", "型号名称的一部分"}));
   cmd->add_option("--family", options->family,
-                  "List every model of this family number, also those not offered")
+                  ctx.help({"List every model of this family number, also those not offered",
+                            "列出此系列号的全部型号, 包括不提供选择的"}))
       ->check(CLI::Range(0, kFamilyCount - 1));
   cmd->add_option("--table", options->tableDir,
-                  "Directory with your own models.csv and families.csv to use instead")
+                  ctx.help({"Directory with your own models.csv and families.csv to use instead",
+                            "改用此目录中自己的 models.csv 和 families.csv"}))
       ->check(CLI::ExistingDirectory);
   cmd->callback([options, &ctx] { ctx.exitStatus = runModels(*options, ctx.global); });
 }

@@ -47,6 +47,7 @@ struct DownloadSettings {
   Language language = Language::English;
   bool silent = false;
   bool debugMode = false;
+  bool keepLogInDebug = false;  // debug mode adds the trace to the log instead of replacing it
   DebugVariables debug;
   uint32_t minBaud = kDefaultMinBaud;
   uint32_t maxBaud = kDefaultMaxBaud;

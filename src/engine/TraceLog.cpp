@@ -13,7 +13,7 @@ TraceLog::TraceLog(LogSink& sink, Clock& clock, Language language)
     : sink_(sink), clock_(clock), language_(language) {}
 
 void TraceLog::write(std::string_view text, bool traceOutput) {
-  if (debugMode_ && !traceOutput) return;
+  if (debugMode_ && !keepLog_ && !traceOutput) return;
   sink_.append(text);
 }
 

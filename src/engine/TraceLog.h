@@ -21,6 +21,8 @@ class TraceLog {
   Language language() const { return language_; }
   void setDebugMode(bool on) { debugMode_ = on; }
   bool debugMode() const { return debugMode_; }
+  // Debug mode shows the trace beside the log rather than instead of it (the command line).
+  void setKeepLog(bool on) { keepLog_ = on; }
   void setProgress(ProgressSink* progress) { progress_ = progress ? progress : &nullProgress_; }
   ProgressSink& progress() { return *progress_; }
 
@@ -30,7 +32,7 @@ class TraceLog {
   // printf rules on the text of the current language, cut at 1024 bytes.
   template <typename... Args>
   void logf(const MessagePair& format, Args... args) {
-    if (debugMode_) return;
+    if (debugMode_ && !keepLog_) return;
     write(formatPrintf(format.in(language_), args...), false);
   }
   void clear();
@@ -53,6 +55,7 @@ class TraceLog {
   ProgressSink* progress_ = &nullProgress_;
   Language language_;
   bool debugMode_ = false;
+  bool keepLog_ = false;
   struct OptionalTick {
     bool set = false;
     uint32_t tick = 0;

@@ -78,8 +78,13 @@ void merge(LoadResult& into, LoadResult&& part) {
 // the process.
 bool readRest(int fd, size_t sizeHint, std::vector<uint8_t>& out, int& error) {
   size_t used = out.size();
-  out.resize(std::max(sizeHint, used) + 1);
+  out.resize(std::min(std::max(sizeHint, used), kMaxBinaryFile) + 1);
   for (;;) {
+    // A file that grows while it is read (or a device posing as one) stops at the cap too.
+    if (used > kMaxBinaryFile) {
+      error = EFBIG;
+      return false;
+    }
     if (used == out.size()) out.resize(out.size() * 2);
     ssize_t n = ::read(fd, out.data() + used, out.size() - used);
     if (n == 0) break;
@@ -121,6 +126,10 @@ bool readOpenFile(int fd, const std::string& path, uint8_t fill, FileImage& resu
   const auto* head = reinterpret_cast<const uint8_t*>(chunk.get());
   result.hex = isHexName(path) || looksLikeHexText({head, static_cast<size_t>(have)});
   if (!result.hex) {
+    if (hint > kMaxBinaryFile) {
+      error = EFBIG;
+      return false;
+    }
     result.bytes.reserve(hint);
     result.bytes.assign(head, head + have);
     return readRest(fd, hint, result.bytes, error);
@@ -151,11 +160,19 @@ OwnedMessage saveFailedMessage(const std::string& path) {
 
 FileImage readImageFile(const std::string& path, uint8_t fill) {
   FileImage result;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK, opening a FIFO waits for a writer.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     result.error = std::strerror(errno);
     return result;
   }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    result.error = kNotRegularFile;
+    return result;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   int error = 0;
   bool read = false;
   try {
@@ -166,7 +183,7 @@ FileImage readImageFile(const std::string& path, uint8_t fill) {
   ::close(fd);
   if (!read) {
     result = FileImage{};
-    result.error = std::strerror(error);
+    result.error = error == EFBIG ? std::string(kFileTooLarge) : std::strerror(error);
     return result;
   }
   result.ok = true;

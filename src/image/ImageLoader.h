@@ -53,6 +53,11 @@ struct FileImage {
   bool clipped = false;    // HEX data above kMaxHexImage was dropped
   std::string error;       // why it could not be read
 };
+// Only regular files are read (a FIFO or a device would block or never end), and a binary file
+// at most kMaxBinaryFile bytes long, the most a HEX file's image can hold.
+constexpr size_t kMaxBinaryFile = size_t{16} << 20;
+inline constexpr const char* kNotRegularFile = "not a regular file (a device, pipe or folder)";
+inline constexpr const char* kFileTooLarge = "larger than the 16 MB a code file may hold";
 FileImage readImageFile(const std::string& path, uint8_t fill);
 
 // Loads the code file at the code start address. A file that cannot be read leaves the buffers
