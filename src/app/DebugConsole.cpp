@@ -49,6 +49,31 @@ std::string assign(const char* prompt, T& variable, int64_t value) {
   return text + std::to_string(variable) + "\r\n";
 }
 
+// Each variable's allowed values. A value outside them is refused: a pause of 49 days from a
+// typed -1, or a stop-bit code the port does not have, would only stall the next download.
+struct Range {
+  int64_t low, high;
+  bool zeroToo;  // 0 ("not set") is allowed beside the range
+  const char* text;
+};
+constexpr Range kFrequencyRange{1000000, 100000000, true, "0 or 1000000..100000000 (Hz)"};
+constexpr Range kStopBitRange{0, 2, false, "0..2"};
+constexpr Range kDelayRange{0, 5000, false, "0..5000 (ms)"};
+constexpr Range k7FSizeRange{1, 8, false, "1..8"};
+
+std::string refusal(const std::string& name, int64_t value, const Range& range) {
+  return name + " : " + std::to_string(value) + " is outside " + range.text +
+         ", nothing changed\r\n";
+}
+
+template <typename T>
+std::string assignIn(const char* prompt, const std::string& name, T& variable, int64_t value,
+                     const Range& range) {
+  const bool inside = (range.zeroToo && value == 0) || (value >= range.low && value <= range.high);
+  if (!inside) return refusal(name, value, range);
+  return assign(prompt, variable, value);
+}
+
 }  // namespace
 
 std::string runDebugCommand(std::string_view line, DebugVariables& vars) {
@@ -59,15 +84,16 @@ std::string runDebugCommand(std::string_view line, DebugVariables& vars) {
   const std::optional<int64_t> value = number(w[3]);
   if (!value) return {};
   const std::string& name = w[1];
-  if (name == "IspFrequency") return assign("IspFrequency : %u -> ", vars.ispFrequency, *value);
-  if (name == "IspComStopBit") {
-    // Only 1, 1.5 and 2 stop bits exist (codes 0..2).
-    const int64_t code = *value < 0 || *value > 2 ? 0 : *value;
-    return assign("IspComStopBit : %d -> ", vars.ispComStopBit, code);
-  }
-  if (name == "IspBaudDelay") return assign("IspBaudDelay : %u -> ", vars.ispBaudDelay, *value);
-  if (name == "Isp7FSize") return assign("Isp7FSize : %d -> ", vars.isp7FSize, *value);
-  if (name == "Isp485Delay") return assign("Isp485Delay : %u -> ", vars.isp485Delay, *value);
+  if (name == "IspFrequency")
+    return assignIn("IspFrequency : %u -> ", name, vars.ispFrequency, *value, kFrequencyRange);
+  if (name == "IspComStopBit")
+    return assignIn("IspComStopBit : %d -> ", name, vars.ispComStopBit, *value, kStopBitRange);
+  if (name == "IspBaudDelay")
+    return assignIn("IspBaudDelay : %u -> ", name, vars.ispBaudDelay, *value, kDelayRange);
+  if (name == "Isp7FSize")
+    return assignIn("Isp7FSize : %d -> ", name, vars.isp7FSize, *value, k7FSizeRange);
+  if (name == "Isp485Delay")
+    return assignIn("Isp485Delay : %u -> ", name, vars.isp485Delay, *value, kDelayRange);
   return {};
 }
 

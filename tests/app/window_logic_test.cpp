@@ -38,15 +38,18 @@ class WindowLogicTest : public QObject {
     QTest::newRow("HELP any case") << "HeLp"
                                    << "SET Variable AS Value\r\n"
                                    << 0 << 1 << 0u;
-    QTest::newRow("stop bit above 2 stores 0") << "set IspComStopBit as 5"
-                                               << "IspComStopBit : 0 -> 0\r\n"
-                                               << 0 << 1 << 0u;
-    QTest::newRow("stop bit 3 stores 0") << "set IspComStopBit as 3"
-                                         << "IspComStopBit : 0 -> 0\r\n"
-                                         << 0 << 1 << 0u;
-    QTest::newRow("negative stop bit stores 0") << "set IspComStopBit as -1"
-                                                << "IspComStopBit : 0 -> 0\r\n"
-                                                << 0 << 1 << 0u;
+    QTest::newRow("stop bit above 2 is refused")
+        << "set IspComStopBit as 5"
+        << "IspComStopBit : 5 is outside 0..2, nothing changed\r\n"
+        << 0 << 1 << 0u;
+    QTest::newRow("stop bit 3 is refused")
+        << "set IspComStopBit as 3"
+        << "IspComStopBit : 3 is outside 0..2, nothing changed\r\n"
+        << 0 << 1 << 0u;
+    QTest::newRow("negative stop bit is refused")
+        << "set IspComStopBit as -1"
+        << "IspComStopBit : -1 is outside 0..2, nothing changed\r\n"
+        << 0 << 1 << 0u;
     QTest::newRow("stop bit 2") << "SET IspComStopBit AS 2"
                                 << "IspComStopBit : 0 -> 2\r\n"
                                 << 2 << 1 << 0u;
