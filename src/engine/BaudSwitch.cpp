@@ -184,6 +184,7 @@ StepResult switchBaud(SessionContext& ctx) {
     if (r != StepResult::Success) return r;
     changeLinkBaud(ctx, ctx.settings.minBaud, std::nullopt);
   }
+  ctx.fastBaud = cmd.rate;
   sendFrame(link, cmd.payload);
   if (variant <= 2) changeLinkBaud(ctx, cmd.rate, kBaudClassic);
   uint8_t expected = variant == 0 ? 0x8E : variant <= 2 ? 0x84 : lowNibble(cmd.payload[0]);

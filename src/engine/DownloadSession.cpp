@@ -90,6 +90,7 @@ DownloadSession::DownloadSession(const DownloadSettings& settings, const ModelTa
 StepResult DownloadSession::run() {
   TraceLog log(sinks_.log, clock_, settings_.language);
   log.setDebugMode(settings_.debugMode);
+  log.setKeepLog(settings_.keepLogInDebug);
   log.setProgress(sinks_.progress);
   log.startSession();
   SoundSink& sound = settings_.silent ? static_cast<SoundSink&>(nullSound_) : *sinks_.sound;
@@ -176,7 +177,7 @@ void DownloadSession::fillReport(const SessionContext& ctx, StepResult result) {
   SessionReport& r = report_;
   r.result = result;
   r.stage = ctx.stage;
-  r.baud = ctx.link.baud();
+  r.baud = ctx.fastBaud != 0 ? ctx.fastBaud : ctx.link.baud();
   r.waitedMs = ctx.handshakeWaitedMs;
   r.powerCycleNeeded = clockSourceChange_ && result == StepResult::Success;
   if (ctx.target.model) r.detectedModel = ctx.target.modelName;

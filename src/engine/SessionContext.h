@@ -42,6 +42,7 @@ struct SessionContext {
   FailureCause cause = FailureCause::None;  // None: derived from the result
   std::string causeDetail;
   uint32_t handshakeWaitedMs = 0;
+  uint32_t fastBaud = 0;  // the rate the baud switch moves to (or tried to); 0 before it
   std::function<void(const MessagePair&)> waitingHint;
 
   // The model identification found, or the selected one before it ran.

@@ -150,6 +150,47 @@ TEST(OutcomeReport, EachEndingNamesItsStageAndCause) {
   }
 }
 
+// A target that never answers: once the handshake has waited a while the operator hears what to
+// do (once), and the time-out names the handshake.
+TEST(OutcomeReport, AQuietTargetGetsThePowerCycleHint) {
+  test::SessionHarness h("M8-6K-E2K", {7, 2, 5, 'T'});
+  h.settings.codeImage = pattern(100);
+  h.settings.operation = Operation::Download;
+  h.settings.handshakeTimeoutMs = 5000;
+  std::vector<std::string> hints;
+  SessionSinks sinks{h.log};
+  sinks.waitingHint = [&](const MessagePair& m) { hints.emplace_back(m.en); };
+  // The port opens, but the chip is never powered: nothing ever comes back.
+  class DeadLine final : public SerialDevice {
+   public:
+    explicit DeadLine(VirtualClock& c) : clock_(c) {}
+    bool configure(const LineSettings&) override { return true; }
+    void purge() override {}
+    size_t read(uint8_t*, size_t n) override {
+      clock_.advance(static_cast<uint32_t>(10 * n));
+      return 0;
+    }
+    bool write(const uint8_t*, size_t) override { return true; }
+    void close() override {}
+    bool isOpen() const override { return true; }
+
+   private:
+    VirtualClock& clock_;
+  };
+  DownloadSession session(
+      h.settings, ModelTable::shipped(), sinks, h.target.clock,
+      [&](const std::string&, std::string&) { return std::make_unique<DeadLine>(h.target.clock); });
+  EXPECT_EQ(session.run(), StepResult::Timeout);
+  ASSERT_EQ(hints.size(), 1u);
+  EXPECT_EQ(hints[0], std::string(kPowerCycleHint.en));
+  const SessionReport& r = session.report();
+  EXPECT_EQ(r.stage, SessionStage::Handshake);
+  EXPECT_EQ(r.cause, FailureCause::Timeout);
+  EXPECT_GE(r.waitedMs, 4900u);
+  EXPECT_EQ(failureText(r).en, "handshake: no answer within the time-out");
+  EXPECT_FALSE(failureHint(r, true).en.empty());
+}
+
 // A chip whose boot loader asks to be confirmed (the oldest generation) while a model of a newer
 // generation is chosen: the status frame already names it, so the session says so instead of
 // sending a confirmation in the wrong frame format and timing out.
