@@ -17,6 +17,7 @@
 #include "cli/TerminalSinks.h"
 #include "engine/RepeatLoop.h"
 #include "options/OptionItems.h"
+#include "options/StatusOptions.h"
 #include "platform/PortList.h"
 #include "platform/SerialPort.h"
 #include "support/Format.h"
@@ -105,6 +106,26 @@ bool isSerialDevice(const struct stat& info) {
                                      std::to_string(minor(info.st_rdev)) + "/subsystem";
   const auto target = std::filesystem::read_symlink(link, error);
   return error || target.filename() == "tty";
+}
+
+// The clock the log names: the trimmed frequency, or what the option report shows from the
+// status frame (the IRC frequency of the newest layouts, 0 while it is unadjusted).
+long long shownClockHz(const DownloadSettings& settings, const TargetInfo& t) {
+  if (t.frequencyAdjusted && t.adjustedFrequencyHz != 0) return t.adjustedFrequencyHz;
+  const OptionModel m = optionModelOf(*t.model);
+  const auto layout = layoutOf(m);
+  const ChipOptions c =
+      readStatusOptions(m, {{t.status.data(), t.statusPayloadSize},
+                            {t.firmwareVersion, t.firmwareLetter, t.firmwareThird},
+                            settings.minBaud});
+  if (c.identifiedHz) return *c.identifiedHz;
+  const bool internal = layout == OptionLayout::G || (c.bytes[0] & 0x01) != 0;
+  if (layout == OptionLayout::G || layout == OptionLayout::H) {
+    if (internal) return c.ircHz == 0xFFFFFFFF ? 0 : c.ircHz;
+    return c.externalCount == 0xFFFF ? 0
+                                     : static_cast<long long>(c.externalCount) * settings.minBaud;
+  }
+  return t.clockHz;
 }
 
 void printFailure(const SessionReport& report, Language lang) {
@@ -331,6 +352,7 @@ int runSessionOnTerminal(const CommandContext& ctx, const ModelTable& table,
     const TargetInfo& t = session.target();
     JsonObject o;
     o.add("result", toString(result)).add("code", static_cast<int>(result)).add("exit", status);
+    o.add("ok", status == kExitSuccess);
     o.add("stage", stageKey(report.stage)).add("cause", causeKey(report.cause));
     o.add("answerCode", report.answerCode);
     o.add("message", failureText(report).en).add("hint", failureHint(report, true).en);
@@ -340,7 +362,7 @@ int runSessionOnTerminal(const CommandContext& ctx, const ModelTable& table,
     if (t.model) {
       JsonObject chip;
       chip.add("model", t.modelName).add("magic", hex4(t.magic)).add("firmware", firmwareText(t));
-      chip.add("clockHz", static_cast<long long>(t.clockHz));
+      chip.add("clockHz", shownClockHz(settings, t));
       o.addObject("chip", chip);
     }
     if (repeat) o.add("chips", chips);

@@ -288,3 +288,53 @@ TEST(CliOutcomes, OptionsCommandListsKeysValuesAndDefaults) {
 
 }  // namespace
 }  // namespace vor
+
+namespace vor {
+namespace {
+
+// check --json names the clock the log names, and the result the log ends with.
+TEST(CliOutcomes, CheckJsonAgreesWithTheLog) {
+  Simulator sim;
+  ASSERT_FALSE(sim.pty.empty());
+  // A fresh chip's oscillator is unadjusted (clock 0 in both); a download trims it.
+  Outcome fresh = vorisp({"--timeout", "10", "check", "-p", sim.pty, "-m", "M8-6K-E2K", "--json"});
+  EXPECT_NE(fresh.out.find("IRC is unadjusted"), std::string::npos) << fresh.out;
+  EXPECT_NE(jsonLine(fresh.out).find("\"clockHz\":0}"), std::string::npos) << fresh.out;
+  const std::string code = writeFile("outcome_check.bin", std::string(300, '\x11'));
+  ASSERT_EQ(vorisp({"--timeout", "10", "download", "-p", sim.pty, "-m", "M8-6K-E2K", code}).status,
+            0);
+  Outcome r = vorisp({"--timeout", "10", "check", "-p", sim.pty, "-m", "M8-6K-E2K", "--json"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  auto at = r.out.find("IRC frequency: ");
+  ASSERT_NE(at, std::string::npos) << r.out;
+  const double logMHz = std::stod(r.out.substr(at + 15));
+  const std::string json = jsonLine(r.out);
+  auto clock = json.find("\"clockHz\":");
+  ASSERT_NE(clock, std::string::npos) << json;
+  const double jsonMHz = std::stod(json.substr(clock + 10)) / 1e6;
+  EXPECT_NEAR(jsonMHz, logMHz, 0.0005) << json;
+  EXPECT_NE(r.out.find("  Complete !"), std::string::npos);
+  EXPECT_NE(json.find("\"ok\":true"), std::string::npos) << json;
+}
+
+// Repeat mode counts each chip and sums up when Ctrl-C ends it.
+TEST(CliOutcomes, RepeatCountsChipsAndSumsUpOnCtrlC) {
+  Simulator sim;
+  ASSERT_FALSE(sim.pty.empty());
+  const std::string code = writeFile("outcome_repeat.bin", std::string(600, '\x44'));
+  std::string cmd = std::string("exec '") + VORISP_EXE + "' --timeout 10 download -p " + sim.pty +
+                    " -m M8-6K-E2K --repeat --delay 1 '" + code + "' 2>/dev/null";
+  test::Process dl({"/bin/sh", "-c", cmd});
+  std::string out;
+  for (int i = 0; i < 200 && out.find("chip 2: complete") == std::string::npos; ++i)
+    out += dl.readAll(100ms);
+  ASSERT_NE(out.find("chip 1: complete"), std::string::npos) << out;
+  ASSERT_NE(out.find("chip 2: complete"), std::string::npos) << out;
+  dl.signal(SIGINT);
+  out += dl.readAll(5000ms);
+  EXPECT_EQ(dl.wait(5000ms), 3) << out;
+  EXPECT_NE(out.find("chips programmed in"), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace vor
