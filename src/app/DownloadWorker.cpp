@@ -39,7 +39,10 @@ struct DownloadWorker::Job {
         clock(base),
         delayChoice(delay) {
     session = std::make_unique<DownloadSession>(
-        settings, models, SessionSinks{sinks, &sinks, &sinks, &sinks}, clock, std::move(open));
+        settings, models,
+        SessionSinks{sinks, &sinks, &sinks, &sinks,
+                     [this](const MessagePair& h) { waitingHint(h); }},
+        clock, std::move(open));
   }
 
   void requestStop() {
@@ -68,6 +71,13 @@ struct DownloadWorker::Job {
     nextReady.notify_all();
   }
 
+  // On the download thread, in the session's language.
+  void waitingHint(const MessagePair& hint) {
+    WorkerEvent e = WorkerEvent::of(WorkerEvent::Kind::WaitingHint);
+    e.text = std::string(hint.in(settings.language));
+    sinks.post(std::move(e));
+  }
+
   // The loop counts a session only when its trim was within the tolerance.
   void counted() { sinks.post(WorkerEvent::of(WorkerEvent::Kind::Success)); }
 
@@ -80,6 +90,7 @@ struct DownloadWorker::Job {
         [this] { return awaitNextSnapshot(); });
     WorkerEvent done = WorkerEvent::of(WorkerEvent::Kind::Done);
     done.result = outcome.last;
+    done.run = summarizeRun(outcome, session->report());
     const TargetInfo& found = session->target();
     if (settings.operation == Operation::CheckOnly && found.model != nullptr &&
         found.modelIndex != settings.modelIndex) {
@@ -214,6 +225,9 @@ void DownloadWorker::apply(const WorkerEvent& event) {
     case Kind::Success:
       window_->setPassTimes(window_->passTimes() + 1);
       break;
+    case Kind::WaitingHint:
+      window_->showWaitingHint(event.text);
+      break;
     case Kind::NextSnapshot:
       if (!closing_ && job_) {
         DownloadSettings next = window_->downloadSettings(job_->settings.operation);
@@ -237,6 +251,7 @@ void DownloadWorker::finishRun(const WorkerEvent& done) {
     window->selectModelByKey(static_cast<ModelKey>(done.detectedModelKey));
   }
   window->setBusy(false);
+  window->showRunResult(done.run);
   emit finished(done.result);
 }
 

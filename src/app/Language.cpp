@@ -21,4 +21,10 @@ Language languageForLocaleName(std::string_view localeName) {
   return name == "zh_CN" || name == "zh-CN" ? Language::Chinese : Language::English;
 }
 
+Language startLanguage(int storedChoice, std::string_view localeName) {
+  if (storedChoice == static_cast<int>(Language::English)) return Language::English;
+  if (storedChoice == static_cast<int>(Language::Chinese)) return Language::Chinese;
+  return languageForLocaleName(localeName);
+}
+
 }  // namespace vor

@@ -94,8 +94,7 @@ inline constexpr MessagePair kClearRecentQuestion{"确定到清空常用型号�
 inline constexpr MessagePair kNoticeTitle{"Notice", "注意事项"};
 inline constexpr MessagePair kReleaseHelpTitle{"Release Help", "发布项目帮助"};
 
-// Pages whose features come in later versions, and commands of those features.
-inline constexpr MessagePair kComingSoon{"Coming soon", "即将推出"};
+// Commands of features that come in later versions.
 inline constexpr MessagePair kDownloadLater{
     "Downloads from this window arrive in a later version; the vorisp command downloads "
     "today.\r\n",

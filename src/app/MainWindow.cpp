@@ -26,8 +26,10 @@
 #include "app/ModelCombo.h"
 #include "app/PortSelector.h"
 #include "app/QtText.h"
+#include "app/ResultBanner.h"
 #include "app/RightPart.h"
 #include "app/SettingsStore.h"
+#include "app/StatusLine.h"
 #include "app/TabTables.h"
 #include "app/TextPages.h"
 #include "app/TextViewerDialog.h"
@@ -43,13 +45,21 @@ namespace s = settings;
 
 namespace {
 
-// The "Recommend Book" page: one fixed text, the same in both languages.
-constexpr const char* kRecommendBookText =
+// The "Recommend Book" page.
+constexpr MessagePair kRecommendBookText{
+    "VOR microcontroller university programme\n\n"
+    "    Design contests: development boards, sample chips and technical support for the "
+    "teams.\n"
+    "    Joint laboratories: microcontroller laboratories built with universities, with "
+    "experiment boxes and lab manuals.\n"
+    "    Textbook: principles and applications of microcontrollers based on the M8 series; its "
+    "sample programs are on the \"Demo Code\" page.\n"
+    "    Jobs: engineers who know the 8051 and embedded software are welcome to join us.\n",
     "VOR 单片机大学计划\n\n"
     "    电子设计大赛: 为参赛队伍提供开发板、样品芯片和技术支持。\n"
     "    联合实验室: 与高校共建单片机实验室, 提供实验箱和实验指导书。\n"
     "    教材: 基于 M8 系列的单片机原理与应用教材, 配套范例程序可在\"范例程序\"页中找到。\n"
-    "    招聘: 欢迎熟悉 8051 单片机和嵌入式软件的工程师加入我们。\n";
+    "    招聘: 欢迎熟悉 8051 单片机和嵌入式软件的工程师加入我们。\n"};
 
 int tabIndexOf(const QTabWidget* tabs, int page) {
   for (int i = 0; i < tabs->count(); ++i) {
@@ -90,12 +100,12 @@ MainWindow::MainWindow(SettingsStore& settings, UserPrompts& prompts, const Mode
   ports_ = new PortSelector(left_->port, settings_, this);
   buildPages();
   connectControls();
+  buildStatusLine();
   watchTimer_.setInterval(1000);
   connect(&watchTimer_, &QTimer::timeout, this, &MainWindow::watchTick);
-  const QFontMetrics metrics(font());
-  resize(std::max(metrics.averageCharWidth() * 150, sizeHint().width()), metrics.height() * 48);
   restoreSettings();
   applyLanguage();
+  placeOnScreen();
 }
 
 MainWindow::~MainWindow() {
@@ -109,13 +119,12 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   QMainWindow::closeEvent(event);
 }
 
+// Only pages that are built get a tab; the others join the tables' order once they exist.
 void MainWindow::buildPages() {
   optionPanel_ = new OptionPanel;
   for (const TabEntry& entry : kOptionTabs) {
-    QWidget* page = entry.page == option_pages::kHardwareOptions
-                        ? static_cast<QWidget*>(optionPanel_)
-                        : new ComingSoonPage;
-    addTab(left_->optionTabs, page, entry);
+    if (entry.page == option_pages::kHardwareOptions)
+      addTab(left_->optionTabs, optionPanel_, entry);
   }
   codePage_ = new BufferPage(BufferPage::Area::Code);
   eepromPage_ = new BufferPage(BufferPage::Area::Eeprom);
@@ -131,7 +140,7 @@ void MainWindow::buildPages() {
         page = eepromPage_;
         break;
       case p::kRecommendBook:
-        page = new TextPage(uiText(kRecommendBookText));
+        page = new TextPage(kRecommendBookText);
         break;
       case p::kNotice:
         page = new TextPage(kNoticeText);
@@ -143,13 +152,12 @@ void MainWindow::buildPages() {
         page = new TextPage(kRevisionsText);
         break;
       default:
-        page = new ComingSoonPage;
         break;
     }
-    addTab(right_->bufferTabs, page, entry);
+    if (page != nullptr) addTab(right_->bufferTabs, page, entry);
   }
   showOptionPage(option_pages::kHardwareOptions);
-  showBufferPage(p::kSelection);
+  showBufferPage(p::kCode);
 }
 
 void MainWindow::connectControls() {
@@ -263,6 +271,7 @@ void MainWindow::saveExitSettings() {
   settings_.write(s::kMainPassTimes, passTimes_);
   settings_.write(s::kMainLastProjectPath, lastProjectPath_);
   settings_.write(s::kMainLastCodePath, lastCodePath_);
+  settings_.write(s::kMainWindowGeometry, saveGeometry().toBase64().toStdString());
   settings_.sync();
 }
 
@@ -273,6 +282,7 @@ const ModelRecord* MainWindow::currentModel() const {
 void MainWindow::setPassTimes(int count) {
   passTimes_ = count;
   right_->passValue->setText(QString::number(count));
+  refreshStatus();
 }
 
 int MainWindow::pinCount() const {
@@ -303,6 +313,7 @@ void MainWindow::bufferTabChanged(int index) {
 
 void MainWindow::setLanguage(Language lang) {
   setCurrentLanguage(lang);
+  settings_.write(s::kMainLanguage, static_cast<int>(lang));
   applyLanguage();
 }
 
@@ -318,11 +329,8 @@ void MainWindow::applyLanguage() {
   optionPanel_->setLanguage(lang);
   retitleTabs(left_->optionTabs, kOptionTabs);
   retitleTabs(right_->bufferTabs, kBufferTabs);
-  for (QTabWidget* tabs : {left_->optionTabs, right_->bufferTabs}) {
-    for (int i = 0; i < tabs->count(); ++i) {
-      if (auto* soon = qobject_cast<ComingSoonPage*>(tabs->widget(i))) soon->applyTexts();
-    }
-  }
+  right_->banner->applyTexts();
+  status_->applyTexts();
   if (auto* text = qobject_cast<TextPage*>(right_->bufferTabs->currentWidget())) {
     text->ensureLoaded();
   }

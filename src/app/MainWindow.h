@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QTimer>
 
+#include "app/RunSummary.h"
 #include "engine/DownloadSettings.h"
 #include "engine/LogSink.h"
 #include "image/ImageLoader.h"
@@ -30,6 +31,7 @@ class OptionPanel;
 class PortSelector;
 class RightPart;
 class SettingsStore;
+class StatusLine;
 class UserPrompts;
 
 class MainWindow : public QMainWindow {
@@ -84,6 +86,10 @@ class MainWindow : public QMainWindow {
   int repeatDelayChoice() const;
   // A message box the engine asked for; an empty caption takes the window's title.
   void showNotice(NoticeSink::Icon icon, std::string_view caption, std::string_view text);
+  // The end of a run: the result banner under the log and the status bar's last result.
+  void showRunResult(const RunSummary& run);
+  // What the session asks the user to do while it waits (status bar, until the run ends).
+  void showWaitingHint(std::string_view hint);
 
   // --- state ---
   bool busy() const { return busy_; }
@@ -105,6 +111,7 @@ class MainWindow : public QMainWindow {
   LeftColumn* left() const { return left_; }
   RightPart* right() const { return right_; }
   MainMenus* menus() const { return menus_; }
+  StatusLine* statusLine() const { return status_; }
   BufferPage* codePage() const { return codePage_; }
   BufferPage* eepromPage() const { return eepromPage_; }
   PortSelector* ports() const { return ports_; }
@@ -129,6 +136,11 @@ class MainWindow : public QMainWindow {
   void resetCounter();
   void showTextViewer(bool releaseHelp);
   void later(const MessagePair& text);
+  // MainWindowLook.cpp
+  void buildStatusLine();
+  void refreshStatus();
+  // A first size that fits the screen's free area, or the geometry the user left it in.
+  void placeOnScreen();
   // MainWindowModel.cpp
   void modelChanged(int index);
   void sizeChoiceChanged(int entry);
@@ -170,6 +182,7 @@ class MainWindow : public QMainWindow {
   LeftColumn* left_ = nullptr;
   RightPart* right_ = nullptr;
   MainMenus* menus_ = nullptr;
+  StatusLine* status_ = nullptr;
   PortSelector* ports_ = nullptr;
   OptionPanel* optionPanel_ = nullptr;
   BufferPage* codePage_ = nullptr;
@@ -183,6 +196,7 @@ class MainWindow : public QMainWindow {
   bool busy_ = false;
   Operation operation_ = Operation::Download;
   int passTimes_ = 0;
+  std::optional<RunSummary> lastRun_;
   bool debugMode_ = false;
   DebugVariables debug_;
   uint8_t fill_ = kDefaultFillByte;

@@ -16,7 +16,9 @@
 #include "app/ModelCombo.h"
 #include "app/PortSelector.h"
 #include "app/QtText.h"
+#include "app/ResultBanner.h"
 #include "app/RightPart.h"
+#include "app/StatusLine.h"
 #include "app/UserPrompts.h"
 #include "options/ui/OptionPanel.h"
 #include "support/ui/HexEdit.h"
@@ -73,6 +75,9 @@ void MainWindow::stopDownload() {
 
 void MainWindow::setBusy(bool busy) {
   busy_ = busy;
+  // The banner speaks of the last run only until the next one starts.
+  if (busy) right_->banner->clearRun();
+  status_->clearHint();
   const bool idle = !busy;
   LeftColumn* l = left_;
   RightPart* r = right_;

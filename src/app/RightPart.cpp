@@ -14,6 +14,7 @@
 #include "app/LogPane.h"
 #include "app/MainTexts.h"
 #include "app/QtText.h"
+#include "app/ResultBanner.h"
 
 namespace vor {
 
@@ -22,6 +23,7 @@ namespace t = main_texts;
 RightPart::RightPart(QWidget* parent) : QWidget(parent) {
   bufferTabs = new QTabWidget(this);
   log = new LogPane(this);
+  banner = new ResultBanner(this);
   splitter = new QSplitter(Qt::Vertical, this);
   pathStack = new QStackedWidget(this);
   pathField = new QLineEdit(pathStack);
@@ -65,6 +67,7 @@ RightPart::RightPart(QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(splitter, 1);
+  layout->addWidget(banner);
   layout->addWidget(pathStack);
   layout->addLayout(bottom);
   applyTexts();

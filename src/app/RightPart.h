@@ -1,7 +1,8 @@
 #pragma once
 // The main window's right part: the buffer and tool tabs above the log (a splitter between
-// them), the file-path field that gives way to the progress bar during a download (and is the
-// debug console in debug mode), and the bottom row of project buttons, Beep and the counter.
+// them), the result banner, the file-path field that gives way to the progress bar during a
+// download (and is the debug console in debug mode), and the bottom row of project buttons,
+// Beep and the counter.
 #include <QWidget>
 
 class QCheckBox;
@@ -16,6 +17,7 @@ class QTabWidget;
 namespace vor {
 
 class LogPane;
+class ResultBanner;
 
 class RightPart : public QWidget {
   Q_OBJECT
@@ -30,6 +32,7 @@ class RightPart : public QWidget {
   QTabWidget* bufferTabs;
   QSplitter* splitter;
   LogPane* log;
+  ResultBanner* banner;  // how the last download ended, under the log
   QStackedWidget* pathStack;
   QLineEdit* pathField;
   QProgressBar* progress;

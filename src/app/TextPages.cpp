@@ -1,10 +1,8 @@
 #include "app/TextPages.h"
 
-#include <QLabel>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
-#include "app/MainTexts.h"
 #include "app/QtText.h"
 #include "support/ResourceArchive.h"
 
@@ -27,30 +25,16 @@ QString archiveText(ArchiveText source) {
   return uiText(ResourceArchive::loadText(entry));
 }
 
-ComingSoonPage::ComingSoonPage(QWidget* parent) : QWidget(parent), label_(new QLabel(this)) {
-  label_->setAlignment(Qt::AlignCenter);
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(label_);
-  applyTexts();
-}
-
-void ComingSoonPage::applyTexts() {
-  label_->setText(uiText(main_texts::kComingSoon));
-}
-
 TextPage::TextPage(ArchiveText source, QWidget* parent)
     : QWidget(parent), edit_(readOnlyText(this)), source_(source) {}
 
-TextPage::TextPage(const QString& text, QWidget* parent)
-    : QWidget(parent), edit_(readOnlyText(this)) {
-  edit_->setPlainText(text);
-}
+TextPage::TextPage(const MessagePair& text, QWidget* parent)
+    : QWidget(parent), edit_(readOnlyText(this)), builtIn_(text) {}
 
 void TextPage::ensureLoaded() {
-  if (!source_.zh) return;
   const int lang = static_cast<int>(currentLanguage());
   if (lang == loadedLanguage_) return;
-  edit_->setPlainText(archiveText(source_));
+  edit_->setPlainText(source_.zh ? archiveText(source_) : uiText(builtIn_));
   loadedLanguage_ = lang;
 }
 

@@ -1,26 +1,14 @@
 #pragma once
-// The plain pages of the tool tabs: a "coming soon" page for features of later versions, and
-// read-only text pages whose text is fixed or comes from the resource archive in the current
-// language, loaded when first shown and again only after a language change.
+// The plain pages of the tool tabs: read-only text pages whose text is built in or comes from
+// the resource archive, in the current language, loaded when first shown and again only after a
+// language change.
 #include <QWidget>
 
 #include "app/TabTables.h"
 
-class QLabel;
 class QPlainTextEdit;
 
 namespace vor {
-
-class ComingSoonPage : public QWidget {
-  Q_OBJECT
-
- public:
-  explicit ComingSoonPage(QWidget* parent = nullptr);
-  void applyTexts();
-
- private:
-  QLabel* label_;
-};
 
 class TextPage : public QWidget {
   Q_OBJECT
@@ -28,8 +16,8 @@ class TextPage : public QWidget {
  public:
   // An archive text in the current language.
   TextPage(ArchiveText source, QWidget* parent = nullptr);
-  // A fixed text, the same in both languages.
-  TextPage(const QString& text, QWidget* parent = nullptr);
+  // A built-in text in the current language.
+  TextPage(const MessagePair& text, QWidget* parent = nullptr);
 
   // Loads the text when the page has none for the current language yet.
   void ensureLoaded();
@@ -41,6 +29,7 @@ class TextPage : public QWidget {
  private:
   QPlainTextEdit* edit_;
   ArchiveText source_{nullptr, nullptr};
+  MessagePair builtIn_;
   int loadedLanguage_ = -1;
 };
 

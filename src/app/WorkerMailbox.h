@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/RunSummary.h"
 #include "engine/LogSink.h"
 #include "engine/StepResult.h"
 #include "model/ModelRecord.h"
@@ -28,6 +29,7 @@ struct WorkerEvent {
     Notice,
     Success,
     NextSnapshot,  // a repeat run wants the settings for its next chip
+    WaitingHint,   // what to do while the session waits (text); shown in the status bar
     Done,
   };
   enum class Sound { Error, Information, Beep };
@@ -40,6 +42,8 @@ struct WorkerEvent {
   // Done: how the run ended and the chip identification found (-1: none or the selected one).
   StepResult result = StepResult::Success;
   long long detectedModelKey = -1;
+  // Done: why the run ended, for the result banner and the status bar.
+  RunSummary run;
 
   static WorkerEvent of(Kind kind, int first = 0, int second = 0) {
     WorkerEvent e;

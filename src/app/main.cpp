@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
   }
 
   vor::SettingsStore settings;
-  vor::setCurrentLanguage(vor::languageForLocaleName(QLocale::system().name().toStdString()));
+  vor::setCurrentLanguage(vor::startLanguage(settings.read(vor::settings::kMainLanguage),
+                                             QLocale::system().name().toStdString()));
 
   // The update check and the driver files join this thread when they exist; nothing waits.
   vor::BackgroundJobs background;

@@ -5,14 +5,14 @@
 
 namespace vor::option_texts {
 
-inline constexpr MessagePair kLabelIrcFrequency{"Input IRC frequency",
+inline constexpr MessagePair kLabelIrcFrequency{"Input IRC frequency for the user program",
                                                 "输入用户程序运行时的IRC频率"};
 inline constexpr MessagePair kLabelFastDownload{"Using fast download mode", "使用快速下载模式"};
 inline constexpr MessagePair kLabelLongerPowerOn{"Enable longer power-on-reset latency",
                                                  "上电复位使用较长延时"};
 inline constexpr MessagePair kLabelResetPinIo{"RESET pin used as I/O port", "复位脚用作I/O口"};
-inline constexpr MessagePair kLabelLowVoltageReset{"Enable Low-Voltage reset",
-                                                   "允许低压复位(禁止低压中断)"};
+inline constexpr MessagePair kLabelLowVoltageReset{
+    "Enable Low-Voltage reset (no Low-Voltage interrupt)", "允许低压复位(禁止低压中断)"};
 inline constexpr MessagePair kLabelLvrLevel{"LVR reset level", "低压复位电压"};
 inline constexpr MessagePair kLabelLvdLevel{"LVD detect level", "低压检测电压"};
 inline constexpr MessagePair kLabelInhibitEeprom{"Inhibit EEPROM operation under Low-Voltage",
@@ -21,17 +21,17 @@ inline constexpr MessagePair kLabelWatchdogAtPowerOn{"Hardware enable WDT after 
                                                      "上电复位时由硬件自动启动看门狗"};
 inline constexpr MessagePair kLabelWatchdogPrescaler{"Watch-Dog-Timer prescaler",
                                                      "看门狗定时器分频系数"};
-inline constexpr MessagePair kLabelOscillatorStable{"Waiting for oscillator stable",
-                                                    "等待系统振荡器稳定的时钟数"};
+inline constexpr MessagePair kLabelOscillatorStable{
+    "Clocks to wait for the oscillator to be stable", "等待系统振荡器稳定的时钟数"};
 inline constexpr MessagePair kLabelWatchdogIdleStop{"WDT stop count while MCU in idle mode",
                                                     "空闲状态时停止看门狗计数"};
 inline constexpr MessagePair kLabelP32P33{"Next time can program only when P3.2 && P3.3 are LOW",
                                           "下次冷启动时,P3.2/P3.3为0/0才可下载程序"};
 inline constexpr MessagePair kLabelP10P11{"Next time can program only when P1.0 && P1.1 are LOW",
                                           "下次冷启动时,P1.0/P1.1为0/0才可下载程序"};
-inline constexpr MessagePair kLabelOscillatorGain{"Oscillator high gain",
+inline constexpr MessagePair kLabelOscillatorGain{"Oscillator high gain (recommended above 12MHz)",
                                                   "振荡器放大增益(12M以上建议选择)"};
-inline constexpr MessagePair kLabelReset2{"RESET2 low level detect",
+inline constexpr MessagePair kLabelReset2{"Reset when the RESET2 pin is below 1.33V",
                                           "RESET2脚的电平低于1.33V时芯片复位"};
 inline constexpr MessagePair kLabelAle{"ALE pin used as P4.5", "ALE脚用作P4.5口"};
 inline constexpr MessagePair kLabelWatchdogPowerDown{"Stop WatchDog only after power-down",
@@ -41,17 +41,19 @@ inline constexpr MessagePair kLabelDoubleSpeed{"Enable 6T(double-speed) mode",
 inline constexpr MessagePair kLabelReduceGain{"Reduce gain of the crystal oscillator",
                                               "降低振荡器的放大增益"};
 inline constexpr MessagePair kLabelXram{"Enable internal XRAM", "内部扩展RAM可用"};
-inline constexpr MessagePair kLabelResetCode{"Add a reset code in front of ID",
-                                             "在程序区的结束处添加重要测试参数(包括BandGap电压,"
-                                             "32K掉电唤醒定时器频率,24M和11.0592M内部IRC设定参数)"};
+inline constexpr MessagePair kLabelResetCode{
+    "Add test parameters at the end of code area (BandGap voltage, 32K power-down wake-up timer "
+    "frequency, 24M and 11.0592M IRC settings)",
+    "在程序区的结束处添加重要测试参数(包括BandGap电压,"
+    "32K掉电唤醒定时器频率,24M和11.0592M内部IRC设定参数)"};
 inline constexpr MessagePair kLabelAddId{"Add MCU ID at the end of code area",
                                          "在代码区的最后添加ID号"};
 inline constexpr MessagePair kLabelClockSource{
-    "Select system clock source(External /Internal oscillator)",
+    "Use the internal IRC clock (unchecked: external oscillator)",
     "选择使用内部IRC时钟(不选为外部时钟)"};
-inline constexpr MessagePair kLabelFill00{"Fill all EEPROM with 00",
+inline constexpr MessagePair kLabelFill00{"Fill all EEPROM with 00 this time",
                                           "本次将EEPROM区域全部填充为00"};
-inline constexpr MessagePair kLabelFillFF{"Fill all EEPROM with FF",
+inline constexpr MessagePair kLabelFillFF{"Fill all EEPROM with FF this time",
                                           "本次将EEPROM区域全部填充为FF"};
 inline constexpr MessagePair kLabelCpuCore{"Select CPU-Core supply level",
                                            "选择CPU-Core最高工作电压"};
@@ -313,9 +315,9 @@ inline constexpr MessagePair kTipEpwm{
     "不选 : 芯片复位后相关端口为准双向口模式\r\n  相关端口 : P0.6/P0.7/P1.6/P1.7/P2.1/P2.2\r\n     "
     "        P2.3/P2.7/P3.7/P4.2/P4.4/P4.5"};
 inline constexpr MessagePair kTipUserEeprom{"Set user EEPROM size", "设置用户EEPROM大小"};
-inline constexpr MessagePair kLabelPinSignalP31{"P3.1 pin singal source",
+inline constexpr MessagePair kLabelPinSignalP31{"P3.1 pin outputs the input level of P3.0",
                                                 "P3.1脚是否直通输出P3.0脚的输入电平"};
-inline constexpr MessagePair kLabelPinSignalTxd{"TxD pin singal source",
+inline constexpr MessagePair kLabelPinSignalTxd{"TxD pin outputs the input level of RxD",
                                                 "TxD脚是否直通输出RxD脚的输入电平"};
 inline constexpr MessagePair kLabelUartSwitchShort{
     "Switch UART1 [RxD,TxD] from [P3.0,P3.1] to [P3.6,P3.7]",
@@ -323,9 +325,9 @@ inline constexpr MessagePair kLabelUartSwitchShort{
 inline constexpr MessagePair kLabelUartSwitchLong{
     "Switch UART1 [RxD,TxD] from [P3.0,P3.1] to [P3.6,P3.7], P3.7 output P3.6's level",
     "串口1数据线[RxD,TxD]从[P3.0,P3.1]切换到[P3.6,P3.7],P3.7脚输出P3.6脚的输入电平"};
-// Family number 43: the short English text, the long Chinese one.
+// Family number 43: the long text (the short one leaves out what P3.7 then outputs).
 inline constexpr MessagePair kLabelUartSwitchShortEn{
-    "Switch UART1 [RxD,TxD] from [P3.0,P3.1] to [P3.6,P3.7]",
+    "Switch UART1 [RxD,TxD] from [P3.0,P3.1] to [P3.6,P3.7], P3.7 output P3.6's level",
     "串口1数据线[RxD,TxD]从[P3.0,P3.1]切换到[P3.6,P3.7],P3.7脚输出P3.6脚的输入电平"};
 inline constexpr MessagePair kTipUartSwitchShortEn{
     "Switch UART1 [RxD,TxD] from [P3.0,P3.1] to [P3.6,P3.7]\r\n  Choice    : Enable switch's "
@@ -333,21 +335,21 @@ inline constexpr MessagePair kTipUartSwitchShortEn{
     "串口1从[RxD/P3.0,TxD/P3.1]切换到[RxD/P3.6,TxD/P3.7]\r\nTxD/P3.7脚是否直通输出RxD/"
     "P3.6脚的输入电平\r\n  选择 : 使能串口切换,且TxD/P3.7脚直通输出RxD/P3.6脚的输入电平\r\n  不选 "
     ": 串口1不切换,TxD/P3.7为独立IO"};
-inline constexpr MessagePair kLabelPinStateP33{"P3.3 power-on reset state",
+inline constexpr MessagePair kLabelPinStateP33{"P3.3 LOW after power-on reset (unchecked: HIGH)",
                                                "P3.3脚上电复位后为低电平(不选为高电平)"};
 inline constexpr MessagePair kTipPinStateP33{
     "P3.3 power-on reset state\r\n  Choice    : P3.3 output LOW after power-on reset\r\n  "
     "No-Choice : P3.3 output HIGH after power-on reset",
     "定义P3.3脚在上电复位后的电平\r\n  选择 : 上电复位后,P3.3输出低电平\r\n  不选 : "
     "上电复位后,P3.3输出高电平"};
-inline constexpr MessagePair kLabelPinStateP10{"P1.0 power-on reset state",
+inline constexpr MessagePair kLabelPinStateP10{"P1.0 LOW after power-on reset (unchecked: HIGH)",
                                                "P1.0脚上电复位后为低电平(不选为高电平)"};
 inline constexpr MessagePair kTipPinStateP10{
     "P1.0 power-on reset state\r\n  Choice    : P1.0 output LOW after power-on reset\r\n  "
     "No-Choice : P1.0 output HIGH after power-on reset",
     "定义P1.0脚在上电复位后的电平\r\n  选择 : 上电复位后,P1.0输出低电平\r\n  不选 : "
     "上电复位后,P1.0输出高电平"};
-inline constexpr MessagePair kLabelPinStateP20{"P2.0 power-on reset state",
+inline constexpr MessagePair kLabelPinStateP20{"P2.0 LOW after power-on reset (unchecked: HIGH)",
                                                "P2.0脚上电复位后为低电平(不选为高电平)"};
 inline constexpr MessagePair kTipPinStateP20{
     "P2.0 power-on reset state\r\n  Choice    : P2.0 output LOW after power-on reset\r\n  "

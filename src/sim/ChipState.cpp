@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "sim/Sha256.h"
+#include "support/AtomicFile.h"
 #include "support/Json.h"
 
 namespace vor::sim {
@@ -126,27 +127,10 @@ std::string chipStateJson(const SimulatedChip& chip, const SessionRecord& s) {
 }
 
 bool writeFileAtomically(const std::string& path, const std::string& text, std::string* error) {
-  std::string tmp = path + ".tmp" + std::to_string(::getpid());
-  std::FILE* f = std::fopen(tmp.c_str(), "wb");
-  auto fail = [&](const char* what) {
-    if (error) *error = std::string(what) + " \"" + tmp + "\": " + std::strerror(errno);
-    return false;
-  };
-  if (!f) return fail("cannot create");
-  bool ok =
-      std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fputc('\n', f) != EOF;
-  ok = std::fflush(f) == 0 && ok;
-  if (std::fclose(f) != 0 || !ok) {
-    std::remove(tmp.c_str());
-    return fail("cannot write");
-  }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-    int e = errno;
-    std::remove(tmp.c_str());
-    if (error) *error = "cannot rename \"" + tmp + "\" to \"" + path + "\": " + std::strerror(e);
-    return false;
-  }
-  return true;
+  AtomicWriteError failed;
+  if (atomicWriteFile(path, text + '\n', &failed)) return true;
+  if (error) *error = failed.message;
+  return false;
 }
 
 }  // namespace vor::sim

@@ -92,7 +92,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(l->optionTabs->tabBar()->tabData(l->optionTabs->currentIndex()).toInt(),
              option_pages::kHardwareOptions);
     QCOMPARE(w.right()->bufferTabs->tabBar()->tabData(w.right()->bufferTabs->currentIndex()),
-             QVariant(buffer_pages::kSelection));
+             QVariant(buffer_pages::kCode));
     QVERIFY(f.log().contains(textOf(aboutText(*w.currentModel(), Language::English))));
     QVERIFY(l->stop->isEnabled() == false);
     QVERIFY(l->download->isEnabled());
@@ -274,8 +274,8 @@ class MainWindowTest : public QObject {
     QCOMPARE(w.left()->download->text(), QStringLiteral("Download/Program"));
     QCOMPARE(w.left()->repeatDelay->currentText(), QStringLiteral("7 secs"));
     QCOMPARE(w.left()->pins->currentIndex(), 2);
-    // Not stored: a new window starts from the locale again.
-    QVERIFY(!QSettings(f.iniPath(), QSettings::IniFormat).allKeys().join(',').contains("Lang"));
+    // The choice is kept for the next start.
+    QCOMPARE(f.settings->read(settings::kMainLanguage), static_cast<int>(Language::English));
   }
 
   void downloadNeedsDataButCheckDoesNot() {

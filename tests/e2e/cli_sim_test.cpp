@@ -130,7 +130,7 @@ TEST(CliAgainstSimulator, OptionFromTheCommandLineReachesTheChip) {
   OptionModel om = optionModelOf(*model);
   const OptionItem* gain = nullptr;
   for (const OptionItem* item : itemsFor(om))
-    if (std::string(item->label.en) == "Oscillator high gain") gain = item;
+    if (std::string(item->label.en).starts_with("Oscillator high gain")) gain = item;
   ASSERT_NE(gain, nullptr);
   std::string state = ::testing::TempDir() + "e2e_state.json";
   std::remove(state.c_str());

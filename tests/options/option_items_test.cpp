@@ -153,19 +153,25 @@ TEST(OptionItems, PolarityOfListsAndBoxes) {
 
 TEST(OptionItems, FamilyDependentRows) {
   // Pin state and pin signal rows name the family's pins.
-  EXPECT_EQ(find(model(35), OptionItemId::PinState)->label.en, "P3.3 power-on reset state");
+  EXPECT_EQ(find(model(35), OptionItemId::PinState)->label.en,
+            "P3.3 LOW after power-on reset (unchecked: HIGH)");
   EXPECT_EQ(find(model(41), OptionItemId::PinState)->label.zh,
             "P3.3脚上电复位后为低电平(不选为高电平)");
-  EXPECT_EQ(find(model(42), OptionItemId::PinState)->label.en, "P1.0 power-on reset state");
-  EXPECT_EQ(find(model(47), OptionItemId::PinState)->label.en, "P2.0 power-on reset state");
-  EXPECT_EQ(find(model(35), OptionItemId::PinSignal)->label.en, "P3.1 pin singal source");
+  EXPECT_EQ(find(model(42), OptionItemId::PinState)->label.en,
+            "P1.0 LOW after power-on reset (unchecked: HIGH)");
+  EXPECT_EQ(find(model(47), OptionItemId::PinState)->label.en,
+            "P2.0 LOW after power-on reset (unchecked: HIGH)");
+  EXPECT_EQ(find(model(35), OptionItemId::PinSignal)->label.en,
+            "P3.1 pin outputs the input level of P3.0");
   EXPECT_EQ(find(model(35), OptionItemId::PushPull)->label.en, "P3.1 pin as PUSH-PULL mode");
   EXPECT_EQ(find(model(36), OptionItemId::PushPull)->label.en, "P3.7 pin as PUSH-PULL mode");
   const auto* signal42 = find(model(42), OptionItemId::PinSignal);
   const auto* signal43 = find(model(43), OptionItemId::PinSignal);
   EXPECT_EQ(signal42->label.en, "Switch UART1 [RxD,TxD] from [P3.0,P3.1] to [P3.6,P3.7]");
   EXPECT_EQ(signal42->label.zh, "串口1数据线[RxD,TxD]从[P3.0,P3.1]切换到[P3.6,P3.7]");
-  EXPECT_EQ(signal43->label.en, signal42->label.en);
+  // Family 43 switches with the level pass-through in both languages.
+  EXPECT_EQ(signal43->label.en,
+            "Switch UART1 [RxD,TxD] from [P3.0,P3.1] to [P3.6,P3.7], P3.7 output P3.6's level");
   EXPECT_EQ(signal43->label.zh,
             "串口1数据线[RxD,TxD]从[P3.0,P3.1]切换到[P3.6,P3.7],P3.7脚输出P3.6脚的输入电平");
   OptionModel other42 = model(42);

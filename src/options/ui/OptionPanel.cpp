@@ -231,19 +231,34 @@ void OptionPanel::applyTexts() {
 }
 
 // Rows at the offsets of their geometry. A label or list whose text does not fit its place
-// widens, and the list beside the label moves right, so no text is cut off in a larger font.
+// widens, and the list beside the label moves right, so no text is cut off in a larger font;
+// a label that wraps to more lines than its row holds grows, and the rows below move down.
 void OptionPanel::placeRows() {
   const auto items = this->items();
   const RowPlacement placement = vor::placeRows(items, model_);
   int right = kRowsTop + kSeparatorWidth;
+  int shift = 0;  // what the grown labels above add
+  int separatorShift = -1;
   for (size_t i = 0; i < rows_.size(); ++i) {
     Row& row = rows_[i];
     const RowGeometry g = rowGeometry(*row.item, model_);
-    const int top = placement.tops[i];
+    if (separatorShift < 0 && placement.separatorTop >= 0 &&
+        placement.tops[i] > placement.separatorTop) {
+      separatorShift = shift;
+    }
+    const int top = placement.tops[i] + shift;
     row.label->setWordWrap(g.labelWraps);
     const int labelWidth =
         g.labelWraps ? g.label.width : std::max(g.label.width, row.label->sizeHint().width());
-    row.label->setGeometry(g.label.x, top, labelWidth, g.label.height);
+    int labelHeight = g.label.height;
+    if (g.labelWraps) {
+      const int needed = row.label->heightForWidth(labelWidth);
+      if (needed > labelHeight) {
+        shift += needed - labelHeight;
+        labelHeight = needed;
+      }
+    }
+    row.label->setGeometry(g.label.x, top, labelWidth, labelHeight);
     int x = g.control.x;
     if (g.label.x < g.control.x) x = std::max(x, g.label.x + labelWidth + kLabelGap);
     const int controlWidth = row.item->kind == ItemKind::Check
@@ -259,11 +274,12 @@ void OptionPanel::placeRows() {
     }
   }
   if (placement.separatorTop >= 0) {
-    separator_->setGeometry(kRowsTop, placement.separatorTop, kSeparatorWidth, 2);
+    const int top = placement.separatorTop + (separatorShift < 0 ? shift : separatorShift);
+    separator_->setGeometry(kRowsTop, top, kSeparatorWidth, 2);
     separator_->show();
   }
   const int width = std::max(right + kRowsTop, scroll_->viewport()->width());
-  content_->resize(width, placement.bottom + kRowsTop);
+  content_->resize(width, placement.bottom + shift + kRowsTop);
 }
 
 bool OptionPanel::eventFilter(QObject* watched, QEvent* event) {

@@ -586,7 +586,8 @@ class OptionPanelTest : public QObject {
   void labelsTooltipsAndLanguage() {
     OptionPanel& panel = panelFor(record(35));
     QCOMPARE(panel.label(Id::FastDownload)->text(), QStringLiteral("Using fast download mode"));
-    QCOMPARE(panel.label(Id::PinState)->text(), QStringLiteral("P3.3 power-on reset state"));
+    QCOMPARE(panel.label(Id::PinState)->text(),
+             QStringLiteral("P3.3 LOW after power-on reset (unchecked: HIGH)"));
     QCOMPARE(panel.label(Id::LevelList)->text(), QStringLiteral("LVD detect level"));
     QVERIFY(panel.control(Id::FastDownload)->toolTip().startsWith("Whether to use the faster"));
     QCOMPARE(panel.label(Id::FastDownload)->toolTip(), panel.control(Id::FastDownload)->toolTip());
