@@ -7,10 +7,33 @@ namespace vor {
 
 namespace {
 const QString kSimulate = QStringLiteral("--simulate");
+
+// What follows the usage line.
+constexpr MessagePair kHelp{
+    "  CODEFILE            an Intel HEX (.hex, .ihx) or binary code file: it is loaded and a\n"
+    "                      download starts at once, so an IDE can start the programmer with\n"
+    "                      the file it has just built (power the chip on when the log asks)\n"
+    "  --simulate [MODEL]  adds a simulated chip (the default model when none is named) on a\n"
+    "                      pseudo-terminal to the port list, to try everything without hardware\n"
+    "  -h, --help          this text\n\n"
+    "In the window, Ctrl+Shift+D opens the debug console.\n",
+    "  CODEFILE            Intel HEX (.hex, .ihx) 或二进制程序文件: 启动时装载并立即开始下载,\n"
+    "                      集成开发环境编译后可直接用刚生成的文件启动本程序 "
+    "(按日志提示给芯片上电)\n"
+    "  --simulate [MODEL]  在伪终端上提供一个模拟芯片 (未指定型号时为默认型号) 并加入串口列表,\n"
+    "                      无需硬件即可试用所有功能\n"
+    "  -h, --help          显示本说明\n\n"
+    "在窗口中按 Ctrl+Shift+D 打开调试控制台。\n"};
 }  // namespace
 
 QString guiUsage() {
   return QStringLiteral("Usage: vorisp-gui [--simulate [MODEL]] [CODEFILE]");
+}
+
+QString guiHelp(Language lang) {
+  const std::string_view text = kHelp.in(lang);
+  return guiUsage() + QStringLiteral("\n\n") +
+         QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 void offerSimulatedChip(MainWindow& window, const std::string& device, const ModelRecord& model) {
@@ -41,6 +64,10 @@ GuiArguments parseGuiArguments(const QStringList& args, const ModelTable& table)
           ++i;
         }
       }
+      continue;
+    }
+    if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+      out.help = true;
       continue;
     }
     if (arg.startsWith(QLatin1String("--"))) {

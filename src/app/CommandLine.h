@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include "model/ModelTable.h"
+#include "support/MessagePair.h"
 
 namespace vor {
 
@@ -17,6 +18,7 @@ class MainWindow;
 struct GuiArguments {
   QString codeFile;
   bool simulate = false;
+  bool help = false;                            // -h or --help: print guiHelp() and end
   const ModelRecord* simulatedModel = nullptr;  // with simulate: the chip to simulate
   QString error;                                // not empty: the command line is wrong
 };
@@ -32,5 +34,7 @@ void offerSimulatedChip(MainWindow& window, const std::string& device, const Mod
 
 // "Usage: ..." for the error message.
 QString guiUsage();
+// The text of --help: the usage, what a code file on the command line does, the options.
+QString guiHelp(Language lang);
 
 }  // namespace vor

@@ -55,7 +55,8 @@ struct DownloadWorker::Job {
   bool awaitNextSnapshot() {
     sinks.post(WorkerEvent::of(WorkerEvent::Kind::NextSnapshot));
     std::unique_lock<std::mutex> lock(nextMutex);
-    nextReady.wait(lock, [this] { return next.has_value() || session->runFlag().stopRequested(); });
+    nextReady.wait(
+        lock, [this] { return next.has_value() || refused || session->runFlag().stopRequested(); });
     if (!next) return false;
     session->replaceSettings(std::move(*next));
     next.reset();
@@ -76,6 +77,15 @@ struct DownloadWorker::Job {
     WorkerEvent e = WorkerEvent::of(WorkerEvent::Kind::WaitingHint);
     e.text = std::string(hint.in(settings.language));
     sinks.post(std::move(e));
+  }
+
+  // On the interface thread: the window refused the next chip's files; the run ends.
+  void refuseNext() {
+    {
+      std::lock_guard<std::mutex> lock(nextMutex);
+      refused = true;
+    }
+    nextReady.notify_all();
   }
 
   // The loop counts a session only when its trim was within the tolerance.
@@ -109,6 +119,7 @@ struct DownloadWorker::Job {
   std::mutex nextMutex;
   std::condition_variable nextReady;
   std::optional<DownloadSettings> next;
+  bool refused = false;
   int delayChoice = 0;
 };
 
@@ -153,6 +164,7 @@ bool DownloadWorker::start(MainWindow& window, Operation operation) {
     return false;
   }
   DownloadSettings settings = window.downloadSettings(operation);
+  if (!window.acceptDamagedImage(operation)) return false;
   settings.port = port.devicePath;
   QProgressBar* bar = window.right()->progress;
   bar->setRange(0, kProgressMaximum);
@@ -232,7 +244,11 @@ void DownloadWorker::apply(const WorkerEvent& event) {
       if (!closing_ && job_) {
         DownloadSettings next = window_->downloadSettings(job_->settings.operation);
         next.port = job_->settings.port;
-        job_->provideSnapshot(std::move(next));
+        if (window_->acceptDamagedImage(job_->settings.operation)) {
+          job_->provideSnapshot(std::move(next));
+        } else {
+          job_->refuseNext();
+        }
       }
       break;
     case Kind::Done:

@@ -17,6 +17,7 @@
 #include <QTabWidget>
 
 #include "app/BufferPage.h"
+#include "app/DebugConsoleWindow.h"
 #include "app/DialogFont.h"
 #include "app/DownloadRunner.h"
 #include "app/LeftColumn.h"
@@ -26,6 +27,7 @@
 #include "app/ModelCombo.h"
 #include "app/PortSelector.h"
 #include "app/QtText.h"
+#include "app/RecentFiles.h"
 #include "app/ResultBanner.h"
 #include "app/RightPart.h"
 #include "app/SettingsStore.h"
@@ -89,6 +91,9 @@ MainWindow::MainWindow(SettingsStore& settings, UserPrompts& prompts, const Mode
   setAttribute(Qt::WA_AlwaysShowToolTips);  // also while another window is active
   setMinimumSize(330, 500);
   menus_ = new MainMenus(this);
+  recentFiles_ = new RecentFilesMenu(menuBar(), settings_, prompts_, this);
+  recentFiles_->setBusyCheck([this] { return busy_; });
+  console_ = new DebugConsoleWindow(this);
   auto* central = new QWidget(this);
   left_ = new LeftColumn(models_, central);
   right_ = new RightPart(central);
@@ -101,7 +106,7 @@ MainWindow::MainWindow(SettingsStore& settings, UserPrompts& prompts, const Mode
   buildPages();
   connectControls();
   buildStatusLine();
-  watchTimer_.setInterval(1000);
+  watchTimer_.setInterval(kWatchIntervalMs);
   connect(&watchTimer_, &QTimer::timeout, this, &MainWindow::watchTick);
   restoreSettings();
   applyLanguage();
@@ -210,12 +215,16 @@ void MainWindow::connectControls() {
   connect(r->beep, &QCheckBox::clicked, this,
           [this](bool on) { settings_.write(s::kMainSoundTip, on ? 1 : 0); });
   connect(r->reset, &QPushButton::clicked, this, &MainWindow::resetCounter);
-  connect(r->pathField, &QLineEdit::returnPressed, this, [this] {
-    if (!debugMode_) return;
-    const QString line = right_->pathField->text();
-    right_->pathField->clear();
-    runDebugCommand(line);
+  connect(console_, &DebugConsoleWindow::commandEntered, this, &MainWindow::runDebugCommand);
+  connect(console_, &DebugConsoleWindow::closedByUser, this, [this] {
+    // Debug mode cannot change during a download: the console stays until it has ended.
+    if (busy_) {
+      console_->show();
+    } else if (debugMode_) {
+      toggleDebugMode();
+    }
   });
+  connect(recentFiles_, &RecentFilesMenu::openRequested, this, &MainWindow::openCodeFile);
 
   for (BufferPage* page : {codePage_, eepromPage_}) {
     connect(page->view, &HexEdit::changed, this, [this, page] { viewEdited(page); });
@@ -280,6 +289,11 @@ const ModelRecord* MainWindow::currentModel() const {
 }
 
 void MainWindow::setPassTimes(int count) {
+  // Saved at once and flushed: a program that is killed must not lose the count.
+  if (count != settings_.read(s::kMainPassTimes)) {
+    settings_.write(s::kMainPassTimes, count);
+    settings_.sync();
+  }
   passTimes_ = count;
   right_->passValue->setText(QString::number(count));
   refreshStatus();
@@ -322,6 +336,8 @@ void MainWindow::applyLanguage() {
   setWindowTitle(uiText(formatPrintf(t::kTitle.in(lang), VOR_VERSION)));
   menus_->applyTexts();
   menus_->showLanguage(lang);
+  recentFiles_->applyTexts();
+  console_->applyTexts();
   left_->applyTexts();
   right_->applyTexts();
   codePage_->applyTexts();

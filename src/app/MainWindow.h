@@ -15,6 +15,7 @@
 #include "app/RunSummary.h"
 #include "engine/DownloadSettings.h"
 #include "engine/LogSink.h"
+#include "image/FileWatch.h"
 #include "image/ImageLoader.h"
 #include "model/ModelTable.h"
 #include "model/SizeChoice.h"
@@ -24,11 +25,13 @@ class QMimeData;
 namespace vor {
 
 class BufferPage;
+class DebugConsoleWindow;
 class DownloadRunner;
 class LeftColumn;
 class MainMenus;
 class OptionPanel;
 class PortSelector;
+class RecentFilesMenu;
 class RightPart;
 class SettingsStore;
 class StatusLine;
@@ -74,6 +77,12 @@ class MainWindow : public QMainWindow {
   bool dropFiles(const QMimeData* dropped);
   // Main_PassTimes, Main_LastProjectPath, Main_LastCodePath; also done on destruction.
   void saveExitSettings();
+  // After the snapshot of a download: a buffer filled from a HEX file with a damaged record is
+  // downloaded only when the user says so (asked, default No); repeat mode refuses it with a log
+  // line. Check MCU writes nothing and is not asked about.
+  bool acceptDamagedImage(Operation operation);
+  DebugConsoleWindow* debugConsole() const { return console_; }
+  RecentFilesMenu* recentFiles() const { return recentFiles_; }
 
   // --- what the download worker reads and asks for, on this thread ---
   // The snapshot of one download: model, baud limits, option record and frequency from the
@@ -170,6 +179,9 @@ class MainWindow : public QMainWindow {
   // EEPROM area in that value; nothing empties it.
   void fillEepromArea(std::optional<uint8_t> value);
   void watchTick();
+  // Both files reloaded silently, their messages shown and their damage noted.
+  void reloadBuffers();
+  void noteDamage(const LoadResult& result, bool code, bool eeprom);
   DataBuffer& bufferOf(BufferPage* page);
   // MainWindowDownload.cpp
   void stopDownload();
@@ -213,7 +225,16 @@ class MainWindow : public QMainWindow {
   bool ageNoticeShown_ = false;  // the window lives as long as the program: once per run
 
   QTimer watchTimer_;
-  int64_t watchedTime_ = 0;
+  WatchState watch_;
+  // The HEX file each buffer (code, EEPROM) was last loaded from when one of its records failed
+  // its check; it counts while the buffer still holds that file.
+  struct Damage {
+    std::string path;
+    size_t line = 0;
+  };
+  std::array<Damage, 2> damage_;
+  DebugConsoleWindow* console_ = nullptr;
+  RecentFilesMenu* recentFiles_ = nullptr;
 };
 
 }  // namespace vor

@@ -1,6 +1,8 @@
 // The code and EEPROM buffers on the window's side: start-address fields, open dialogs,
 // loading with its messages, the hex views and their displays, fill, clear, save and the
 // watch of the code file.
+#include <chrono>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
@@ -10,17 +12,20 @@
 
 #include "app/BufferPage.h"
 #include "app/FillDialog.h"
+#include "app/InputTexts.h"
 #include "app/LeftColumn.h"
 #include "app/MainTexts.h"
 #include "app/MainWindow.h"
 #include "app/PathCompaction.h"
 #include "app/QtText.h"
+#include "app/RecentFiles.h"
 #include "app/RightPart.h"
 #include "app/SettingsStore.h"
 #include "app/TabTables.h"
 #include "app/UserPrompts.h"
 #include "image/FileWatch.h"
 #include "image/ImageTexts.h"
+#include "support/Format.h"
 #include "support/ui/HexEdit.h"
 
 namespace vor {
@@ -100,6 +105,7 @@ void MainWindow::loadCode(bool silent) {
   // A file that cannot be read is forgotten, with the folder the next dialog starts in.
   if (!result.loaded) lastCodePath_.clear();
   showMessages(result);
+  noteDamage(result, true, false);
   showCodePath();
 }
 
@@ -110,6 +116,7 @@ void MainWindow::loadEeprom(bool silent) {
       LoadEepromFile(buffers_.eeprom, path, areaLimits(), bufferSettings(), silent);
   if (!result.loaded) lastDataPath_.clear();
   showMessages(result);
+  noteDamage(result, false, true);
 }
 
 void MainWindow::pushToView(BufferPage* page, const DataBuffer& buffer) {
@@ -149,7 +156,7 @@ void MainWindow::chooseCodeFile() {
     }
   }
   const QString path = prompts_.openFile(this, uiText(image_texts::kOpenCodeTitle),
-                                         image_texts::kOpenCodeFilter, qs(lastCodePath_));
+                                         input_texts::kOpenCodeFilter, qs(lastCodePath_));
   if (!path.isEmpty()) openCodeFile(path);
 }
 
@@ -161,8 +168,9 @@ void MainWindow::openCodeFile(const QString& path) {
   buffers_.code.sourcePath = path.toStdString();
   lastCodePath_ = buffers_.code.sourcePath;
   loadCode(false);
+  recentFiles_->add(buffers_.code.sourcePath);  // empty when it failed
   refreshViews();
-  watchedTime_ = fileWriteTime(buffers_.code.sourcePath);
+  watch_ = watchStateOf(buffers_.code.sourcePath);
   const bool watching = left_->listenModify->isChecked();
   settings_.write(s::kMainListenModify, watching ? 1 : 0);
   if (watching) watchTimer_.start();
@@ -171,7 +179,7 @@ void MainWindow::openCodeFile(const QString& path) {
 
 void MainWindow::chooseEepromFile() {
   const QString path = prompts_.openFile(this, uiText(image_texts::kOpenEepromTitle),
-                                         image_texts::kOpenEepromFilter, qs(lastDataPath_));
+                                         input_texts::kOpenEepromFilter, qs(lastDataPath_));
   if (!path.isEmpty()) openEepromFile(path);
 }
 
@@ -187,7 +195,7 @@ void MainWindow::openEepromFile(const QString& path) {
 void MainWindow::setFillByte(uint8_t fill) {
   if (fill == fill_) return;
   fill_ = fill;
-  showMessages(reloadFiles(buffers_, areaLimits(), bufferSettings()));
+  reloadBuffers();
   refreshViews();
 }
 
@@ -236,7 +244,6 @@ void MainWindow::saveBuffer(BufferPage* page) {
 }
 
 void MainWindow::showCodePath() {
-  if (debugMode_) return;  // the field is the debug console now
   QLineEdit* field = right_->pathField;
   const std::string& path = buffers_.code.sourcePath;
   const QFontMetrics metrics(field->font());
@@ -250,7 +257,7 @@ void MainWindow::showCodePath() {
 void MainWindow::listenModifyToggled(bool on) {
   settings_.write(s::kMainListenModify, on ? 1 : 0);
   if (on) {
-    watchedTime_ = fileWriteTime(buffers_.code.sourcePath);
+    watch_ = watchStateOf(buffers_.code.sourcePath);
     watchTimer_.start();
   } else {
     watchTimer_.stop();
@@ -258,14 +265,60 @@ void MainWindow::listenModifyToggled(bool on) {
 }
 
 void MainWindow::watchTick() {
-  if (buffers_.code.sourcePath.empty()) return;
-  const WatchStep step =
-      vor::watchTick(watchedTime_, fileWriteTime(buffers_.code.sourcePath), busy_);
-  watchedTime_ = step.recorded;
+  const std::string path = buffers_.code.sourcePath;
+  if (path.empty()) return;
+  const int64_t nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
+  const WatchStep step = vor::watchTick(watch_, fileStamp(path), nowMs, busy_,
+                                        [&path] { return fileParsesWhole(path); });
+  // While a change settles the file is looked at more often, so the download follows soon.
+  if (watchTimer_.interval() != step.nextTickMs) watchTimer_.setInterval(step.nextTickMs);
+  if (step.incomplete) {
+    appendLog(formatPair(input_texts::kWatchIncomplete, path.c_str()).in(currentLanguage()));
+  }
   if (!step.reloadAndDownload) return;
-  showMessages(reloadFiles(buffers_, areaLimits(), bufferSettings()));
+  reloadBuffers();
   refreshViews();
   startDownload(Operation::Download, true);
+}
+
+void MainWindow::reloadBuffers() {
+  const LoadResult result = reloadFiles(buffers_, areaLimits(), bufferSettings());
+  showMessages(result);
+  noteDamage(result, true, true);
+}
+
+void MainWindow::noteDamage(const LoadResult& result, bool code, bool eeprom) {
+  const std::array<bool, 2> loaded{code, eeprom};
+  const std::array<const std::string*, 2> sources{&buffers_.code.sourcePath,
+                                                  &buffers_.eeprom.sourcePath};
+  for (size_t i = 0; i < 2; ++i) {
+    if (!loaded[i]) continue;
+    const bool hit = !result.damagedPath.empty() && result.damagedPath == *sources[i];
+    damage_[i] = hit ? Damage{result.damagedPath, result.damagedLine} : Damage{};
+  }
+}
+
+bool MainWindow::acceptDamagedImage(Operation operation) {
+  if (operation == Operation::CheckOnly) return true;
+  const std::array<const DataBuffer*, 2> buffers{&buffers_.code, &buffers_.eeprom};
+  for (size_t i = 0; i < 2; ++i) {
+    const Damage& d = damage_[i];
+    // A buffer cleared, refilled or loaded from another file since no longer holds it.
+    if (d.path.empty() || d.path != buffers[i]->sourcePath || buffers[i]->empty()) continue;
+    const auto line = static_cast<unsigned>(d.line);
+    if (operation == Operation::RepeatedDownload) {
+      appendLog(
+          formatPair(input_texts::kDamagedRefused, d.path.c_str(), line).in(currentLanguage()));
+      return false;
+    }
+    const QString question = uiText(
+        formatPair(input_texts::kDamagedQuestion, d.path.c_str(), line).in(currentLanguage()));
+    // One answer covers both buffers.
+    return prompts_.askDefaultNo(this, uiText(input_texts::kDamagedCaption), question);
+  }
+  return true;
 }
 
 }  // namespace vor

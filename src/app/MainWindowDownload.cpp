@@ -9,6 +9,7 @@
 
 #include "app/BufferPage.h"
 #include "app/DebugConsole.h"
+#include "app/DebugConsoleWindow.h"
 #include "app/DownloadRunner.h"
 #include "app/LeftColumn.h"
 #include "app/MainTexts.h"
@@ -148,7 +149,7 @@ DownloadSettings MainWindow::downloadSettings(Operation operation) {
   s.targetFrequencyHz = panel.targetFrequencyHz;
   s.assumeDefaultClock();
   if (left_->autoReload->isChecked()) {
-    showMessages(reloadFiles(buffers_, areaLimits(), bufferSettings()));
+    reloadBuffers();
     refreshViews();
   }
   s.codeImage = joinDownloadImage(buffers_.code.bytes, buffers_.eeprom.bytes, row->codeSize, fill_);
@@ -174,24 +175,23 @@ void MainWindow::showNotice(NoticeSink::Icon icon, std::string_view caption,
 void MainWindow::toggleDebugMode() {
   if (busy_) return;
   debugMode_ = !debugMode_;
-  QLineEdit* field = right_->pathField;
   if (debugMode_) {
     appendLog(kDebugOn);
-    field->setReadOnly(false);
-    field->clear();
-    field->setToolTip(QString());
-    field->setFocus();
+    console_->show();
+    console_->raise();
+    console_->activateWindow();
+    console_->input()->setFocus();
     QApplication::beep();
   } else {
     appendLog(kDebugOff);
-    field->setReadOnly(true);
-    showCodePath();
+    console_->hide();
   }
 }
 
 void MainWindow::runDebugCommand(const QString& line) {
   const std::string output = vor::runDebugCommand(line.toStdString(), debug_);
   if (!output.empty()) appendLog(output);
+  console_->showOutput(line, qs(output));
 }
 
 }  // namespace vor

@@ -1,8 +1,10 @@
 #include "app/PortSelector.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QSignalBlocker>
 
+#include "app/InputTexts.h"
 #include "app/QtText.h"
 #include "app/SettingsStore.h"
 
@@ -14,7 +16,16 @@ PortSelector::PortSelector(QComboBox* combo, SettingsStore& settings, QObject* p
       settings_(settings),
       source_([] { return listSerialPorts(); }),
       usbLinks_([] { return 0; }) {
+  combo_->setEditable(true);
+  // Enter on a typed path uses it as it is; it never becomes an entry of the list.
+  combo_->setInsertPolicy(QComboBox::NoInsert);
+  combo_->setToolTip(uiText(input_texts::kPortTip));
+  connect(combo_->lineEdit(), &QLineEdit::textEdited, this,
+          [this](const QString& text) { typed_ = text.trimmed(); });
   connect(combo_, &QComboBox::activated, this, [this](int index) {
+    // An entry chosen from the list, or Enter on text that names one.
+    if (combo_->currentText() != combo_->itemText(index)) return;
+    typed_.clear();
     if (index != simulatedIndex()) settings_.write(settings::kMainComx, index);
   });
   timer_.setInterval(kRescanIntervalMs);
@@ -38,6 +49,11 @@ void PortSelector::scan() {
   const QSignalBlocker block(combo_);
   combo_->clear();
   for (const std::string& label : choice.labels) combo_->addItem(qs(label));
+  if (!typed_.isEmpty()) {
+    // The list is fresh; the typed path stays what the worker uses.
+    combo_->setEditText(typed_);
+    return;
+  }
   if (simulated_) {
     combo_->setCurrentIndex(simulatedIndex());
     return;

@@ -1,13 +1,16 @@
 #pragma once
 // The port list of the main window: scans at start-up, on "Scan" and whenever the set of
 // serial devices changes (a rescan timer stands in for hot-plug notifications), selects by the
-// rules of choosePorts and keeps Main_COMx up to date.
+// rules of choosePorts and keeps Main_COMx up to date. The box also takes a typed device path
+// (/dev/serial/by-id/..., which stays the same whichever USB socket the cable is in); a typed
+// path outlives rescans until an entry of the list is chosen.
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <QObject>
+#include <QString>
 #include <QTimer>
 
 #include "app/PortChoice.h"
@@ -44,8 +47,10 @@ class PortSelector : public QObject {
   // Rescans when the devices differ from the last scan.
   void poll();
 
-  // The selected entry's text; empty when the list is empty.
+  // The selected entry's text or the typed path; empty when there is neither.
   std::string selectedLabel() const;
+  // The path typed into the box; empty while an entry of the list is selected.
+  const QString& typedPath() const { return typed_; }
 
  private:
   QComboBox* combo_;
@@ -53,6 +58,7 @@ class PortSelector : public QObject {
   PortSource source_;
   UsbLinkCounter usbLinks_;
   std::optional<PortEntry> simulated_;
+  QString typed_;
   std::vector<PortEntry> last_;
   int lastUsbLinks_ = 0;
   QTimer timer_;

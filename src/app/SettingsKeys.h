@@ -71,6 +71,8 @@ inline constexpr IntKey kMainAutoReload{"Main_AutoReload", 1, 0, 1};
 inline constexpr IntKey kMainListenModify{"Main_ListenModify", 0, 0, 1};
 inline constexpr IntKey kMainRepeatCycle{"Main_RepeatCycle", 2, 0, 8};  // "1 sec".."9 secs"
 inline constexpr IntKey kMainSoundTip{"Main_SoundTip", 1, 0, 1};
+// The code files last opened, most recent first (the "Recent files" menu).
+inline constexpr IndexedStringKey kMainRecentFile{"Main_RecentFile", "", 6, ""};
 // The language chosen in the window's menu; -1 (never chosen) follows the system's.
 inline constexpr IntKey kMainLanguage{"Main_Language", -1, -1, 1};
 // The window's place and size as the user left it (Qt's geometry record, base64).

@@ -28,6 +28,11 @@ bool DialogPrompts::ask(QWidget* parent, const QString& caption, const QString& 
          QMessageBox::Yes;
 }
 
+bool DialogPrompts::askDefaultNo(QWidget* parent, const QString& caption, const QString& text) {
+  return QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No,
+                               QMessageBox::No) == QMessageBox::Yes;
+}
+
 QString DialogPrompts::openFile(QWidget* parent, const QString& title, const char* filter,
                                 const QString& start) {
   return QFileDialog::getOpenFileName(parent, title, start, qs(dialogFilter(filter)));

@@ -14,6 +14,10 @@ class UserPrompts {
   virtual void message(QWidget* parent, Icon icon, const QString& caption, const QString& text) = 0;
   // Yes/no; true for yes.
   virtual bool ask(QWidget* parent, const QString& caption, const QString& text) = 0;
+  // Yes/no with No as the default, for questions where yes risks something.
+  virtual bool askDefaultNo(QWidget* parent, const QString& caption, const QString& text) {
+    return ask(parent, caption, text);
+  }
   // An existing file, or empty when cancelled. filter in the "a|b|c|d||" form.
   virtual QString openFile(QWidget* parent, const QString& title, const char* filter,
                            const QString& start) = 0;
@@ -27,6 +31,7 @@ class DialogPrompts final : public UserPrompts {
  public:
   void message(QWidget* parent, Icon icon, const QString& caption, const QString& text) override;
   bool ask(QWidget* parent, const QString& caption, const QString& text) override;
+  bool askDefaultNo(QWidget* parent, const QString& caption, const QString& text) override;
   QString openFile(QWidget* parent, const QString& title, const char* filter,
                    const QString& start) override;
   QString saveFile(QWidget* parent, const QString& title, const char* filter,

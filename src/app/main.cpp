@@ -20,6 +20,14 @@
 #include "sim/PtyChipServer.h"
 
 int main(int argc, char** argv) {
+  // --help needs no display: answered before the application connects to one.
+  QStringList words;
+  for (int i = 0; i < argc; ++i) words << QString::fromLocal8Bit(argv[i]);
+  if (vor::parseGuiArguments(words, vor::ModelTable::shipped()).help) {
+    const vor::Language lang = vor::languageForLocaleName(QLocale::system().name().toStdString());
+    std::fputs(vor::guiHelp(lang).toUtf8().constData(), stdout);
+    return 0;
+  }
   QApplication app(argc, argv);
   QApplication::setApplicationName(QString::fromLatin1(vor::settings::kApplication));
   QApplication::setOrganizationName(QString::fromLatin1(vor::settings::kOrganisation));

@@ -29,7 +29,8 @@ class FakePrompts final : public UserPrompts {
   std::vector<Shown> messages;
   QStringList questions;
   bool answer = true;
-  QString fileToOpen;  // what the open dialog "chooses"; empty = cancelled
+  QString fileToOpen;      // what the open dialog "chooses"; empty = cancelled
+  std::string openFilter;  // the filter the last open dialog was given
   QString fileToSave;
 
   void message(QWidget*, Icon icon, const QString& caption, const QString& text) override {
@@ -39,7 +40,8 @@ class FakePrompts final : public UserPrompts {
     questions << text;
     return answer;
   }
-  QString openFile(QWidget*, const QString&, const char*, const QString&) override {
+  QString openFile(QWidget*, const QString&, const char* filter, const QString&) override {
+    openFilter = filter;
     return fileToOpen;
   }
   QString saveFile(QWidget*, const QString&, const char*, const QString&, const QString&) override {

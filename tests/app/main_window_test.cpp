@@ -18,6 +18,7 @@
 
 #include "WindowFixture.h"
 #include "app/BufferPage.h"
+#include "app/DebugConsoleWindow.h"
 #include "app/FamilyTreePopup.h"
 #include "app/Language.h"
 #include "app/LeftColumn.h"
@@ -324,11 +325,11 @@ class MainWindowTest : public QObject {
   void debugConsoleSetsVariables() {
     WindowFixture f;
     MainWindow& w = f.open();
-    QLineEdit* field = w.right()->pathField;
-    QVERIFY(field->isReadOnly());
+    QVERIFY(!w.debugConsole()->isVisible());
     w.menus()->debugToggle->trigger();
     QVERIFY(w.debugMode());
-    QVERIFY(!field->isReadOnly());
+    QVERIFY(w.debugConsole()->isVisible());
+    QLineEdit* field = w.debugConsole()->input();
     QVERIFY(f.log().endsWith(QStringLiteral("\nDebug : ON\n")));
     field->setText("set IspComStopBit as 5");
     QTest::keyClick(field, Qt::Key_Return);
@@ -347,7 +348,7 @@ class MainWindowTest : public QObject {
     w.setBusy(false);
     w.toggleDebugMode();
     QVERIFY(!w.debugMode());
-    QVERIFY(field->isReadOnly());
+    QVERIFY(!w.debugConsole()->isVisible());
     QVERIFY(f.log().endsWith(QStringLiteral("\nDebug : OFF\n")));
     QCOMPARE(w.menus()->debugToggle->shortcut(), QKeySequence("Ctrl+Shift+D"));
   }

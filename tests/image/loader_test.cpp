@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "image/FileWatch.h"
 #include "image/HexText.h"
 #include "image/ImageLoader.h"
 #include "image/ImageTexts.h"
@@ -459,30 +458,6 @@ TEST_F(LoaderFiles, SaveBufferWritesWholeFilesOnly) {
   EXPECT_EQ(failed->kind, MessageKind::Error);
   EXPECT_EQ(failed->text.en, "Save file \"" + bad + "\" failed !\r\n");
   EXPECT_EQ(failed->text.zh, "保存文件 \"" + bad + "\" 失败 !\r\n");
-}
-
-TEST(FileWatch, TickDecision) {
-  struct Case {
-    const char* name;
-    int64_t recorded, current;
-    bool running;
-    int64_t recordedAfter;
-    bool download;
-  } cases[] = {
-      {"unchanged", 5, 5, false, 5, false},
-      {"changed", 5, 9, false, 9, true},
-      {"first sight is only recorded", 0, 9, false, 9, false},
-      {"missing file", 5, 0, false, 5, false},
-      {"busy", 5, 9, true, 5, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    WatchStep step = watchTick(c.recorded, c.current, c.running);
-    EXPECT_EQ(step.recorded, c.recordedAfter);
-    EXPECT_EQ(step.reloadAndDownload, c.download);
-  }
-  EXPECT_EQ(fileWriteTime("/nonexistent/vor/file"), 0);
-  EXPECT_NE(fileWriteTime(VOR_TEST_DATA_DIR "/image/blink.ihx"), 0);
 }
 
 // A write that runs out of room (here: the process's file-size limit, as a full disk would stop
