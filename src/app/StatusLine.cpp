@@ -1,5 +1,6 @@
 #include "app/StatusLine.h"
 
+#include <QEvent>
 #include <QPainter>
 
 #include "app/QtText.h"
@@ -40,7 +41,7 @@ class ElidedText : public QWidget {
 
   QSize sizeHint() const override {
     const QFontMetrics m = fontMetrics();
-    const int full = m.horizontalAdvance(text_) + 2 * kPadding;
+    const int full = m.horizontalAdvance(text_) + 2 * kPadding + 1;
     return {maxChars_ > 0 ? std::min(full, m.averageCharWidth() * maxChars_) : full,
             m.height() + 2};
   }
@@ -50,6 +51,11 @@ class ElidedText : public QWidget {
   }
 
  protected:
+  // The window's dialog font arrives after the text: the width follows it.
+  void changeEvent(QEvent* event) override {
+    if (event->type() == QEvent::FontChange) updateGeometry();
+    QWidget::changeEvent(event);
+  }
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     const QRect r = rect().adjusted(kPadding, 0, -kPadding, 0);
