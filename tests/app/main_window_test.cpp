@@ -335,7 +335,9 @@ class MainWindowTest : public QObject {
     QTest::keyClick(field, Qt::Key_Return);
     QCOMPARE(field->text(), QString());
     QCOMPARE(w.debugVariables().ispComStopBit, 0);
-    QVERIFY(f.log().endsWith(QStringLiteral("IspComStopBit : 0 -> 0\n")));
+    // Out of its range: refused with the range named, the old value kept.
+    QVERIFY(
+        f.log().endsWith(QStringLiteral("IspComStopBit : 5 is outside 0..2, nothing changed\n")));
     w.runDebugCommand("SET Isp7FSize AS 0x4");
     QCOMPARE(w.debugVariables().isp7FSize, 4);
     // A model change puts the variables back.
