@@ -20,7 +20,10 @@
 // pseudo-terminal, reaction_us per answer (a bare pty round trip takes about 0.1 ms); outside_s
 // time before the first and after the last byte (start-up, opening the port, the closing report,
 // exit); overhead_pct (total - minimum) / minimum; cpu_s and cpu_pct the tool's processor time and
-// its share of the wall time.
+// its share of the wall time. program_s is the program phase alone (first block's first byte to
+// the last block's answer), program_min_s the part of it the line or the flash was busy (the
+// chip's own accounting of wire and write time) and program_ratio their ratio: the per-block
+// round trip the host adds. Goal: at most 1.03 at 115200 baud and 1.05 at 921600.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -52,6 +55,9 @@ constexpr const char* kModel = "M8-62K-IAP";
 constexpr size_t kImageBytes = 63488 - 7;
 constexpr double kOverheadLimitPct = 5;
 constexpr double kCpuLimitPct = 5;
+double programRatioGoal(uint32_t baud) {
+  return baud <= 115200 ? 1.03 : 1.05;
+}
 
 const fs::path& workDir() {
   struct Dir {
@@ -217,6 +223,8 @@ double number(const std::string& json, const std::string& key) {
 struct Run {
   double total = 0, minimum = 0, wire = 0, busy = 0, idle = 0, pauses = 0, outside = 0, cpu = 0;
   double reactionUs = 0;  // mean idle gap that was no pause: the host answering an answer
+  double program = 0, programMinimum = 0;
+  double programRatio() const { return programMinimum > 0 ? program / programMinimum : 0; }
   double overheadPct() const { return (total - minimum) / minimum * 100; }
   double cpuPct() const { return cpu / total * 100; }
 };
@@ -267,6 +275,8 @@ void BM_Download64K(benchmark::State& state) {
     double gaps = number(*json, "idleGaps") - number(*json, "pauses");
     if (gaps > 0) r.reactionUs = (r.idle - r.pauses) / gaps * 1e6;
     r.cpu = d.cpuS;
+    r.program = number(*json, "programMs") / 1000;
+    r.programMinimum = number(*json, "programMinimumMs") / 1000;
     runs.push_back(r);
   }
   if (runs.empty() || state.error_occurred()) return;
@@ -287,14 +297,20 @@ void BM_Download64K(benchmark::State& state) {
   state.counters["overhead_worst_pct"] = runs.back().overheadPct();
   state.counters["cpu_s"] = m.cpu;
   state.counters["cpu_pct"] = m.cpuPct();
+  state.counters["program_s"] = m.program;
+  state.counters["program_min_s"] = m.programMinimum;
+  state.counters["program_ratio"] = m.programRatio();
   state.SetLabel(std::to_string(kImageBytes) + "-byte image, the largest " + kModel +
                  " takes (close to 64 KB)");
-  if (m.overheadPct() >= kOverheadLimitPct || m.cpuPct() >= kCpuLimitPct) {
-    char text[240];
+  if (m.overheadPct() >= kOverheadLimitPct || m.cpuPct() >= kCpuLimitPct ||
+      m.programRatio() > programRatioGoal(baud)) {
+    char text[320];
     std::snprintf(text, sizeof text,
                   "over target: overhead %.2f %% (total %.3f s, minimum %.3f s, of it %.3f s "
-                  "of pauses), CPU %.2f %% of wall time; both must stay under 5 %%",
-                  m.overheadPct(), m.total, m.minimum, m.pauses, m.cpuPct());
+                  "of pauses), CPU %.2f %% of wall time; both must stay under 5 %%; program "
+                  "phase %.3f of its minimum (goal %.2f)",
+                  m.overheadPct(), m.total, m.minimum, m.pauses, m.cpuPct(), m.programRatio(),
+                  programRatioGoal(baud));
     state.SkipWithError(text);
   }
 }

@@ -299,7 +299,7 @@ void DownloadSession::useExternalClock(SessionContext& ctx) {
   t.trim[1] = t.trim[3] = 0x40;
   t.adjustedFrequencyHz = t.statusWord(13) * settings_.minBaud;
   if (!t.clockForced) t.clockHz = t.adjustedFrequencyHz;
-  if (settings_.options[0] & 0x01) clockSourceChange_ = true;
+  if (ctx.options[0] & 0x01) clockSourceChange_ = true;
 }
 
 StepResult DownloadSession::currentSequence(SessionContext& ctx) {

@@ -1,5 +1,7 @@
 #include "engine/SerialLink.h"
 
+#include <algorithm>
+
 namespace vor {
 
 namespace {
@@ -24,7 +26,7 @@ bool SerialLink::configure(uint32_t baud, bool evenParity) {
   }
   line_ = {baud, evenParity ? Parity::Even : Parity::None, tuning.stopBitCode};
   bool ok = device_->configure(line_);
-  device_->purge();
+  purge();
   return ok;
 }
 
@@ -32,15 +34,22 @@ bool SerialLink::setBaud(uint32_t baud) {
   if (!isOpen()) return false;
   line_.baud = baud;
   bool ok = device_->configure(line_);
-  device_->purge();
+  purge();
   return ok;
 }
 
 size_t SerialLink::read(uint8_t* buffer, size_t n) {
   if (!isOpen() || n == 0) return 0;
-  size_t got = device_->read(buffer, n);
-  if (got > 0) log_.trace(TraceDirection::In, buffer, got);
-  return got;
+  if (inputAt_ == inputEnd_) {
+    inputAt_ = 0;
+    inputEnd_ = device_->readAvailable(input_.data(), input_.size(),
+                                       static_cast<uint32_t>(kReadMsPerByte * n));
+    if (inputEnd_ > 0) log_.trace(TraceDirection::In, input_.data(), inputEnd_);
+  }
+  size_t k = std::min(n, inputEnd_ - inputAt_);
+  std::copy_n(input_.begin() + static_cast<std::ptrdiff_t>(inputAt_), k, buffer);
+  inputAt_ += k;
+  return k;
 }
 
 bool SerialLink::write(const uint8_t* data, size_t n) {
@@ -50,6 +59,7 @@ bool SerialLink::write(const uint8_t* data, size_t n) {
 }
 
 void SerialLink::purge() {
+  inputAt_ = inputEnd_ = 0;
   if (isOpen()) device_->purge();
 }
 

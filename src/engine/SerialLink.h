@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/RunFlag.h"
 #include "engine/TraceLog.h"
@@ -37,7 +38,11 @@ class SerialLink final : public ByteReader {
   // A new rate with everything else as it was; purges both queues.
   bool setBaud(uint32_t baud);
   uint32_t baud() const { return line_.baud; }
+  // Waits at most 10 ms per requested byte, like the port; bytes that came with an earlier read
+  // are handed out first, so a whole answer costs one system call, not one per byte.
   size_t read(uint8_t* buffer, size_t n) override;
+  static constexpr uint32_t kReadMsPerByte = 10;
+  static constexpr size_t kInputChunk = 512;
   bool write(const uint8_t* data, size_t n);
   void purge();
   void close();
@@ -80,6 +85,9 @@ class SerialLink final : public ByteReader {
   int32_t timerLength_ = 0;
   bool stopBitNoteShown_ = false;
   LineSettings line_;
+  // Bytes read from the device and not yet handed out; dropped by every purge.
+  std::vector<uint8_t> input_ = std::vector<uint8_t>(kInputChunk);
+  size_t inputAt_ = 0, inputEnd_ = 0;
 };
 
 }  // namespace vor

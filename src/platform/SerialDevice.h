@@ -25,6 +25,12 @@ class SerialDevice {
   virtual void purge() = 0;
   // Waits at most 10 ms per requested byte; returns what came (0 when nothing did).
   virtual size_t read(uint8_t* buffer, size_t n) = 0;
+  // Waits at most timeoutMs for a first byte, then takes whatever else is already queued, up to
+  // max, without waiting further: one call for a whole answer. By default one byte.
+  virtual size_t readAvailable(uint8_t* buffer, size_t max, uint32_t timeoutMs) {
+    (void)timeoutMs;
+    return max == 0 ? 0 : read(buffer, 1);
+  }
   // Writes everything or fails; bounded by 5 s.
   virtual bool write(const uint8_t* data, size_t n) = 0;
   virtual void close() = 0;

@@ -156,7 +156,10 @@ bool SerialPort::configure(const LineSettings& line) {
   if (line.stopBitCode != 0) t.c_cflag |= bits(CSTOPB);
   t.c_ispeed = line.baud;
   t.c_ospeed = line.baud;
-  t.c_cc[VMIN] = 0;  // reads are timed by poll(), not by the driver
+  // Reads are timed by poll(), not by the driver. VMIN 1 matters all the same: with 0 the tty
+  // counts as readable when it is empty, so poll() returns at once and read() returns 0,
+  // which would both spin and look like end-of-file.
+  t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
 
   if (ioctl(fd_, TCSETS2, &t) != 0) {
@@ -172,6 +175,21 @@ void SerialPort::purge() {
   if (fd_ >= 0) ioctl(fd_, TCFLSH, TCIOFLUSH);
 }
 
+bool SerialPort::readQueued(uint8_t* buffer, size_t max, size_t& got, short revents) {
+  // Whatever is still queued is read first; a hang-up shows as end-of-file or EIO after it.
+  ssize_t k = ::read(fd_, buffer, max);
+  if (k > 0) {
+    got += static_cast<size_t>(k);
+    return true;
+  }
+  if (k == 0 || (errno != EAGAIN && errno != EINTR) ||
+      (revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+    lost_ = true;  // hang-up, unplugged, I/O error: every later poll would return at once
+    return false;
+  }
+  return true;
+}
+
 size_t SerialPort::read(uint8_t* buffer, size_t n) {
   if (fd_ < 0 || n == 0) return 0;
   const Deadline deadline = deadlineAfterMs(uint64_t{kReadMsPerByte} * n);
@@ -183,17 +201,27 @@ size_t SerialPort::read(uint8_t* buffer, size_t n) {
     int r = ::poll(&p, 1, left);
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) break;
-    // Whatever is still queued is read first; a hang-up shows as end-of-file or EIO after it.
-    ssize_t k = ::read(fd_, buffer + got, n - got);
-    if (k > 0) {
-      got += static_cast<size_t>(k);
-    } else if (k == 0 || (errno != EAGAIN && errno != EINTR)) {
-      lost_ = true;  // hang-up, unplugged, I/O error: every later poll would return at once
-      break;
-    } else if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-      lost_ = true;
-      break;
-    }
+    if (!readQueued(buffer + got, n - got, got, p.revents)) break;
+  }
+  return got;
+}
+
+size_t SerialPort::readAvailable(uint8_t* buffer, size_t max, uint32_t timeoutMs) {
+  if (fd_ < 0 || max == 0) return 0;
+  const Deadline deadline = deadlineAfterMs(timeoutMs);
+  size_t got = 0;
+  for (;;) {
+    pollfd p{fd_, POLLIN, 0};
+    int r = ::poll(&p, 1, msLeft(deadline));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return 0;
+    if (!readQueued(buffer, max, got, p.revents)) return got;
+    if (got > 0) break;
+  }
+  // The rest of what is queued now, without waiting for more.
+  while (got < max) {
+    size_t before = got;
+    if (!readQueued(buffer + got, max - got, got, 0) || got == before) break;
   }
   return got;
 }

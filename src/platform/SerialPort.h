@@ -43,6 +43,7 @@ class SerialPort final : public SerialDevice {
   bool configure(const LineSettings& line) override;
   void purge() override;
   size_t read(uint8_t* buffer, size_t n) override;
+  size_t readAvailable(uint8_t* buffer, size_t max, uint32_t timeoutMs) override;
   bool write(const uint8_t* data, size_t n) override;
   void close() override;
   bool isOpen() const override { return fd_ >= 0; }
@@ -59,6 +60,8 @@ class SerialPort final : public SerialDevice {
 
  private:
   SerialPort(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  // One read of what is queued; false (and lost_ set) when the device went away.
+  bool readQueued(uint8_t* buffer, size_t max, size_t& got, short revents);
 
   int fd_;
   std::string path_;

@@ -549,6 +549,8 @@ bool SimulatedChip::writeBytes(uint32_t address, std::span<const uint8_t> data, 
   }
   if (idChanged) error(now, "a block changed the chip ID at the end of the code area");
   busyUntilMs_ = now + config_.timing.writeMsPerBlock;
+  if (current_.blocksWritten == 0) current_.timing.programFromMs = frameStartMs_;
+  answeringBlock_ = true;
   ++current_.blocksWritten;
   reach(SessionStep::Programmed);
   return true;

@@ -70,6 +70,8 @@ std::string chipStateJson(const SimulatedChip& chip, const SessionRecord& s) {
   j += ",\"chipWireMs\":" + number(t.chipWireMs, 3);
   j += ",\"chipBusyMs\":" + number(t.chipBusyMs, 3);
   j += ",\"minimumMs\":" + number(t.minimumMs, 3);
+  j += ",\"programMs\":" + number(t.programMs(), 3);
+  j += ",\"programMinimumMs\":" + number(t.programMinimumMs, 3);
   j += ",\"idleMs\":" + number(t.idleMs(), 3);
   j += ",\"idleGaps\":" + std::to_string(t.idleGaps);
   j += ",\"pauses\":" + std::to_string(t.pauses);

@@ -381,6 +381,10 @@ void SimulatedChip::receiveByte(uint8_t byte, double nowMs) {
     current_.bauds.back().hostBaud = host_.baud;
   }
   std::vector<uint8_t> payload(buf, buf + n);
+  // Where the frame began on the wire: its start bytes and length came before what was kept.
+  bool even = host_.parity ? *host_.parity == Parity::Even : chipLine_.parity == Parity::Even;
+  frameStartMs_ =
+      nowMs - static_cast<double>(got + 5) * byteTimeMs(host_.baud, even, host_.stopBitCode);
   handleFrame(payload, nowMs);
 }
 
@@ -463,6 +467,8 @@ std::vector<uint8_t> SimulatedChip::ack(uint8_t command) const {
 
 void SimulatedChip::answer(std::vector<uint8_t> payload, double nowMs, uint32_t delayMs) {
   Pending p;
+  p.programBlock = answeringBlock_;
+  answeringBlock_ = false;
   p.atMs = nowMs + config_.timing.answerMs + delayMs;
   p.payload = std::move(payload);
   schedule(std::move(p), nowMs);
@@ -525,6 +531,7 @@ void SimulatedChip::sendAnswer(const Pending& p, double nowMs) {
   t.chipBytes += static_cast<uint32_t>(p.payload.size());
   ++t.answers;
   noteActivity(start, start + wire);
+  if (p.programBlock) t.programToMs = std::max(t.programToMs, start + wire);
 
   if (p.rateAfter) setChipRate(*p.rateAfter, p.phase);
   if (p.endsSession) endAtMs_ = clock + 20;
@@ -576,6 +583,13 @@ void SimulatedChip::closeTiming() {
     }
   }
   t.minimumMs = covered;
+  // The program phase on its own: what of it the line or the flash kept busy.
+  if (t.programToMs > t.programFromMs) {
+    for (const auto& [from, to] : activity_) {
+      double a = std::max(from, t.programFromMs), b = std::min(to, t.programToMs);
+      if (b > a) t.programMinimumMs += b - a;
+    }
+  }
   activity_.clear();
 }
 

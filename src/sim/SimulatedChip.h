@@ -105,6 +105,13 @@ struct SessionTiming {
   uint32_t hostBytes = 0;
   uint32_t chipBytes = 0;
   uint32_t answers = 0;
+  // The program phase: from the first program block's first byte to the end of the answer to
+  // the last one, and the part of it the line or the flash was busy (the chip's own accounting
+  // of wire and write time, counted once where they overlap).
+  double programFromMs = 0;
+  double programToMs = 0;
+  double programMinimumMs = 0;
+  double programMs() const { return programToMs > programFromMs ? programToMs - programFromMs : 0; }
 
   double wireMs() const { return hostWireMs + chipWireMs; }
   double durationMs() const { return lastByteMs - firstByteMs; }
@@ -232,6 +239,7 @@ class SimulatedChip {
     std::optional<double> rateAfter;   // ... and to this one once the answer is out
     std::string phase;                 // phase name for the baud log when a rate changes
     bool endsSession = false;
+    bool programBlock = false;  // the answer to a program block
   };
 
   class InputReader;
@@ -325,9 +333,11 @@ class SimulatedChip {
   uint8_t probeRange_ = 0x58;  // the Classic group's range for the download clock
   bool twoByte_ = false;
   Phase phase_ = Phase::Listening;
-  double phaseUntilMs_ = 0;    // Rebooting / UserCode: when it ends
-  double lastActivityMs_ = 0;  // for the idle end of a session
-  double busyUntilMs_ = 0;     // flash busy: answers wait for it
+  double phaseUntilMs_ = 0;      // Rebooting / UserCode: when it ends
+  double lastActivityMs_ = 0;    // for the idle end of a session
+  double busyUntilMs_ = 0;       // flash busy: answers wait for it
+  double frameStartMs_ = 0;      // when the frame being handled began on the wire
+  bool answeringBlock_ = false;  // the next answer is a program block's
   FrameReceiver receiver_{kFrameFromHost};
   std::deque<Incoming> input_;
   std::deque<Outgoing> output_;

@@ -18,9 +18,17 @@ void SimulatedPort::purge() {
 }
 
 size_t SimulatedPort::read(uint8_t* buffer, size_t n) {
+  return readWithin(buffer, n, static_cast<uint32_t>(kReadMsPerByte * n));
+}
+
+size_t SimulatedPort::readAvailable(uint8_t* buffer, size_t max, uint32_t timeoutMs) {
+  return readWithin(buffer, max, timeoutMs);
+}
+
+size_t SimulatedPort::readWithin(uint8_t* buffer, size_t n, uint32_t timeoutMs) {
   if (!open_ || n == 0) return 0;
   const uint32_t start = clock_.nowMs();
-  const uint32_t deadline = start + static_cast<uint32_t>(kReadMsPerByte * n);
+  const uint32_t deadline = start + timeoutMs;
   for (;;) {
     uint32_t now = clock_.nowMs();
     auto got = chip_.toHost(now, n);

@@ -25,6 +25,7 @@ class SimulatedPort final : public SerialDevice {
   bool configure(const LineSettings& line) override;
   void purge() override;
   size_t read(uint8_t* buffer, size_t n) override;
+  size_t readAvailable(uint8_t* buffer, size_t max, uint32_t timeoutMs) override;
   bool write(const uint8_t* data, size_t n) override;
   void close() override { open_ = false; }
   bool isOpen() const override { return open_; }
@@ -33,6 +34,9 @@ class SimulatedPort final : public SerialDevice {
   const LineSettings& line() const { return line_; }
 
  private:
+  // What is due within timeoutMs: returns at the first bytes, or when the time has passed.
+  size_t readWithin(uint8_t* buffer, size_t max, uint32_t timeoutMs);
+
   SimulatedChip& chip_;
   VirtualClock& clock_;
   LineSettings line_;

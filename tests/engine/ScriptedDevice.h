@@ -30,9 +30,12 @@ class ScriptedDevice final : public SerialDevice {
   }
   void purge() override { ++purges; }
   size_t read(uint8_t* buffer, size_t n) override {
+    return readAvailable(buffer, n, static_cast<uint32_t>(10 * n));
+  }
+  size_t readAvailable(uint8_t* buffer, size_t n, uint32_t timeoutMs) override {
     if (gone) return 0;  // a hung-up port answers at once, without waiting
     if (input_.empty()) {
-      clock_.advance(static_cast<uint32_t>(10 * n));
+      clock_.advance(timeoutMs);
       return 0;
     }
     auto& chunk = input_.front();

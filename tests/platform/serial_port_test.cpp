@@ -154,6 +154,20 @@ TEST_F(PtyTest, HangUpIsReportedAsLost) {
   EXPECT_FALSE(port->write(buf, 1));
 }
 
+// One call takes a whole answer that is queued; draining the queue is not a hang-up.
+TEST_F(PtyTest, ReadAvailableTakesWhatIsQueuedAtOnce) {
+  auto port = openConfigured();
+  ASSERT_TRUE(port);
+  uint8_t buf[16];
+  EXPECT_EQ(port->readAvailable(buf, sizeof buf, 30), 0u);
+  writeTo(master_, {0x46, 0xB9, 0x68, 0x00, 0x06, 0x50});
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(port->readAvailable(buf, sizeof buf, 100), 6u);
+  EXPECT_EQ(buf[5], 0x50);
+  EXPECT_EQ(port->readAvailable(buf, sizeof buf, 30), 0u);
+  EXPECT_FALSE(port->lost());
+}
+
 TEST_F(PtyTest, PurgeDropsPendingInput) {
   auto port = openConfigured();
   ASSERT_TRUE(port);
