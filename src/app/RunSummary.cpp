@@ -12,23 +12,6 @@ constexpr MessagePair kCompletePowerCycle{
     "完成: 请现在给芯片重新上电, 新的时钟源在断电后才生效"};
 constexpr MessagePair kStopped{"Stopped", "已停止"};
 
-FailureCause causeOfResult(StepResult result) {
-  switch (result) {
-    case StepResult::WrongAnswer:
-      return FailureCause::WrongAnswer;
-    case StepResult::Timeout:
-      return FailureCause::Timeout;
-    case StepResult::Terminated:
-      return FailureCause::Stopped;
-    case StepResult::WrongModel:
-      return FailureCause::WrongModel;
-    case StepResult::PortLost:
-      return FailureCause::PortLost;
-    default:
-      return FailureCause::Other;
-  }
-}
-
 OwnedMessage owned(const MessagePair& text) {
   return {std::string(text.en), std::string(text.zh)};
 }

@@ -253,31 +253,9 @@ SessionReport completedReport(const SessionReport& report, StepResult result, bo
     r.stage = SessionStage::OpenPort;
     return r;
   }
-  switch (result) {
-    case StepResult::Success:
-      if (target.trimFailed()) r.cause = FailureCause::TrimOutOfTolerance;
-      break;
-    case StepResult::CheckOnlyDone:
-      break;
-    case StepResult::Timeout:
-      r.cause = FailureCause::Timeout;
-      break;
-    case StepResult::WrongAnswer:
-      r.cause = FailureCause::WrongAnswer;
-      break;
-    case StepResult::Terminated:
-      r.cause = FailureCause::Stopped;
-      break;
-    case StepResult::WrongModel:
-      r.cause = FailureCause::WrongModel;
-      break;
-    case StepResult::PortLost:
-      r.cause = FailureCause::PortLost;
-      break;
-    default:
-      r.cause = FailureCause::Other;
-      break;
-  }
+  r.cause = causeOfResult(result);
+  if (result == StepResult::Success && target.trimFailed())
+    r.cause = FailureCause::TrimOutOfTolerance;
   return r;
 }
 

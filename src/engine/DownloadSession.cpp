@@ -186,34 +186,12 @@ void DownloadSession::fillReport(const SessionContext& ctx, StepResult result) {
     r.cause = ctx.cause;
     return;
   }
-  switch (result) {
-    case StepResult::Success:
-      r.cause = ctx.target.trimFailed() ? FailureCause::TrimOutOfTolerance : FailureCause::None;
-      break;
-    case StepResult::CheckOnlyDone:
-      r.cause = FailureCause::None;
-      break;
-    case StepResult::WrongAnswer:
-      r.cause = FailureCause::WrongAnswer;
-      // The answer that broke the step, unless the step refused a frame it never got.
-      if (ctx.rx.receivedLength() > 0) r.answerCode = ctx.rx.answerCode();
-      break;
-    case StepResult::Timeout:
-      r.cause = FailureCause::Timeout;
-      break;
-    case StepResult::Terminated:
-      r.cause = FailureCause::Stopped;
-      break;
-    case StepResult::WrongModel:
-      r.cause = FailureCause::WrongModel;
-      break;
-    case StepResult::PortLost:
-      r.cause = FailureCause::PortLost;
-      break;
-    default:
-      r.cause = FailureCause::Other;
-      break;
-  }
+  r.cause = causeOfResult(result);
+  if (result == StepResult::Success && ctx.target.trimFailed())
+    r.cause = FailureCause::TrimOutOfTolerance;
+  // The answer that broke the step, unless the step refused a frame it never got.
+  if (result == StepResult::WrongAnswer && ctx.rx.receivedLength() > 0)
+    r.answerCode = ctx.rx.answerCode();
 }
 
 StepResult DownloadSession::runSteps(SessionContext& ctx) {

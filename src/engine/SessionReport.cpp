@@ -85,6 +85,28 @@ OwnedMessage causeText(const SessionReport& r) {
 
 }  // namespace
 
+FailureCause causeOfResult(StepResult result) {
+  switch (result) {
+    case StepResult::Success:
+    case StepResult::CheckOnlyDone:
+      return FailureCause::None;
+    case StepResult::WrongAnswer:
+      return FailureCause::WrongAnswer;
+    case StepResult::Timeout:
+      return FailureCause::Timeout;
+    case StepResult::Terminated:
+      return FailureCause::Stopped;
+    case StepResult::WrongModel:
+      return FailureCause::WrongModel;
+    case StepResult::PortLost:
+      return FailureCause::PortLost;
+    case StepResult::FailureReported:
+    case StepResult::BoardReplaced:
+      return FailureCause::Other;
+  }
+  return FailureCause::Other;
+}
+
 const char* stageKey(SessionStage stage) {
   return wordsOf(stage).key;
 }

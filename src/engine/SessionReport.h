@@ -55,6 +55,9 @@ struct SessionReport {
   bool succeeded() const { return cause == FailureCause::None; }
 };
 
+// The cause a step result stands for when no step said more (success and check-only: None).
+FailureCause causeOfResult(StepResult result);
+
 // Stable keys for scripts: "handshake", "trimming", "baud-switch", …; "timeout", "wrong-answer", …
 const char* stageKey(SessionStage stage);
 const char* causeKey(FailureCause cause);
