@@ -62,7 +62,7 @@ void TerminalLog::append(std::string_view text) {
     std::string stamped;
     for (char c : out) {
       if (atLineStart_) {
-        char stamp[24];
+        char stamp[48];
         auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started_);
         std::snprintf(stamp, sizeof stamp, "[%4lld.%03lld] ",
                       static_cast<long long>(ms.count() / 1000),
