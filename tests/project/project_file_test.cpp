@@ -116,5 +116,32 @@ TEST(ProjectFile, ProjectPathsAndBufferLimits) {
   EXPECT_FALSE(fitBuffersToLimits(p, limits));
 }
 
+// The fuzzer's seeds were made without this program's writer: a file of the current version
+// with an unknown record, one of version 6.19 and a legacy text project (each after the
+// fuzzer's mode byte).
+TEST(ProjectFile, IndependentlyMadeFilesRead) {
+  struct Case {
+    const char* name;
+    ProjectFormat format;
+    uint32_t eepromCounterAddress;
+  };
+  for (const Case& c :
+       {Case{"current.vor", ProjectFormat::Binary, 16}, Case{"v619.vor", ProjectFormat::Binary, 16},
+        Case{"legacy.txt", ProjectFormat::Legacy, 15}}) {
+    std::string bytes = contents(std::string(VOR_SOURCE_DIR) + "/tests/project/seeds/" + c.name);
+    ASSERT_FALSE(bytes.empty()) << c.name;
+    bytes.erase(0, 1);
+    if (c.format == ProjectFormat::Legacy) bytes.insert(0, kLegacyProjectHeader);
+    const ProjectReadResult r =
+        readProject(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    ASSERT_TRUE(r.ok()) << c.name << ": " << r.error->reason.en;
+    EXPECT_EQ(r.format, c.format) << c.name;
+    EXPECT_EQ(r.data.modelKey, kModelB) << c.name;
+    EXPECT_FALSE(r.data.code.empty()) << c.name;
+    EXPECT_TRUE(r.data.serialNumbers.eeprom.enabled) << c.name;
+    EXPECT_EQ(r.data.serialNumbers.eeprom.address, c.eepromCounterAddress) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace vor
