@@ -48,5 +48,6 @@ void registerImageCommand(CLI::App& app, CommandContext& ctx);
 void registerCheckCommand(CLI::App& app, CommandContext& ctx);
 void registerDownloadCommand(CLI::App& app, CommandContext& ctx);
 void registerOptionsCommand(CLI::App& app, CommandContext& ctx);
+void registerCalcCommand(CLI::App& app, CommandContext& ctx);
 
 }  // namespace vor::cli

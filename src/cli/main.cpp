@@ -11,7 +11,7 @@ namespace {
 using namespace vor;
 using namespace vor::cli;
 
-constexpr const char* kCommands[] = {"ports", "models", "image", "check", "download", "options"};
+constexpr const char* kCommands[] = {"ports", "models", "image", "check", "download", "options", "calc"};
 // Global options that take a value, so that the value is not taken for the command.
 constexpr const char* kValueOptions[] = {"--lang", "--timeout"};
 
@@ -111,6 +111,7 @@ int main(int argc, char** argv) {
   registerCheckCommand(app, ctx);
   registerDownloadCommand(app, ctx);
   registerOptionsCommand(app, ctx);
+  registerCalcCommand(app, ctx);
   for (CLI::App* sub : app.get_subcommands({}))
     sub->set_help_flag("-h,--help", zh ? "显示帮助并退出" : "Print this help message and exit");
 
