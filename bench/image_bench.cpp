@@ -1,6 +1,8 @@
 // The HEX reader on a 1 MB Intel HEX file, and `vorisp image` against srec_cat converting the
 // same file to binary, each run as a program the way a build script would run it. The vorisp
-// run reports how many times faster it is than srec_cat and fails below ten.
+// run reports how many times faster it is than srec_cat and fails below ten. `vorisp image FILE`
+// (Code-Size and Checksum, no model) is also set against `cat FILE` into /dev/null: reading the
+// file is the least any tool must do, and start-up plus parsing may add at most half of it.
 // VORISP_EXE overrides where vorisp is looked for (default: ../src/vorisp beside this program).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -200,5 +202,33 @@ void BM_VorispImage1MB(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_VorispImage1MB)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+RunTimes gCat;
+
+void BM_Cat1MB(benchmark::State& state) {
+  gCat = timeRuns(state, {"cat", (workDir() / "input.hex").string()});
+}
+BENCHMARK(BM_Cat1MB)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+constexpr double kAgainstCatLimit = 1.5;
+
+// Right after cat's benchmark. No model is named, so the model table is never loaded.
+void BM_VorispImageSum1MB(benchmark::State& state) {
+  const std::vector<std::string> command = {vorispPath(), "image",
+                                            (workDir() / "input.hex").string()};
+  if (!runQuiet(command)) {
+    state.SkipWithError(("cannot run " + vorispPath() + " (build it, or set VORISP_EXE)").c_str());
+    return;
+  }
+  RunTimes ours = timeRuns(state, command);
+  if (gCat.wall <= 0 || ours.wall <= 0) return;
+  double ratio = ours.wall / gCat.wall;
+  state.counters["times_cat"] = ratio;
+  if (ratio > kAgainstCatLimit) {
+    std::string text = std::to_string(ratio) + " times the time of cat (at most 1.5 wanted)";
+    state.SkipWithError(text.c_str());
+  }
+}
+BENCHMARK(BM_VorispImageSum1MB)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
