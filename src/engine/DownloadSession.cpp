@@ -180,6 +180,7 @@ void DownloadSession::fillReport(const SessionContext& ctx, StepResult result) {
   r.baud = ctx.fastBaud != 0 ? ctx.fastBaud : ctx.link.baud();
   r.waitedMs = ctx.handshakeWaitedMs;
   r.powerCycleNeeded = clockSourceChange_ && result == StepResult::Success;
+  r.blocksSent = ctx.blocksSent;
   if (ctx.target.model) r.detectedModel = ctx.target.modelName;
   if (!ctx.causeDetail.empty()) r.detail = ctx.causeDetail;
   if (ctx.cause != FailureCause::None) {
@@ -244,6 +245,7 @@ StepResult DownloadSession::classicSequence(SessionContext& ctx) {
   if (trimmed.result != StepResult::Success) return trimmed.result;
   ctx.stage = SessionStage::BaudSwitch;
   if ((r = switchBaud(ctx)) != StepResult::Success) return r;
+  if ((r = reserveSerials(ctx)) != StepResult::Success) return r;
   ctx.stage = SessionStage::Erase;
   if ((r = erase(ctx, plan)) != StepResult::Success) return r;
   ProgramImage image = buildImage(ctx, plan);
@@ -303,6 +305,7 @@ StepResult DownloadSession::currentSequence(SessionContext& ctx) {
   ImagePlan plan{false, true};
   ctx.stage = SessionStage::BaudSwitch;
   if ((r = switchBaud(ctx)) != StepResult::Success) return r;
+  if ((r = reserveSerials(ctx)) != StepResult::Success) return r;
   ctx.stage = SessionStage::Erase;
   if ((r = erase(ctx, plan)) != StepResult::Success) return r;
   ctx.stage = SessionStage::Options;
@@ -324,6 +327,21 @@ StepResult DownloadSession::currentSequence(SessionContext& ctx) {
     ctx.log.log(kRepowerNow);
   }
   return StepResult::Success;
+}
+
+StepResult DownloadSession::reserveSerials(SessionContext& ctx) {
+  const bool any = settings_.serials[0].enabled || settings_.serials[1].enabled;
+  if (!any || !sinks_.reserveSerials) return StepResult::Success;
+  ctx.stage = SessionStage::Programming;  // the numbers belong to what is programmed
+  OwnedMessage why;
+  if (sinks_.reserveSerials(ctx.model(), ctx.options, settings_.serials, why))
+    return StepResult::Success;
+  SoundSink& sound = settings_.silent ? static_cast<SoundSink&>(nullSound_) : *sinks_.sound;
+  sound.error();
+  ctx.log.log(OwnedMessage{"  " + why.en + " .\r\n", "  " + why.zh + " .\r\n"});
+  ctx.cause = FailureCause::Refused;
+  ctx.causeDetail = why.in(settings_.language);
+  return StepResult::FailureReported;
 }
 
 StepResult DownloadSession::writeAndReportOptions(SessionContext& ctx) {

@@ -32,6 +32,13 @@ struct SessionSinks {
   // A hint while the session waits, such as kPowerCycleHint once the handshake has waited
   // kPowerCycleHintAfterMs; the window shows it in its status bar, the CLI on stderr.
   std::function<void(const MessagePair&)> waitingHint = nullptr;
+  // Runs once per chip before the erase when a serial field is enabled, with the chip's model
+  // and the options this download writes: fills the fields' bytes with the numbers reserved
+  // (and saved) for this chip. False stops the session with the reason before anything is
+  // written to the chip.
+  std::function<bool(const ModelRecord& model, const HardwareOptions& options,
+                     std::array<SerialField, 2>& fields, OwnedMessage& refusal)>
+      reserveSerials = nullptr;
 };
 
 class DownloadSession {
@@ -60,6 +67,7 @@ class DownloadSession {
   StepResult currentSequence(SessionContext& ctx);
   StepResult writeAndReportOptions(SessionContext& ctx);
   void useExternalClock(SessionContext& ctx);
+  StepResult reserveSerials(SessionContext& ctx);
   // Refuses an image whose data reaches end where the chip takes only limit bytes.
   void refuseDataBeyond(TraceLog& log, SoundSink& sound, uint32_t end, uint32_t limit);
   void fillReport(const SessionContext& ctx, StepResult result);

@@ -37,6 +37,17 @@ struct OptionEdit {
   int value = 0;
 };
 
+// A serial number the download places into the image: at a code address (a field in the EEPROM
+// at the code size plus its offset, as the image lays the EEPROM after the code), bytes in the
+// order they go into the chip.
+struct SerialField {
+  bool enabled = false;
+  uint32_t address = 0;
+  std::vector<uint8_t> bytes;
+
+  uint32_t end() const { return address + static_cast<uint32_t>(bytes.size()); }
+};
+
 constexpr uint32_t kDefaultTargetFrequencyHz = 11059200;
 constexpr uint32_t kDefaultMinBaud = 2400;
 constexpr uint32_t kDefaultMaxBaud = 115200;
@@ -73,6 +84,7 @@ struct DownloadSettings {
   bool rs485Download = false;
   std::string downloadPassword;  // at most 63 characters
   std::string newPassword;
+  std::array<SerialField, 2> serials;  // code area, EEPROM area
 
   std::vector<uint8_t> specialImage;  // operations 4, 6 and 7
   // The window's title; a failure names the version in it ("VOR-ISP (V1.2)").

@@ -59,6 +59,22 @@ StepResult checkPassword(SessionContext& ctx, const std::vector<uint8_t>& reques
   return StepResult::WrongAnswer;
 }
 
+// Serial numbers: straight into the buffer, or as records the chip writes after the code. A
+// record's bytes must find erased flash: the code image does not program them first.
+void placeSerials(const SessionContext& ctx, ProgramImage& image, bool asRecords) {
+  for (const SerialField& f : ctx.settings.serials) {
+    if (!f.enabled || f.bytes.empty() || f.end() > image.buffer.size()) continue;
+    auto at = image.buffer.begin() + f.address;
+    if (asRecords) {
+      if (!ctx.settings.encryptedCode) std::fill_n(at, f.bytes.size(), 0xFF);
+      image.extras.push_back({static_cast<uint16_t>(f.address), f.bytes});
+    } else {
+      std::copy(f.bytes.begin(), f.bytes.end(), at);
+      image.length = std::max(image.length, f.end());
+    }
+  }
+}
+
 }  // namespace
 
 bool flashLimitApplies(const ModelRecord& m) {
@@ -85,6 +101,8 @@ std::optional<uint32_t> flashLimitCap(const SessionContext& ctx, const ImagePlan
 uint32_t effectiveLength(const SessionContext& ctx, const ImagePlan& plan, bool withIdArea) {
   const ModelRecord& m = ctx.model();
   auto length = static_cast<uint32_t>(ctx.settings.codeImage.size());
+  for (const SerialField& f : ctx.settings.serials)
+    if (f.enabled) length = std::max(length, f.end());
   if (withIdArea) {
     if (addIdArea(ctx)) length = std::max(length, m.codeSize - 7);
     return length;
@@ -126,6 +144,7 @@ ProgramImage buildImage(const SessionContext& ctx, const ImagePlan& plan) {
   if (plan.newStyle) {
     if (m.codeSize >= 7 && m.codeSize <= kImageCapacity)
       std::copy(t.chipId.begin(), t.chipId.end(), image.buffer.begin() + idAt);
+    placeSerials(ctx, image, t.firmwareVersion >= kFirmware72);
     if (t.firmwareVersion >= kFirmware72) {
       if (idArea) image.extras.push_back({static_cast<uint16_t>(m.codeSize - 22), resetBlock(t)});
     } else if (idArea) {
@@ -135,6 +154,7 @@ ProgramImage buildImage(const SessionContext& ctx, const ImagePlan& plan) {
     }
     return image;
   }
+  placeSerials(ctx, image, false);
   if (isEarlyTrimFamily(m.family())) {
     if (m.codeSize >= 7 && m.codeSize <= kImageCapacity)
       std::fill_n(image.buffer.begin() + idAt, 7, 0x00);
@@ -258,6 +278,7 @@ StepResult program(SessionContext& ctx, const ProgramImage& image, uint8_t comma
     }
     payload.insert(payload.end(), data, data + n);
     auto blockSum = static_cast<uint8_t>(byteSum(data, n));
+    ctx.blocksSent = true;
     sendFrame(link, payload);
     StepResult r = awaitFrame(link, ctx.rx, kBlockTimeoutMs);
     if (r != StepResult::Success) return r;

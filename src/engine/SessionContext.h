@@ -43,6 +43,7 @@ struct SessionContext {
   std::string causeDetail;
   uint32_t handshakeWaitedMs = 0;
   uint32_t fastBaud = 0;  // the rate the baud switch moves to (or tried to); 0 before it
+  bool blocksSent = false;  // a program block went out: the chip may hold the image
   std::function<void(const MessagePair&)> waitingHint;
 
   // The model identification found, or the selected one before it ran.

@@ -51,6 +51,8 @@ struct SessionReport {
   std::string detail;         // an OS error or a refusal's reason, in the session's language
   // The chip holds the new code, but a changed clock source applies only after power-off.
   bool powerCycleNeeded = false;
+  // A program block went out: the chip may hold what the image carried (its serial numbers).
+  bool blocksSent = false;
 
   bool succeeded() const { return cause == FailureCause::None; }
 };
