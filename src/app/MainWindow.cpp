@@ -39,6 +39,11 @@
 #include "options/ui/OptionPanel.h"
 #include "support/Format.h"
 #include "support/ui/HexEdit.h"
+#include "tools/baud/ui/BaudPage.h"
+#include "tools/common/ui/ToolWindow.h"
+#include "tools/delay/ui/DelayPage.h"
+#include "tools/instructions/ui/InstructionPage.h"
+#include "tools/timer/ui/TimerPage.h"
 
 namespace vor {
 
@@ -147,6 +152,18 @@ void MainWindow::buildPages() {
       case p::kRecommendBook:
         page = new TextPage(kRecommendBookText);
         break;
+      case p::kDelay:
+        page = new DelayPage(prompts_);
+        break;
+      case p::kTimer:
+        page = new TimerPage(prompts_);
+        break;
+      case p::kBaudrate:
+        page = new BaudPage(prompts_);
+        break;
+      case p::kInstructions:
+        page = new InstructionPage;
+        break;
       case p::kNotice:
         page = new TextPage(kNoticeText);
         break;
@@ -200,11 +217,19 @@ void MainWindow::connectControls() {
   r->bufferTabs->tabBar()->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(r->bufferTabs->tabBar(), &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) {
-            // The independent tools open from here once they exist.
+            // The independent tools; those not built yet are shown disabled.
             QMenu menu(this);
             for (const auto& entry :
                  {kBufferTabs[9], kBufferTabs[8], kBufferTabs[7], kBufferTabs[3], kBufferTabs[5]}) {
-              menu.addAction(uiText(entry.caption))->setEnabled(false);
+              QAction* action = menu.addAction(uiText(entry.caption));
+              const int page = entry.page;
+              action->setEnabled(page == buffer_pages::kDelay || page == buffer_pages::kTimer ||
+                                 page == buffer_pages::kBaudrate);
+              connect(action, &QAction::triggered, this, [this, page] {
+                if (page == buffer_pages::kDelay) runToolWindow(this, new DelayPage(prompts_));
+                if (page == buffer_pages::kTimer) runToolWindow(this, new TimerPage(prompts_));
+                if (page == buffer_pages::kBaudrate) runToolWindow(this, new BaudPage(prompts_));
+              });
             }
             menu.exec(right_->bufferTabs->tabBar()->mapToGlobal(at));
           });
@@ -345,6 +370,9 @@ void MainWindow::applyLanguage() {
   optionPanel_->setLanguage(lang);
   retitleTabs(left_->optionTabs, kOptionTabs);
   retitleTabs(right_->bufferTabs, kBufferTabs);
+  for (int i = 0; i < right_->bufferTabs->count(); ++i) {
+    if (auto* tool = qobject_cast<ToolPage*>(right_->bufferTabs->widget(i))) tool->applyTexts();
+  }
   right_->banner->applyTexts();
   status_->applyTexts();
   if (auto* text = qobject_cast<TextPage*>(right_->bufferTabs->currentWidget())) {

@@ -1,0 +1,129 @@
+#include "tools/baud/ui/BaudPage.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "app/QtText.h"
+#include "tools/baud/BaudCalc.h"
+
+namespace vor {
+
+namespace {
+constexpr MessagePair kTitle{
+    "UART Baudrate Calculator (Close can return to main window) -- VOR: The most powerful 8051 "
+    "designer --",
+    "串口波特率计算器 (直接关闭可以返回主界面) -- VOR: 全球最大的8051单片机设计公司 --"};
+constexpr std::array<MessagePair, 6> kLabels{{{"Baudrate", "波特率"},
+                                              {"Deviation", "误差"},
+                                              {"UART-Sel", "UART选择"},
+                                              {"UART-Bit", "UART数据位"},
+                                              {"Baud Generator", "波特率发生器"},
+                                              {"Timer-Clock", "定时器时钟"}}};
+constexpr const char* kBaudPresets[] = {"1200",  "2400",  "4800",  "9600",  "14400",
+                                        "19200", "38400", "57600", "115200"};
+}  // namespace
+
+BaudPage::BaudPage(UserPrompts& prompts, QWidget* parent) : CodePage(prompts, parent) {
+  for (QLabel*& label : labels_) label = new QLabel(this);
+  baud = new QComboBox(this);
+  baud->setEditable(true);
+  baud->setInsertPolicy(QComboBox::NoInsert);
+  for (const char* preset : kBaudPresets) baud->addItem(QString::fromLatin1(preset));
+  baud->setCurrentIndex(3);
+  doubled = new QCheckBox(this);
+  deviation = new QLineEdit(this);
+  deviation->setReadOnly(true);
+  uart = new QComboBox(this);
+  bits = new QComboBox(this);
+  generator = new QComboBox(this);
+  clock = new QComboBox(this);
+  clock->addItems({QStringLiteral("12T"), QStringLiteral("1T")});
+  clock->setCurrentIndex(1);
+  applyTexts();
+  connect(uart, &QComboBox::currentIndexChanged, this, [this] { uartChanged(); });
+  connect(generator, &QComboBox::currentIndexChanged, this, [this] { generatorChanged(); });
+  generate(CodeLang::C51);
+}
+
+MessagePair BaudPage::title() const {
+  return kTitle;
+}
+
+void BaudPage::applyTexts() {
+  CodePage::applyTexts();
+  for (std::size_t i = 0; i < labels_.size(); ++i) labels_[i]->setText(uiText(kLabels[i]));
+  const int uartIndex = std::max(uart->currentIndex(), 0);
+  const int bitsIndex = std::max(bits->currentIndex(), 0);
+  {
+    const QSignalBlocker blockUart(uart);
+    const QSignalBlocker blockBits(bits);
+    uart->clear();
+    for (const UartChoice& choice : uartChoices()) uart->addItem(uiText(choice.text), choice.data);
+    bits->clear();
+    for (int i = 0; i < 2; ++i) bits->addItem(uiText(kUartBits[static_cast<std::size_t>(i)]), i);
+    uart->setCurrentIndex(uartIndex);
+    bits->setCurrentIndex(bitsIndex);
+  }
+  uartChanged();
+}
+
+void BaudPage::uartChanged() {
+  const UartSetup setup = uartSetup(uart->currentData().toInt());
+  {
+    const QSignalBlocker block(generator);
+    generator->clear();
+    for (int g : setup.generators) generator->addItem(uiText(baudGenerator(g).text), g);
+    generator->setCurrentIndex(setup.selected);
+  }
+  doubled->setText(uiText(setup.doublingCaption));
+  doubled->setEnabled(setup.doublingEnabled);
+  if (!setup.doublingEnabled) doubled->setChecked(false);
+  generatorChanged();
+}
+
+void BaudPage::generatorChanged() {
+  if (uart->currentData().toInt() != 0) return;
+  const bool allowed = doublingAllowed(0, generator->currentData().toInt());
+  doubled->setEnabled(allowed);
+  if (!allowed) doubled->setChecked(false);
+}
+
+void BaudPage::generate(CodeLang lang) {
+  BaudRequest request;
+  request.frequencyText = frequency->currentText().toStdString();
+  request.baudText = baud->currentText().toStdString();
+  request.doubled = doubled->isChecked();
+  request.uart = uart->currentData().toInt();
+  request.nineBits = bits->currentData().toInt() == 1;
+  request.generator = generator->currentData().toInt();
+  request.twelveT = clock->currentIndex() == 0;
+  const BaudResult result = generateBaud(request, lang, currentLanguage());
+  deviation->setText(qs(result.deviation));
+  if (!result.ok) {
+    warn(kBaudToolCaption, result.error);
+    return;
+  }
+  showOutput(result.text);
+}
+
+void BaudPage::resizeEvent(QResizeEvent* event) {
+  frequencyLabel_->setGeometry(5, 5, 65, 20);
+  frequency->setGeometry(72, 5, 80, 20);
+  mhz_->setGeometry(154, 5, 20, 20);
+  labels_[0]->setGeometry(5, 30, 65, 20);
+  baud->setGeometry(72, 30, 80, 20);
+  doubled->setGeometry(10, 55, 160, 20);
+  labels_[1]->setGeometry(5, 80, 65, 20);
+  deviation->setGeometry(72, 80, 80, 20);
+  QWidget* lists[] = {uart, bits, generator, clock};
+  for (int i = 0; i < 4; ++i) {
+    labels_[static_cast<std::size_t>(2 + i)]->setGeometry(180, 5 + 25 * i, 103, 20);
+    lists[i]->setGeometry(287, 5 + 25 * i, 150, 20);
+  }
+  placeCommon(105, 35);
+  CodePage::resizeEvent(event);
+}
+
+}  // namespace vor

@@ -1,0 +1,24 @@
+#include "tools/common/ui/ToolWindow.h"
+
+#include <QDialog>
+#include <QVBoxLayout>
+
+#include "app/QtText.h"
+#include "tools/common/ui/CodePage.h"
+
+namespace vor {
+
+void runToolWindow(QWidget* mainWindow, ToolPage* page) {
+  QDialog window(mainWindow);
+  window.setWindowTitle(uiText(page->title()));
+  auto* layout = new QVBoxLayout(&window);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(page);
+  window.setMinimumSize(page->minimumSize());
+  window.resize(page->minimumSize().expandedTo(page->sizeHint()));
+  mainWindow->hide();
+  window.exec();
+  mainWindow->show();
+}
+
+}  // namespace vor

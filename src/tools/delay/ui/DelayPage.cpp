@@ -1,0 +1,96 @@
+#include "tools/delay/ui/DelayPage.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "app/QtText.h"
+#include "tools/delay/DelayCalc.h"
+
+namespace vor {
+
+namespace {
+constexpr MessagePair kTitle{
+    "Software Delay Calculator (Close can return to main window) -- VOR: The most powerful 8051 "
+    "designer --",
+    "软件延时计算器 (直接关闭可以返回主界面) -- VOR: 全球最大的8051单片机设计公司 --"};
+constexpr MessagePair kCaption{"Delay Tool", "软件延时计算器"};
+constexpr MessagePair kInterval{"Interval", "定时长度"};
+constexpr MessagePair kInsSet{"Ins. Set", "8051指令集"};
+constexpr MessagePair kUnits[] = {{"us", "微秒"}, {"ms", "毫秒"}};
+}  // namespace
+
+DelayPage::DelayPage(UserPrompts& prompts, QWidget* parent) : CodePage(prompts, parent) {
+  intervalLabel_ = new QLabel(this);
+  interval = new QLineEdit(QStringLiteral("100"), this);
+  unit = new QComboBox(this);
+  classLabel_ = new QLabel(this);
+  timingClass = new QComboBox(this);
+  series = new QLabel(this);
+  series->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  applyTexts();
+  unit->setCurrentIndex(0);
+  timingClass->setCurrentIndex(2);
+  connect(timingClass, &QComboBox::currentIndexChanged, this, [this] { showSeries(); });
+  generate(CodeLang::C51);
+  showSeries();
+}
+
+MessagePair DelayPage::title() const {
+  return kTitle;
+}
+
+void DelayPage::applyTexts() {
+  CodePage::applyTexts();
+  intervalLabel_->setText(uiText(kInterval));
+  classLabel_->setText(uiText(kInsSet));
+  const int unitIndex = unit->currentIndex();
+  const int classIndex = timingClass->currentIndex();
+  const QSignalBlocker blockUnit(unit);
+  const QSignalBlocker blockClass(timingClass);
+  unit->clear();
+  for (const MessagePair& item : kUnits) unit->addItem(uiText(item));
+  timingClass->clear();
+  for (int i = 0; i < 3; ++i) timingClass->addItem(qs(kTimingClassNames[i]), i);
+  unit->setCurrentIndex(std::max(unitIndex, 0));
+  timingClass->setCurrentIndex(std::max(classIndex, 0));
+  showSeries();
+}
+
+void DelayPage::showSeries() {
+  const int cls = timingClass->currentData().toInt();
+  series->setText(uiText(seriesText(static_cast<TimingClass>(cls))));
+}
+
+void DelayPage::generate(CodeLang lang) {
+  DelayRequest request;
+  request.frequencyText = frequency->currentText().toStdString();
+  request.intervalText = interval->text().toStdString();
+  request.milliseconds = unit->currentIndex() == 1;
+  request.cls = static_cast<TimingClass>(timingClass->currentData().toInt());
+  const DelayResult result = generateDelay(request, lang);
+  if (result.frequencyText != request.frequencyText) {
+    frequency->setEditText(qs(result.frequencyText));
+  }
+  if (!result.ok) {
+    warn(kCaption, result.error);
+    return;
+  }
+  showOutput(result.text);
+}
+
+void DelayPage::resizeEvent(QResizeEvent* event) {
+  frequencyLabel_->setGeometry(5, 5, 65, 20);
+  frequency->setGeometry(72, 5, 70, 20);
+  mhz_->setGeometry(144, 5, 20, 20);
+  intervalLabel_->setGeometry(5, 30, 65, 20);
+  interval->setGeometry(72, 30, 70, 20);
+  unit->setGeometry(144, 30, 50, 20);
+  classLabel_->setGeometry(5, 55, 65, 20);
+  timingClass->setGeometry(72, 55, 122, 20);
+  series->setGeometry(200, 5, width() - 205, 70);
+  placeCommon(80, 35);
+  CodePage::resizeEvent(event);
+}
+
+}  // namespace vor
