@@ -49,5 +49,6 @@ void registerCheckCommand(CLI::App& app, CommandContext& ctx);
 void registerDownloadCommand(CLI::App& app, CommandContext& ctx);
 void registerOptionsCommand(CLI::App& app, CommandContext& ctx);
 void registerCalcCommand(CLI::App& app, CommandContext& ctx);
+void registerProjectCommand(CLI::App& app, CommandContext& ctx);
 
 }  // namespace vor::cli

@@ -11,7 +11,7 @@ namespace {
 using namespace vor;
 using namespace vor::cli;
 
-constexpr const char* kCommands[] = {"ports", "models", "image", "check", "download", "options", "calc"};
+constexpr const char* kCommands[] = {"ports", "models", "image", "check", "download", "options", "calc", "project"};
 // Global options that take a value, so that the value is not taken for the command.
 constexpr const char* kValueOptions[] = {"--lang", "--timeout"};
 
@@ -112,6 +112,7 @@ int main(int argc, char** argv) {
   registerDownloadCommand(app, ctx);
   registerOptionsCommand(app, ctx);
   registerCalcCommand(app, ctx);
+  registerProjectCommand(app, ctx);
   for (CLI::App* sub : app.get_subcommands({}))
     sub->set_help_flag("-h,--help", zh ? "显示帮助并退出" : "Print this help message and exit");
 

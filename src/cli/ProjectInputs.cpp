@@ -1,0 +1,96 @@
+#include "cli/ProjectInputs.h"
+
+#include <iostream>
+
+#include "cli/SessionRunner.h"
+#include "options/OptionItems.h"
+#include "project/ProjectSettings.h"
+#include "support/Format.h"
+
+namespace vor::cli {
+
+namespace {
+
+constexpr MessagePair kModelRequired{"-m/--model is required (or a --project that names a model)",
+                                     "需要 -m/--model (或指定了型号的 --project)"};
+constexpr MessagePair kProjectModelUnknown{
+    "the project names no model this program knows (key %04X); give one with -m",
+    "项目中的型号本程序不认识 (键 %04X); 请用 -m 指定型号"};
+constexpr MessagePair kCodeRequired{"CODEFILE is required (or --project)",
+                                    "需要程序文件 (或 --project)"};
+
+std::string withoutLineEnd(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+std::string openFailureLine(const std::string& path, const ProjectError& error, Language lang) {
+  return withoutLineEnd(openProjectFailedMessage(path).in(lang)) + " (" + error.reason.in(lang) +
+         ")";
+}
+
+bool loadProjectInput(const std::string& path, Language lang, ProjectInput& out) {
+  out.reading = loadProjectFile(path);
+  if (out.reading.error) {
+    std::cerr << "vorisp: " << openFailureLine(path, *out.reading.error, lang) << "\n";
+    return false;
+  }
+  out.loaded = true;
+  return true;
+}
+
+const ModelRecord* chooseModel(const ModelTable& table, const std::string& name,
+                               const ProjectInput& project, Language lang) {
+  if (!name.empty()) return findModelOrSuggest(table, name, lang);
+  if (!project.loaded) {
+    std::cerr << "vorisp: " << kModelRequired.in(lang) << "\n";
+    return nullptr;
+  }
+  const ProjectReadResult& r = project.reading;
+  const ModelRecord* row =
+      r.fields.has(ProjectField::Model) ? table.findByKey(r.data.modelKey) : nullptr;
+  if (!row) {
+    std::cerr << "vorisp: " << formatPrintf(kProjectModelUnknown.in(lang), r.data.modelKey) << "\n";
+  }
+  return row;
+}
+
+bool checkCodeGiven(const DownloadInputArgs& args, const ProjectInput& project, Language lang) {
+  if (project.loaded || !args.codeFile.empty()) return true;
+  std::cerr << "vorisp: " << kCodeRequired.in(lang) << "\n";
+  return false;
+}
+
+bool settingsFromProject(const ProjectInput& project, const ModelTable& table,
+                         const ModelRecord& model, const DownloadInputArgs& args,
+                         const ProjectDownloadChoices& choices, Language lang, bool quiet,
+                         DownloadSettings& settings) {
+  ProjectData data = project.reading.data;
+  const OptionModel m = optionModelOf(model);
+  HardwareOptions options =
+      choices.defaultOptions ? defaultOptions(m) : projectOptions(project.reading, model);
+  const auto items = itemsFor(m);
+  for (const OptionEdit& edit : settings.optionEdits)
+    for (const OptionItem* item : items)
+      if (static_cast<uint16_t>(item->id) == edit.itemId) setItemValue(*item, edit.value, options);
+  data.options = options;
+
+  if (!args.codeFile.empty() || !args.eepromFile.empty()) {
+    ImageBuffers files;
+    if (!loadInputFiles(args, model, options.codeFillValue(), lang, quiet, files)) return false;
+    if (!args.codeFile.empty()) data.code = files.code;
+    // A code file may carry EEPROM data too; that replaces the project's as a file would.
+    if (!args.eepromFile.empty() || !files.eeprom.empty()) data.eeprom = files.eeprom;
+  }
+  const ImageBuffers buffers{data.code, data.eeprom};
+  if (!checkFitsModel(buffers, model, lang) || !checkNotEmpty(buffers, lang)) return false;
+  if (choices.freqGiven) data.frequencyHz = static_cast<uint32_t>(args.freqMHz * 1e6);
+
+  applyProjectToDownload(data, table, model, settings);
+  settings.optionBase = OptionBase::Given;
+  return true;
+}
+
+}  // namespace vor::cli
