@@ -11,7 +11,18 @@ namespace {
 using namespace vor;
 using namespace vor::cli;
 
-constexpr const char* kCommands[] = {"ports", "models", "image", "check", "download", "options", "calc", "project"};
+// Every command with the function that declares it. Only the command given is declared (all of
+// them for the overall help): declaring options costs more than most commands take to run.
+struct Command {
+  const char* name;
+  void (*registerIn)(CLI::App&, CommandContext&);
+};
+constexpr Command kCommands[] = {
+    {"ports", registerPortsCommand},       {"models", registerModelsCommand},
+    {"image", registerImageCommand},       {"check", registerCheckCommand},
+    {"download", registerDownloadCommand}, {"options", registerOptionsCommand},
+    {"calc", registerCalcCommand},         {"project", registerProjectCommand},
+};
 // Global options that take a value, so that the value is not taken for the command.
 constexpr const char* kValueOptions[] = {"--lang", "--timeout"};
 
@@ -54,16 +65,15 @@ int main(int argc, char** argv) {
   const bool zh = ctx.helpLanguage == Language::Chinese;
 
   std::string_view command = commandWord(argc, argv);
-  if (!command.empty()) {
-    bool known = false;
-    for (const char* c : kCommands) known = known || command == c;
-    if (!known) {
-      std::cerr << "vorisp: " << (zh ? "未知命令" : "unknown command") << " \"" << command << "\" ("
-                << (zh ? "可用命令" : "commands") << ":";
-      for (const char* c : kCommands) std::cerr << " " << c;
-      std::cerr << ")\n";
-      return kExitBadInput;
-    }
+  const Command* chosen = nullptr;
+  for (const Command& c : kCommands)
+    if (command == c.name) chosen = &c;
+  if (!command.empty() && chosen == nullptr) {
+    std::cerr << "vorisp: " << (zh ? "未知命令" : "unknown command") << " \"" << command << "\" ("
+              << (zh ? "可用命令" : "commands") << ":";
+    for (const Command& c : kCommands) std::cerr << " " << c.name;
+    std::cerr << ")\n";
+    return kExitBadInput;
   }
 
   CLI::App app{zh ? "VOR-ISP: M1..M8 系列 8051 兼容单片机的在线编程工具"
@@ -105,14 +115,8 @@ int main(int argc, char** argv) {
                zh ? "在标准输出的最后一行输出结果的 JSON 对象"
                   : "One JSON object with the result on the last line of stdout");
 
-  registerPortsCommand(app, ctx);
-  registerModelsCommand(app, ctx);
-  registerImageCommand(app, ctx);
-  registerCheckCommand(app, ctx);
-  registerDownloadCommand(app, ctx);
-  registerOptionsCommand(app, ctx);
-  registerCalcCommand(app, ctx);
-  registerProjectCommand(app, ctx);
+  for (const Command& c : kCommands)
+    if (chosen == nullptr || chosen == &c) c.registerIn(app, ctx);
   for (CLI::App* sub : app.get_subcommands({}))
     sub->set_help_flag("-h,--help", zh ? "显示帮助并退出" : "Print this help message and exit");
 
