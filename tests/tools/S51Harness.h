@@ -69,17 +69,20 @@ class Run {
   }
 
   // Assembly (sdas syntax) placed at 0x0100 and called by its entry label.
-  bool buildAssembly(const std::string& entry, const std::string& routine) {
+  // presets: harness instructions run before the call.
+  bool buildAssembly(const std::string& entry, const std::string& routine,
+                     const std::string& presets = {}) {
     std::string source;
     for (const auto& [name, address] : registers()) source += name + " = " + hex(address) + "\n";
     for (const auto& [name, address] : bits()) source += name + " = " + hex(address) + "\n";
-    source += harness(entry) + "\t.org 0x0100\n" + withoutCr(routine);
+    source += harness(entry, presets) + "\t.org 0x0100\n" + withoutCr(routine);
     write("code.asm", source);
     return sh("sdas8051 -plosgff code.asm") && sh("sdld -i code.ihx code.rel");
   }
 
   // C (SDCC) in its own module, its code area at 0x0100, called as function.
-  bool buildC(const std::string& function, const std::string& routine) {
+  bool buildC(const std::string& function, const std::string& routine,
+              const std::string& presets = {}) {
     std::string source;
     for (const auto& [name, address] : registers()) {
       source += "__sfr __at(" + hex(address) + ") " + name + ";\n";
@@ -88,7 +91,10 @@ class Run {
       source += "__sbit __at(" + hex(address) + ") " + name + ";\n";
     }
     write("routine.c", source + withoutCr(routine));
-    write("harness.asm", "\t.globl _" + function + "\n" + harness("_" + function));
+    std::string equates;
+    for (const auto& [name, address] : registers()) equates += name + " = " + hex(address) + "\n";
+    write("harness.asm",
+          equates + "\t.globl _" + function + "\n" + harness("_" + function, presets));
     return sh("sdas8051 -plosgff harness.asm") && sh("sdcc -mmcs51 -c routine.c -o routine.rel") &&
            sh("sdld -i code.ihx -b CSEG=0x100 harness.rel routine.rel");
   }
@@ -114,10 +120,12 @@ class Run {
     std::snprintf(buffer, sizeof buffer, "0x%02X", value);
     return buffer;
   }
-  // Stack above the counters' RAM; the call at 0x0003, the return lands at 0x0006.
-  static std::string harness(const std::string& entry) {
-    return "\t.area HARNESS (ABS,CODE)\n\t.org 0\n\tmov sp,#0x60\n\tlcall " + entry +
-           "\n\tsjmp .\n";
+  // Stack above the counters' RAM; the call at 0x0003 (the return lands at 0x0006) unless
+  // presets run first, then at 0x0040.
+  static std::string harness(const std::string& entry, const std::string& presets) {
+    std::string text = "\t.area HARNESS (ABS,CODE)\n\t.org 0\n\tmov sp,#0x60\n";
+    if (!presets.empty()) text += "\tljmp 0x0040\n\t.org 0x0040\n" + presets;
+    return text + "\tlcall " + entry + "\n\tsjmp .\n";
   }
   void write(const std::string& name, const std::string& text) {
     std::ofstream(dir_ / name) << text;
