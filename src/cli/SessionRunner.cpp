@@ -260,7 +260,8 @@ SessionReport completedReport(const SessionReport& report, StepResult result, bo
 }
 
 int runSessionOnTerminal(const CommandContext& ctx, const ModelTable& table,
-                         const DownloadSettings& settings, bool repeat, int delayChoice) {
+                         const DownloadSettings& settings, bool repeat, int delayChoice,
+                         const ChipHooks& hooks) {
   const GlobalOptions& g = ctx.global;
   const Language lang = settings.language;
   const bool download = !settings.codeImage.empty();
@@ -281,6 +282,7 @@ int runSessionOnTerminal(const CommandContext& ctx, const ModelTable& table,
     std::fprintf(stderr, "vorisp: %s\n", std::string(hint.in(lang)).c_str());
     std::fflush(stderr);
   };
+  sinks.reserveSerials = hooks.reserveSerials;
   DownloadSession session(settings, table, sinks, SystemClock::instance(), openPort);
   auto started = std::chrono::steady_clock::now();
   int chips = 0;
@@ -291,6 +293,7 @@ int runSessionOnTerminal(const CommandContext& ctx, const ModelTable& table,
       std::printf("\n%s\n", formatPrintf(kChipCounter.in(lang), chips).c_str());
       std::fflush(stdout);
     }
+    if (hooks.afterChip) hooks.afterChip(true, true);
   };
   LoopOutcome outcome;
   {
@@ -302,6 +305,10 @@ int runSessionOnTerminal(const CommandContext& ctx, const ModelTable& table,
         runDownloadLoop(session, loopLog, SystemClock::instance(), repeat, delayChoice, counted);
   }
   line.clearBar();
+  // The last chip failed (a stop in the countdown comes after a success, already counted).
+  if (hooks.afterChip && !outcome.stoppedInCountdown &&
+      (outcome.last != StepResult::Success || outcome.trimFailed))
+    hooks.afterChip(false, session.report().blocksSent);
   const StepResult result = outcome.last;
   if (!g.quiet) std::fputs("\n", stdout);
   const SessionReport report = completedReport(session.report(), result, session.portOpenFailed(),

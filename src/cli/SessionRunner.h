@@ -1,6 +1,7 @@
 #pragma once
 // What the commands that talk to a chip share: finding the model and the port, the log and
 // progress on the terminal, Ctrl-C as Stop, and the exit status and failure line of a result.
+#include <functional>
 #include <string>
 
 #include "cli/CliCommon.h"
@@ -29,11 +30,22 @@ const ModelRecord* findModelOrSuggest(const ModelTable& table, const std::string
 bool prepareSettings(const CommandContext& ctx, const ModelTable& table, const ModelRecord& model,
                      const std::string& port, DownloadSettings& settings);
 
+// What a command adds around each chip of a run (serial numbers).
+struct ChipHooks {
+  // Before the erase of each chip (see SessionSinks::reserveSerials).
+  std::function<bool(const ModelRecord& model, const HardwareOptions& options,
+                     std::array<SerialField, 2>& fields, OwnedMessage& refusal)>
+      reserveSerials;
+  // After each chip's session: whether it counts as a success, and whether a program block
+  // went out (the chip may hold what it was sent).
+  std::function<void(bool succeeded, bool blocksSent)> afterChip;
+};
+
 // Runs one session on the terminal, or in repeat mode one after another with delayChoice + 1
 // seconds between them; returns the exit status.
 int runSessionOnTerminal(const CommandContext& ctx, const ModelTable& table,
                          const DownloadSettings& settings, bool repeat = false,
-                         int delayChoice = 0);
+                         int delayChoice = 0, const ChipHooks& hooks = {});
 
 // Turns NAME=VALUE arguments (NAME the item's key or label) into item edits on top of the
 // panel's defaults: settings.options holds the defaults with the edits, settings.optionEdits

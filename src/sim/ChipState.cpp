@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "sim/Sha256.h"
@@ -47,7 +48,39 @@ std::string memory(std::span<const uint8_t> area) {
 
 }  // namespace
 
-std::string chipStateJson(const SimulatedChip& chip, const SessionRecord& s) {
+bool parseWatchRange(const std::string& text, WatchRange& out) {
+  auto colon = text.find(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 == text.size()) return false;
+  std::string addr = text.substr(0, colon), len = text.substr(colon + 1);
+  if (addr.size() > 2 && addr[0] == '0' && (addr[1] == 'x' || addr[1] == 'X')) addr.erase(0, 2);
+  char* end = nullptr;
+  unsigned long a = std::strtoul(addr.c_str(), &end, 16);
+  if (addr.empty() || *end != '\0' || addr[0] == '-' || a > 0xFFFFFF) return false;
+  unsigned long n = std::strtoul(len.c_str(), &end, 10);
+  if (*end != '\0' || len[0] == '-' || n == 0 || n > 256) return false;
+  out = {static_cast<uint32_t>(a), static_cast<uint32_t>(n)};
+  return true;
+}
+
+std::string watchedHex(const SimulatedChip& chip, const WatchRange& range) {
+  const auto& flash = chip.flash();
+  const auto& eeprom = chip.eeprom();
+  std::vector<uint8_t> bytes;
+  for (uint32_t i = 0; i < range.length; ++i) {
+    uint64_t a = uint64_t{range.address} + i;
+    if (a < flash.size()) {
+      bytes.push_back(flash[a]);
+    } else if (a - flash.size() < eeprom.size()) {
+      bytes.push_back(eeprom[a - flash.size()]);
+    } else {
+      return {};
+    }
+  }
+  return hex(bytes);
+}
+
+std::string chipStateJson(const SimulatedChip& chip, const SessionRecord& s,
+                          const std::vector<WatchRange>& watches) {
   const ModelRecord& m = chip.model();
   const StoredOptions& o = chip.options();
   std::string j = "{";
@@ -124,6 +157,15 @@ std::string chipStateJson(const SimulatedChip& chip, const SessionRecord& s) {
   j += ",\"locked\":" + std::string(chip.locked() ? "true" : "false") + "}";
   j += ",\"userKey\":" + std::string(chip.userKey() ? "true" : "false");
   j += ",\"sessions\":" + std::to_string(chip.sessions().size());
+  if (!watches.empty()) {
+    j += ",\"watch\":[";
+    for (size_t i = 0; i < watches.size(); ++i) {
+      j += (i ? ",{" : "{") + std::string("\"address\":") + std::to_string(watches[i].address) +
+           ",\"length\":" + std::to_string(watches[i].length) +
+           ",\"hex\":" + jsonString(watchedHex(chip, watches[i])) + "}";
+    }
+    j += "]";
+  }
   j += "}";
   return j;
 }

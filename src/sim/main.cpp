@@ -55,6 +55,12 @@ int main(int argc, char** argv) {
   app.add_option("--faults", faultsText, kFaultHelp);
   app.add_option("--state", statePath,
                  "Write a JSON record of the chip to FILE after every session");
+  std::vector<std::string> watchTexts;
+  app.add_option("--watch", watchTexts,
+                 "After every session print the bytes at ADDR:LEN (ADDR hexadecimal in the "
+                 "download image: the flash, from the code size on the EEPROM; LEN 1..256) on a "
+                 "line \"  watch 0xADDR: HEX\" and in the state file's \"watch\" array; "
+                 "repeatable, e.g. a serial number's field");
   app.add_option("--seed", seed, "Seed of this chip's oscillator spread and ID (default 1)");
   CLI11_PARSE(app, argc, argv);
 
@@ -74,6 +80,15 @@ int main(int argc, char** argv) {
       return 2;
     }
     firmware = *parsed;
+  }
+  std::vector<WatchRange> watches;
+  for (const std::string& w : watchTexts) {
+    WatchRange range;
+    if (!parseWatchRange(w, range)) {
+      std::cerr << "vorisp-sim: --watch \"" << w << "\" is not ADDR:LEN (e.g. 1ffc:4)\n";
+      return 2;
+    }
+    watches.push_back(range);
   }
   ChipConfig config;
   config.seed = seed;
@@ -104,10 +119,12 @@ int main(int argc, char** argv) {
     }
     std::printf("\n");
     for (const auto& e : s.errors) std::printf("  error: %s\n", e.text.c_str());
+    for (const WatchRange& w : watches)
+      std::printf("  watch 0x%04X: %s\n", w.address, watchedHex(c, w).c_str());
     std::fflush(stdout);
     if (!statePath.empty()) {
       std::string err;
-      if (!writeFileAtomically(statePath, chipStateJson(c, s), &err)) {
+      if (!writeFileAtomically(statePath, chipStateJson(c, s, watches), &err)) {
         std::fprintf(stderr, "vorisp-sim: state file: %s\n", err.c_str());
       }
     }

@@ -1,0 +1,35 @@
+#pragma once
+// Serial numbers on the command line: --serial ADDR:LEN[:hex|dec|ascii] with --serial-value and
+// --serial-step for the code area, the same with --eeprom-serial… for the EEPROM, and the
+// state file (--serial-state) that remembers the next number of each channel. The number for a
+// chip is taken from the state file and the file saved before anything is written to the chip,
+// under a lock, so neither a crash nor a second vorisp on the same file issues a number twice.
+#include <string>
+
+#include "cli/CliCommon.h"
+#include "cli/SessionRunner.h"
+#include "engine/DownloadSettings.h"
+#include "model/ModelRecord.h"
+
+namespace vor::cli {
+
+struct SerialArgs {
+  std::string code, codeValue, codeStep;
+  std::string eeprom, eepromValue, eepromStep;
+  std::string statePath;
+};
+
+void addSerialOptions(CLI::App& command, SerialArgs& args, Language helpLanguage);
+
+// The state file when --serial-state is not given: $XDG_DATA_HOME/vorisp/serial-numbers, or
+// ~/.local/share/vorisp/serial-numbers.
+std::string defaultSerialStatePath();
+
+// Checks the serial arguments against the model, enables the fields in settings and sets the
+// hooks that reserve a number per chip. True when there is nothing to do; false after a message
+// on stderr.
+bool prepareSerialNumbers(const SerialArgs& args, const ModelRecord& model, bool repeat,
+                          const GlobalOptions& global, DownloadSettings& settings,
+                          ChipHooks& hooks);
+
+}  // namespace vor::cli

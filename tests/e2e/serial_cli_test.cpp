@@ -1,0 +1,207 @@
+// Serial numbers end to end: the real vorisp against vorisp-sim, which reports after every
+// session the bytes at the serial fields (--watch). Each simulated session stands for one chip.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <random>
+#include <set>
+#include <sstream>
+
+#include "Process.h"
+
+namespace vor {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kModel = "M8-6K-E2K";  // code 0x1800 bytes, EEPROM after it
+constexpr const char* kCodeField = "17f0:4";
+constexpr const char* kEepromWatch = "1800:2";
+
+struct Simulator {
+  Simulator()
+      : process(
+            {VORISP_SIM_EXE, "--model", kModel, "--watch", kCodeField, "--watch", kEepromWatch}) {
+    std::string first = process.readLine(5000ms);
+    if (first.rfind("PTY ", 0) == 0) pty = first.substr(4);
+  }
+  test::Process process;
+  std::string pty;
+};
+
+// What each chip (session) holds in the code field, for the sessions that erased it: a field
+// that is still erased holds no number.
+std::vector<std::string> heldNumbers(const std::string& simOutput, bool eeprom = false) {
+  std::vector<std::string> held;
+  std::istringstream in(simOutput);
+  bool erased = false;
+  const std::string watch = eeprom ? "  watch 0x1800: " : "  watch 0x17F0: ";
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("session ", 0) == 0) {
+      erased = line.find(": erased,") != std::string::npos ||
+               line.find(": programmed,") != std::string::npos ||
+               line.find(": complete,") != std::string::npos;
+    } else if (line.rfind(watch, 0) == 0 && erased) {
+      std::string bytes = line.substr(watch.size());
+      if (bytes.find_first_not_of('F') != std::string::npos) held.push_back(bytes);
+    }
+  }
+  return held;
+}
+
+// Written once: the runs of one test read it at the same time.
+std::string codeFile() {
+  static const std::string path = ::testing::TempDir() + "serial_code.bin";
+  static bool written = false;
+  if (written) return path;
+  written = true;
+  std::vector<char> code(512);
+  for (size_t i = 0; i < code.size(); ++i) code[i] = static_cast<char>(i * 7);
+  std::ofstream(path, std::ios::binary).write(code.data(), static_cast<std::streamsize>(512));
+  return path;
+}
+
+std::string freshState(const std::string& name) {
+  std::string path = ::testing::TempDir() + name;
+  std::remove(path.c_str());
+  return path;
+}
+
+std::vector<std::string> downloadArgs(const std::string& pty, const std::string& state,
+                                      std::vector<std::string> extra) {
+  std::vector<std::string> argv = {VORISP_EXE,
+                                   "--timeout",
+                                   "10",
+                                   "download",
+                                   "-p",
+                                   pty,
+                                   "-m",
+                                   kModel,
+                                   "--serial",
+                                   std::string(kCodeField) + ":dec",
+                                   "--serial-state",
+                                   state};
+  argv.insert(argv.end(), extra.begin(), extra.end());
+  argv.push_back(codeFile());
+  return argv;
+}
+
+// Reads vorisp's stdout until it has announced count numbers (or the time is up).
+int readIssued(test::Process& vorisp, int count, std::chrono::milliseconds limit) {
+  int issued = 0;
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (issued < count && std::chrono::steady_clock::now() < deadline) {
+    std::string line = vorisp.readLine(500ms);
+    if (line.rfind("serial number ", 0) == 0 && line.find("EEPROM") == std::string::npos) ++issued;
+  }
+  return issued;
+}
+
+TEST(SerialCli, RepeatRunGivesFiveChipsConsecutiveNumbersInBothAreas) {
+  Simulator sim;
+  ASSERT_FALSE(sim.pty.empty());
+  const std::string state = freshState("serial_five.state");
+  test::Process vorisp(
+      downloadArgs(sim.pty, state,
+                   {"--serial-value", "1234", "--eeprom-serial", "0:2:hex", "--eeprom-serial-value",
+                    "0x100", "--eeprom-serial-step", "2", "--repeat"}));
+  EXPECT_EQ(readIssued(vorisp, 5, 20000ms), 5);
+  vorisp.signal(SIGINT);
+  EXPECT_EQ(vorisp.wait(5000ms), 3);
+  std::string simOut = sim.process.readAll(2500ms);
+  EXPECT_EQ(heldNumbers(simOut),
+            (std::vector<std::string>{"00001234", "00001235", "00001236", "00001237", "00001238"}))
+      << simOut;
+  EXPECT_EQ(heldNumbers(simOut, true),
+            (std::vector<std::string>{"0100", "0102", "0104", "0106", "0108"}));
+  std::ifstream in(state);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("code.next=1239\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("eeprom.next=266\n"), std::string::npos) << text;
+
+  // The same series goes on in the next run; a start below what was issued is refused.
+  test::Process again(downloadArgs(sim.pty, state, {"--serial-value", "1235"}));
+  std::string out = again.readAll(10000ms);
+  EXPECT_EQ(again.wait(5000ms), 2) << out;
+}
+
+TEST(SerialCli, DecimalFieldThatWouldWrapIsRefusedInRepeatMode) {
+  Simulator sim;
+  ASSERT_FALSE(sim.pty.empty());
+  const std::string state = freshState("serial_wrap.state");
+  std::vector<std::string> argv = {
+      VORISP_EXE, "--timeout", "10",         "download",       "-p", sim.pty,          "-m",
+      kModel,     "--serial",  "17f3:1:dec", "--serial-value", "99", "--serial-state", state,
+      "--repeat", codeFile()};
+  test::Process vorisp(argv);
+  std::string out = vorisp.readAll(15000ms);
+  EXPECT_EQ(vorisp.wait(5000ms), 2) << out;
+  EXPECT_NE(out.find("serial number 99 at 0x17F3"), std::string::npos) << out;
+  EXPECT_NE(out.find("serial number 100 no longer fits its 1-byte dec field"), std::string::npos)
+      << out;
+}
+
+// Numbers are taken (and saved) before a chip is written: a kill at any moment may leave a gap,
+// never two chips with one number. Four simulated lines share one state file.
+TEST(SerialCli, KilledRunsAndSharedStateNeverRepeatANumber) {
+  constexpr int kLines = 4, kRunsPerLine = 5;
+  std::vector<std::unique_ptr<Simulator>> sims;
+  for (int i = 0; i < kLines; ++i) {
+    sims.push_back(std::make_unique<Simulator>());
+    ASSERT_FALSE(sims.back()->pty.empty());
+  }
+  const std::string state = freshState("serial_shared.state");
+  std::mt19937 random(20240611);
+  std::uniform_int_distribution<int> killAfterMs(0, 700);
+  for (int run = 0; run < kRunsPerLine; ++run) {
+    std::vector<std::unique_ptr<test::Process>> running;
+    for (auto& sim : sims)
+      running.push_back(std::make_unique<test::Process>(
+          downloadArgs(sim->pty, state, {"--repeat", "--delay", "1"})));
+    std::this_thread::sleep_for(std::chrono::milliseconds(killAfterMs(random)));
+    for (auto& p : running) {
+      p->signal(SIGKILL);
+      p->wait(2000ms);
+    }
+  }
+  // The last run of each line ends normally and programs one more chip.
+  std::vector<std::unique_ptr<test::Process>> last;
+  for (auto& sim : sims)
+    last.push_back(std::make_unique<test::Process>(downloadArgs(sim->pty, state, {})));
+  for (auto& p : last) EXPECT_EQ(p->wait(20000ms), 0);
+
+  std::multiset<std::string> all;
+  for (auto& sim : sims)
+    for (const std::string& n : heldNumbers(sim->process.readAll(2500ms))) all.insert(n);
+  EXPECT_GE(all.size(), static_cast<size_t>(kLines));
+  for (const std::string& n : all) EXPECT_EQ(all.count(n), 1u) << "two chips hold " << n;
+}
+
+TEST(SerialCli, BadFieldsAreRefusedBeforeAnyPortIsOpened) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {{"--serial", "17fc:4"}, "outside the code area of M8-6K-E2K (0x0000..0x17F8)"},
+      {{"--serial", "100:17"}, "expected ADDR:LEN[:hex|dec|ascii]"},
+      {{"--serial", "100:4:oct"}, "expected ADDR:LEN"},
+      {{"--serial", "100:4", "--serial-value", "12x"}, "is not a number"},
+      {{"--serial-step", "2"}, "needs --serial"},
+      {{"--eeprom-serial", "7ff:2"}, "outside the EEPROM of M8-6K-E2K"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv = {
+        "/bin/sh", "-c",
+        std::string(VORISP_EXE) + " download -p /dev/null -m " + kModel + " " + codeFile()};
+    for (const std::string& a : c.args) argv[2] += " '" + a + "'";
+    argv[2] += " 2>&1";
+    test::Process p(argv);
+    std::string out = p.readAll(5000ms);
+    EXPECT_EQ(p.wait(5000ms), 2) << out;
+    EXPECT_NE(out.find(c.says), std::string::npos) << out;
+  }
+}
+
+}  // namespace
+}  // namespace vor
