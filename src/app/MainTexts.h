@@ -99,8 +99,6 @@ inline constexpr MessagePair kDownloadLater{
     "Downloads from this window arrive in a later version; the vorisp command downloads "
     "today.\r\n",
     "本窗口的下载功能将在后续版本中提供; 现在可以使用 vorisp 命令下载。\r\n"};
-inline constexpr MessagePair kProjectLater{"Project files arrive in a later version.\r\n",
-                                           "项目文件功能将在后续版本中提供。\r\n"};
 inline constexpr MessagePair kReleaseLater{"Project releases arrive in a later version.\r\n",
                                            "项目发布功能将在后续版本中提供。\r\n"};
 

@@ -235,8 +235,8 @@ void MainWindow::connectControls() {
           });
   connect(r->releaseProject, &QPushButton::clicked, this, [this] { later(t::kReleaseLater); });
   connect(r->releaseHelp, &QPushButton::clicked, this, [this] { showTextViewer(true); });
-  connect(r->openProject, &QPushButton::clicked, this, [this] { later(t::kProjectLater); });
-  connect(r->saveProject, &QPushButton::clicked, this, [this] { later(t::kProjectLater); });
+  connect(r->openProject, &QPushButton::clicked, this, &MainWindow::chooseProject);
+  connect(r->saveProject, &QPushButton::clicked, this, &MainWindow::chooseProjectToSave);
   connect(r->beep, &QCheckBox::clicked, this,
           [this](bool on) { settings_.write(s::kMainSoundTip, on ? 1 : 0); });
   connect(r->reset, &QPushButton::clicked, this, &MainWindow::resetCounter);
@@ -404,11 +404,6 @@ bool MainWindow::dropFiles(const QMimeData* dropped) {
   }
   openProject(path);
   return true;
-}
-
-void MainWindow::openProject(const QString& path) {
-  projectPath_ = path.toStdString();
-  later(t::kProjectLater);
 }
 
 void MainWindow::resetCounter() {

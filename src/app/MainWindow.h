@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QTimer>
 
+#include "app/PageSettings.h"
 #include "app/RunSummary.h"
 #include "engine/DownloadSettings.h"
 #include "engine/LogSink.h"
@@ -36,6 +37,9 @@ class RightPart;
 class SettingsStore;
 class StatusLine;
 class UserPrompts;
+struct OwnedMessage;
+struct ProjectData;
+struct ProjectReadResult;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -72,7 +76,14 @@ class MainWindow : public QMainWindow {
   // As after choosing the file in the open dialogs.
   void openCodeFile(const QString& path);
   void openEepromFile(const QString& path);
+  // Reads the project and applies it; a damaged one keeps what came before the damage.
   void openProject(const QString& path);
+  // As after choosing the file in the Save Project dialog; false (and said) when it failed.
+  bool saveProjectFile(const QString& path);
+  // What Save Project writes: the model, the panel, the buffers and every page's settings.
+  ProjectData projectData() const;
+  // The settings of the pages a project keeps that have no page of their own yet.
+  PageSettings& pageSettings() { return pages_; }
   // Dropped files: the first one counts, and only as a project (".vor", any case).
   bool dropFiles(const QMimeData* dropped);
   // Main_PassTimes, Main_LastProjectPath, Main_LastCodePath; also done on destruction.
@@ -185,6 +196,12 @@ class MainWindow : public QMainWindow {
   DataBuffer& bufferOf(BufferPage* page);
   // MainWindowDownload.cpp
   void stopDownload();
+  // MainWindowProject.cpp
+  void chooseProject();
+  void chooseProjectToSave();
+  void applyProject(ProjectReadResult& r);
+  void forgetProjectPath();
+  void showProjectFailure(const OwnedMessage& message, const std::string& detail);
 
   SettingsStore& settings_;
   UserPrompts& prompts_;
@@ -220,6 +237,7 @@ class MainWindow : public QMainWindow {
   std::string lastDataPath_;
   std::string lastProjectPath_;
   std::string projectPath_;
+  PageSettings pages_;
   std::string saveName_;  // the last Save-Buffer file of this run
   bool openCodeUsed_ = false;
   bool ageNoticeShown_ = false;  // the window lives as long as the program: once per run

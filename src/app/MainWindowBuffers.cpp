@@ -245,7 +245,9 @@ void MainWindow::saveBuffer(BufferPage* page) {
 
 void MainWindow::showCodePath() {
   QLineEdit* field = right_->pathField;
-  const std::string& path = buffers_.code.sourcePath;
+  // Code from a project has no file of its own: the field names the project.
+  const std::string& path =
+      buffers_.code.sourcePath.empty() ? projectPath_ : buffers_.code.sourcePath;
   const QFontMetrics metrics(field->font());
   const int room = std::max(40, field->width() - 12);
   field->setText(qs(compactPath(path, room, [&metrics](std::string_view text) {

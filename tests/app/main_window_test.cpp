@@ -468,8 +468,11 @@ class MainWindowTest : public QObject {
     };
     QVERIFY(!drop("/tmp/firmware.hex"));
     QVERIFY(w.projectPath().empty());
-    QVERIFY(drop("/tmp/Board.VOR"));
-    QCOMPARE(w.projectPath(), std::string("/tmp/Board.VOR"));
+    // Taken as a project: one that is not there is reported and forgotten.
+    QVERIFY(drop("/tmp/no-such-dir/Board.VOR"));
+    QCOMPARE(f.prompts.messages.size(), size_t{1});
+    QVERIFY(f.prompts.messages[0].text.contains(QStringLiteral("/tmp/no-such-dir/Board.VOR")));
+    QVERIFY(w.projectPath().empty());
   }
 
   void portListSelectsTheCableAndStoresIt() {

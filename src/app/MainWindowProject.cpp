@@ -1,0 +1,208 @@
+// Project files on the window's side: Open Project and Save Project with their dialogs, a
+// reading applied to the window (model change first, then the fields, then the legacy option
+// lines), the remembered project path and the failure messages.
+#include <QCheckBox>
+#include <QComboBox>
+
+#include "app/BufferPage.h"
+#include "app/LeftColumn.h"
+#include "app/MainTexts.h"
+#include "app/MainWindow.h"
+#include "app/ModelCombo.h"
+#include "app/QtText.h"
+#include "app/RightPart.h"
+#include "app/SettingsStore.h"
+#include "app/TabTables.h"
+#include "app/UserPrompts.h"
+#include "app/WindowProjectTexts.h"
+#include "options/OptionItems.h"
+#include "options/PanelRules.h"
+#include "options/ui/OptionPanel.h"
+#include "project/ProjectFile.h"
+#include "project/ProjectSettings.h"
+#include "project/ProjectTexts.h"
+#include "support/Format.h"
+#include "support/ui/HexEdit.h"
+
+namespace vor {
+
+namespace t = main_texts;
+namespace pt = project_texts;
+namespace wt = window_project_texts;
+namespace s = settings;
+
+void MainWindow::chooseProject() {
+  const QString path =
+      prompts_.openFile(this, uiText(pt::kOpenTitle), pt::kFilter.en.data(), qs(lastProjectPath_));
+  if (!path.isEmpty()) openProject(path);
+}
+
+void MainWindow::chooseProjectToSave() {
+  if (codePage_->view->length() == 0 && eepromPage_->view->length() == 0) {
+    prompts_.message(this, UserPrompts::Icon::Warning, uiText(pt::kNoDataCaption),
+                     uiText(pt::kNoData));
+    return;
+  }
+  const QString path = prompts_.saveFile(this, uiText(pt::kSaveTitle), pt::kFilter.en.data(),
+                                         qs(wt::kDefaultExtension), qs(lastProjectPath_));
+  if (!path.isEmpty()) saveProjectFile(path);
+}
+
+void MainWindow::forgetProjectPath() {
+  projectPath_.clear();
+  lastProjectPath_.clear();
+}
+
+void MainWindow::showProjectFailure(const OwnedMessage& message, const std::string& detail) {
+  QString text = uiText(message.in(currentLanguage()));
+  if (!detail.empty()) text += QStringLiteral("\n(") + qs(detail) + QLatin1Char(')');
+  prompts_.message(this, UserPrompts::Icon::Error, uiText(t::kErrorCaption), text);
+}
+
+ProjectData MainWindow::projectData() const {
+  ProjectData p;
+  if (const ModelRecord* row = currentModel()) {
+    p.modelKey = row->key();
+    p.modelName = row->name;
+  }
+  p.options = optionPanel_->storeOptions();
+  // What the box shows; the checks of a download do not run for a save.
+  p.frequencyHz = frequencyHzOf(parseFrequencyText(optionPanel_->frequencyText().toStdString()));
+  p.serialNumbers = pages_.serialNumbers;
+  p.rs485 = pages_.rs485;
+  p.encryption = pages_.encryption;
+  p.pins = static_cast<uint8_t>(pinCount());
+  p.selfDefine = pages_.selfDefine;
+  p.userExchange = pages_.userExchange;
+  p.beep = right_->beep->isChecked();
+  p.passwords = pages_.passwords;
+  p.board = pages_.board;
+  p.debug = debug_;
+  p.code.bytes = buffers_.code.bytes;
+  p.eeprom.bytes = buffers_.eeprom.bytes;
+  p.projectPath = projectPath_;
+  return p;
+}
+
+bool MainWindow::saveProjectFile(const QString& path) {
+  if (busy_) return false;
+  projectPath_ = path.toStdString();
+  lastProjectPath_ = projectPath_;
+  // A new file that holds a password or the key is readable by its owner only.
+  if (const std::optional<ProjectSaveError> failed =
+          saveProjectGuarded(projectPath_, projectData(), models_)) {
+    showProjectFailure(failed->message, failed->detail);
+    forgetProjectPath();
+    showCodePath();
+    return false;
+  }
+  showCodePath();
+  return true;
+}
+
+void MainWindow::openProject(const QString& path) {
+  // The worker reads the window while it runs: a project dropped meanwhile is ignored.
+  if (busy_) return;
+  projectPath_ = path.toStdString();
+  lastProjectPath_ = projectPath_;
+  const ModelRecord* row = currentModel();
+  ProjectReadResult r = loadProjectFile(projectPath_, models_, row ? row->key() : 0);
+  if (r.error && r.error->kind == ProjectErrorKind::NotAProject) {
+    refreshViews();  // nothing to apply
+    return;
+  }
+  if (r.error && r.error->kind == ProjectErrorKind::FileUnreadable) {
+    forgetProjectPath();
+    showProjectFailure(openProjectFailedMessage(path.toStdString()),
+                       r.error->reason.in(currentLanguage()));
+    return;
+  }
+  applyProject(r);
+  if (r.error) {
+    // What came before the damage stays applied.
+    forgetProjectPath();
+    showProjectFailure(openProjectFailedMessage(path.toStdString()),
+                       r.error->reason.in(currentLanguage()));
+  }
+  refreshViews();
+  showBufferPage(buffer_pages::kCode);
+  showCodePath();
+}
+
+void MainWindow::applyProject(ProjectReadResult& r) {
+  ProjectData& p = r.data;
+  const ProjectFields f = r.fields;
+  using F = ProjectField;
+  if (f.has(F::Model)) {
+    const int row = models_.indexOfKey(p.modelKey);
+    // A legacy project's model line always runs the model change.
+    if (row != current_ || r.format == ProjectFormat::Legacy) {
+      if (left_->model->currentIndex() == row) {
+        modelChanged(row);
+      } else {
+        left_->model->setCurrentIndex(row);  // runs the model change
+      }
+    }
+  }
+  if (f.has(F::Options)) {
+    optionPanel_->loadOptions(p.options);
+    setFillByte(optionPanel_->codeFillValue());  // loading does not report the fill value
+  }
+  if (f.has(F::Frequency)) optionPanel_->setFrequencyHz(p.frequencyHz);
+  if (f.has(F::SerialNumbers)) pages_.serialNumbers = p.serialNumbers;
+  if (f.has(F::Rs485)) pages_.rs485 = p.rs485;
+  if (f.has(F::EncryptedCode)) pages_.encryption.encryptedCode = p.encryption.encryptedCode;
+  if (f.has(F::UserKey)) {
+    pages_.encryption.key = p.encryption.key;
+    pages_.encryption.keyPresent = true;
+    pages_.encryption.updateKey = true;
+  }
+  if (f.has(F::Pins)) {
+    const int entry = left_->pins->findData(int{p.pins});
+    if (entry >= 0) {
+      left_->pins->setCurrentIndex(entry);
+      settings_.write(s::kMainMcuPins, entry);
+    }
+  }
+  if (f.has(F::SelfDefine)) {
+    p.selfDefine.reload = pages_.selfDefine.reload;  // not kept in a project
+    pages_.selfDefine = p.selfDefine;
+  }
+  if (f.has(F::UserExchange)) {
+    p.userExchange.area = pages_.userExchange.area;  // likewise
+    pages_.userExchange = p.userExchange;
+  }
+  if (f.has(F::Beep)) right_->beep->setChecked(p.beep);
+  if (f.has(F::CurrentPassword)) pages_.passwords.current = p.passwords.current;
+  if (f.has(F::NextPassword)) pages_.passwords.next = p.passwords.next;
+  if (f.has(F::Board)) pages_.board = p.board;
+  if (f.has(F::DebugFrequency)) debug_.ispFrequency = p.debug.ispFrequency;
+  if (f.has(F::DebugBaudDelay)) debug_.ispBaudDelay = p.debug.ispBaudDelay;
+  if (f.has(F::Debug7FSize)) debug_.isp7FSize = p.debug.isp7FSize;
+  if (f.has(F::Code) || f.has(F::Eeprom)) {
+    if (fitBuffersToLimits(p, areaLimits())) {
+      const ModelRecord* row = currentModel();
+      appendLog(formatPair(wt::kBuffersCut, row ? row->name.c_str() : "",
+                           static_cast<unsigned>(p.code.bytes.size()),
+                           static_cast<unsigned>(p.eeprom.bytes.size()))
+                    .in(currentLanguage()));
+    }
+  }
+  if (f.has(F::Eeprom)) buffers_.eeprom = std::move(p.eeprom);
+  if (f.has(F::Code)) buffers_.code = std::move(p.code);
+  if (!r.legacyOptions.empty()) {
+    HardwareOptions options = optionPanel_->storeOptions();
+    const std::vector<const OptionItem*> items = optionPanel_->items();
+    for (const OptionEdit& edit : r.legacyOptions) {
+      for (const OptionItem* item : items) {
+        if (static_cast<uint16_t>(item->id) == edit.itemId && item->ownsBits()) {
+          setItemValue(*item, edit.value, options);
+        }
+      }
+    }
+    optionPanel_->loadOptions(options);
+    setFillByte(optionPanel_->codeFillValue());
+  }
+}
+
+}  // namespace vor
