@@ -58,10 +58,12 @@ void addDownloadInputOptions(CLI::App& cmd, DownloadInputArgs& args, const Comma
       ->capture_default_str()
       ->check(CLI::Range(0.001, 100.0));
   cmd.add_option(
-      "--option", args.options,
-      ctx.help({"Hardware option KEY=VALUE on top of the chip's (repeatable; see "
-                "'vorisp options -m MODEL')",
-                "在芯片现有选项上修改硬件选项 键=值 (可重复; 见 'vorisp options -m 型号')"}));
+         "--option", args.options,
+         ctx.help({"Hardware option KEY=VALUE on top of the chip's (repeatable; see "
+                   "'vorisp options -m MODEL')",
+                   "在芯片现有选项上修改硬件选项 键=值 (可重复; 见 'vorisp options -m 型号')"}))
+      // One value each time, so that the code file after it is not taken for another.
+      ->allow_extra_args(false);
 }
 
 bool loadInputFiles(const DownloadInputArgs& args, const ModelRecord& model, uint8_t fill,
