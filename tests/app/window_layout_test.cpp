@@ -141,6 +141,8 @@ QStringList layoutProblems(QWidget* window) {
     if (w->parentWidget()) parents.insert(w->parentWidget());
   }
   for (QWidget* parent : parents) {
+    // A tab bar's own scroll arrows touch by Qt's design.
+    if (qobject_cast<QTabBar*>(parent)) continue;
     QList<QWidget*> texts;
     for (QObject* child : parent->children()) {
       auto* w = qobject_cast<QWidget*>(child);
