@@ -234,14 +234,18 @@ TEST(ProjectCli, DownloadFromAProjectProgramsItsCodeEepromAndOptions) {
   const std::string project = tempPath("download.vor");
   ASSERT_FALSE(saveProject(project, p).has_value());
 
+  const auto otherCode = pattern(1200, 7);
+  const std::string otherFile = writeFile("other.bin", otherCode);
   struct Case {
     const char* name;
     std::vector<std::string> extra;
     int gain;
+    const std::vector<uint8_t>& code;
   };
   const Case cases[] = {
-      {"as saved", {}, 0},
-      {"--option on top", {"--option", "osc-high-gain=on"}, 1},
+      {"as saved", {}, 0, p.code.bytes},
+      {"--option on top", {"--option", "osc-high-gain=on"}, 1, p.code.bytes},
+      {"CODEFILE instead of the project's code", {otherFile}, 0, otherCode},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -257,7 +261,7 @@ TEST(ProjectCli, DownloadFromAProjectProgramsItsCodeEepromAndOptions) {
     EXPECT_NE(r.out.find("  Complete !"), std::string::npos);
     const std::string json = chipState(state);
     ASSERT_NE(json.find("\"options\""), std::string::npos) << json;
-    EXPECT_EQ(field(json.substr(json.find("\"code\":{")), "hex"), hexOf(p.code.bytes));
+    EXPECT_EQ(field(json.substr(json.find("\"code\":{")), "hex"), hexOf(c.code));
     EXPECT_EQ(field(json.substr(json.find("\"eeprom\":{")), "hex"), hexOf(p.eeprom.bytes));
     HardwareOptions expected = p.options;
     setItemValue(*gain, c.gain, expected);
