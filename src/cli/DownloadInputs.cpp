@@ -39,7 +39,7 @@ bool parseHex(const std::string& text, uint32_t& out) {
 }  // namespace
 
 void addDownloadInputOptions(CLI::App& cmd, DownloadInputArgs& args, const CommandContext& ctx,
-                             bool codeRequired) {
+                             bool codeRequired, const MessagePair& optionHelp) {
   CLI::Option* code =
       cmd.add_option("CODEFILE", args.codeFile,
                      ctx.help({"Intel HEX or binary code file", "Intel HEX 或二进制程序文件"}));
@@ -57,11 +57,7 @@ void addDownloadInputOptions(CLI::App& cmd, DownloadInputArgs& args, const Comma
                            "内部振荡器要调节到的频率, MHz"}))
       ->capture_default_str()
       ->check(CLI::Range(0.001, 100.0));
-  cmd.add_option(
-         "--option", args.options,
-         ctx.help({"Hardware option KEY=VALUE on top of the chip's (repeatable; see "
-                   "'vorisp options -m MODEL')",
-                   "在芯片现有选项上修改硬件选项 键=值 (可重复; 见 'vorisp options -m 型号')"}))
+  cmd.add_option("--option", args.options, ctx.help(optionHelp))
       // One value each time, so that the code file after it is not taken for another.
       ->allow_extra_args(false);
 }

@@ -18,10 +18,15 @@ struct DownloadInputArgs {
   std::vector<std::string> options;
 };
 
+// The help of --option for a download: the chip's options are the start.
+inline constexpr MessagePair kOptionOnChipHelp{
+    "Hardware option KEY=VALUE on top of the chip's (repeatable; see 'vorisp options -m MODEL')",
+    "在芯片现有选项上修改硬件选项 键=值 (可重复; 见 'vorisp options -m 型号')"};
+
 // CODEFILE (required unless a project may bring the code), --code-addr, --eeprom,
 // --eeprom-addr, --freq and --option.
 void addDownloadInputOptions(CLI::App& command, DownloadInputArgs& args, const CommandContext& ctx,
-                             bool codeRequired);
+                             bool codeRequired, const MessagePair& optionHelp = kOptionOnChipHelp);
 
 // Loads the files given for model into buffers (both emptied first; without a code file only
 // the EEPROM file is read). False after a message on stderr when a file cannot be read, is a

@@ -446,7 +446,11 @@ void registerProjectCommand(CLI::App& app, CommandContext& ctx) {
           "-m,--model", args->model,
           ctx.help({"The chip model (see 'vorisp models')", "芯片型号 (见 'vorisp models')"}))
       ->required();
-  addDownloadInputOptions(*saveCmd, *args, ctx, true);
+  addDownloadInputOptions(
+      *saveCmd, *args, ctx, true,
+      {"Hardware option KEY=VALUE on top of the model's defaults (repeatable; see 'vorisp "
+       "options -m MODEL')",
+       "在型号默认选项上修改硬件选项 键=值 (可重复; 见 'vorisp options -m 型号')"});
   saveCmd->add_option(
       "--password-file", args->passwordFile,
       ctx.help({"File with the chip's current download password (also kept for "
