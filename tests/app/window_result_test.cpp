@@ -241,7 +241,7 @@ class WindowResultTest : public QObject {
   }
 
   // English panes carry no Chinese; in Chinese every text with words is Chinese (model names,
-  // numbers and the other language's menu entry aside).
+  // product names such as the SDCC compiler, numbers and the other language's menu entry aside).
   void eachLanguageShowsOnlyItsOwnTexts_data() {
     QTest::addColumn<Language>("lang");
     QTest::newRow("English") << Language::English;
@@ -258,8 +258,9 @@ class WindowResultTest : public QObject {
     QStringList texts = shownTexts(w);
     texts << f.log();
     for (const QString& text : texts) {
+      const bool productName = text == model || text == QStringLiteral("SDCC");
       if (lang == Language::English ? hasChinese(text)
-                                    : hasWords(text) && !hasChinese(text) && text != model) {
+                                    : hasWords(text) && !hasChinese(text) && !productName) {
         wrong << text.left(60);
       }
     }
