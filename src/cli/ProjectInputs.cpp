@@ -5,7 +5,6 @@
 #include "cli/SessionRunner.h"
 #include "options/OptionItems.h"
 #include "project/ProjectSettings.h"
-#include "support/Format.h"
 
 namespace vor::cli {
 
@@ -14,8 +13,8 @@ namespace {
 constexpr MessagePair kModelRequired{"-m/--model is required (or a --project that names a model)",
                                      "需要 -m/--model (或指定了型号的 --project)"};
 constexpr MessagePair kProjectModelUnknown{
-    "the project names no model this program knows (key %04X); give one with -m",
-    "项目中的型号本程序不认识 (键 %04X); 请用 -m 指定型号"};
+    "the project names no model this program knows; give one with -m",
+    "项目中没有本程序认识的型号; 请用 -m 指定型号"};
 constexpr MessagePair kCodeRequired{"CODEFILE is required (or --project)",
                                     "需要程序文件 (或 --project)"};
 
@@ -52,7 +51,7 @@ const ModelRecord* chooseModel(const ModelTable& table, const std::string& name,
   const ModelRecord* row =
       r.fields.has(ProjectField::Model) ? table.findByKey(r.data.modelKey) : nullptr;
   if (!row) {
-    std::cerr << "vorisp: " << formatPrintf(kProjectModelUnknown.in(lang), r.data.modelKey) << "\n";
+    std::cerr << "vorisp: " << kProjectModelUnknown.in(lang) << "\n";
   }
   return row;
 }

@@ -19,8 +19,7 @@ constexpr MessagePair kProject{"Project %s", "项目 %s"};
 constexpr MessagePair kBinary{"  format: project records, version %s", "  格式: 项目记录, 版本 %s"};
 constexpr MessagePair kLegacy{"  format: legacy text project", "  格式: 旧版文本项目"};
 constexpr MessagePair kModel{"  model: %s", "  型号: %s"};
-constexpr MessagePair kNoModel{"  model: none this program knows (key %04X)",
-                               "  型号: 本程序不认识的型号 (键 %04X)"};
+constexpr MessagePair kNoModel{"  model: none this program knows", "  型号: 无本程序认识的型号"};
 constexpr MessagePair kFrequency{"  target frequency: %s MHz (%u Hz)",
                                  "  目标频率: %s MHz (%u Hz)"};
 constexpr MessagePair kOptions{"  hardware options (bytes %s):", "  硬件选项 (字节 %s):"};
@@ -157,7 +156,7 @@ std::string showJson(const std::string& path, const Shown& s, Language lang) {
   if (s.r.format == ProjectFormat::Binary)
     j += ",\"version\":" + jsonString(versionText(s.r.version));
   j += ",\"model\":" + (s.model ? jsonString(s.model->name) : std::string("null"));
-  j += ",\"modelKey\":" + jsonString(formatPrintf("%04X", p.modelKey));
+  if (s.model) j += ",\"modelKey\":" + jsonString(formatPrintf("%04X", p.modelKey));
   j += ",\"frequencyHz\":" + std::to_string(p.frequencyHz);
   j += ",\"options\":{\"bytes\":" +
        jsonString(hexBytes(std::span(s.options.bytes).first(HardwareOptions::kPanelBytes)));
@@ -235,7 +234,7 @@ void showText(const std::string& path, const Shown& s, Language lang) {
   if (s.model)
     say(t::kModel, s.model->name.c_str());
   else
-    say(t::kNoModel, p.modelKey);
+    say(t::kNoModel);
   say(t::kFrequency, megahertz(p.frequencyHz).c_str(), p.frequencyHz);
   say(t::kOptions,
       hexBytes(std::span(s.options.bytes).first(HardwareOptions::kPanelBytes), " ").c_str());

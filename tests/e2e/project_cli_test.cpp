@@ -182,6 +182,14 @@ TEST(ProjectCli, ADownloadNeedsAModelAndData) {
   Outcome noCode = vorisp({"download", "-p", "/dev/null", "-m", kModel});
   EXPECT_EQ(noCode.status, 2);
   EXPECT_NE(noCode.err.find("CODEFILE is required"), std::string::npos) << noCode.err;
+  // A project whose model this program does not know needs -m.
+  const std::string text = "VER: 1.2\r\nMCU_Type: NO-SUCH-CHIP\r\nEND\r\n0102\r\n";
+  Outcome unknown =
+      vorisp({"download", "--project", writeFile("unknown.vor", {text.begin(), text.end()}), "-p",
+              "/dev/null"});
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_NE(unknown.err.find("the project names no model this program knows"), std::string::npos)
+      << unknown.err;
   // A project whose data the model named instead cannot hold.
   ProjectData big = newProjectFor(*ModelTable::shipped().findByName("M8-60K-E2K"));
   big.code.bytes = pattern(20000, 4);
