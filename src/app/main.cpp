@@ -12,6 +12,7 @@
 #include "app/CommandLine.h"
 #include "app/DialogFont.h"
 #include "app/DownloadWorker.h"
+#include "app/FirstPaintReport.h"
 #include "app/Language.h"
 #include "app/MainWindow.h"
 #include "app/SettingsStore.h"
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
   if (simulated)
     vor::offerSimulatedChip(window, simulated->deviceName(), *arguments.simulatedModel);
   window.show();
+  vor::reportFirstPaintIfAsked(window);
   window.start(arguments.codeFile);
   return app.exec();
 }
