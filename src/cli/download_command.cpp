@@ -5,6 +5,7 @@
 #include "cli/CliCommon.h"
 #include "cli/DownloadInputs.h"
 #include "cli/ProjectInputs.h"
+#include "cli/SerialOptions.h"
 #include "cli/SessionRunner.h"
 #include "cli/TerminalSinks.h"
 #include "image/ImageLoader.h"
@@ -19,6 +20,7 @@ struct DownloadArgs : SessionArgs, DownloadInputArgs {
   bool defaultOptions = false;
   bool repeat = false;
   int delayS = 1;
+  SerialArgs serial;
 };
 
 }  // namespace
@@ -47,6 +49,7 @@ void registerDownloadCommand(CLI::App& app, CommandContext& ctx) {
                   ctx.help({"Seconds between repeated downloads", "重复下载之间的秒数"}))
       ->capture_default_str()
       ->check(CLI::Range(1, 60));
+  addSerialOptions(*cmd, args->serial, ctx.helpLanguage);
 
   cmd->callback([args, cmd, &ctx] {
     Language lang = ctx.global.language();
@@ -91,11 +94,14 @@ void registerDownloadCommand(CLI::App& app, CommandContext& ctx) {
     settings.operation = args->repeat ? Operation::RepeatedDownload : Operation::Download;
     settings.minBaud = args->minBaud;
     settings.maxBaud = args->maxBaud;
-    if (!prepareSettings(ctx, table, *model, args->port, settings)) {
+    ChipHooks hooks;
+    if (!prepareSerialNumbers(args->serial, *model, args->repeat, ctx.global, settings, hooks) ||
+        !prepareSettings(ctx, table, *model, args->port, settings)) {
       ctx.exitStatus = kExitBadInput;
       return;
     }
-    ctx.exitStatus = runSessionOnTerminal(ctx, table, settings, args->repeat, args->delayS - 1);
+    ctx.exitStatus =
+        runSessionOnTerminal(ctx, table, settings, args->repeat, args->delayS - 1, hooks);
   });
 }
 
