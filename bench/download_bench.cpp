@@ -44,7 +44,7 @@
 #include <thread>
 #include <vector>
 
-#include "sim/Sha256.h"
+#include "support/Sha256.h"
 
 namespace {
 
@@ -233,7 +233,7 @@ void BM_Download64K(benchmark::State& state) {
   const auto baud = static_cast<uint32_t>(state.range(0));
   const auto handshakeBaud = static_cast<uint32_t>(state.range(1));
   const fs::path stateFile = workDir() / "chip.json";
-  const std::string expectedHash = vor::sim::sha256Hex(image());
+  const std::string expectedHash = vor::sha256Hex(image());
   fs::remove(stateFile);
   Simulator sim(stateFile);
   if (sim.pty().empty()) {

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "sim/Sha256.h"
+#include "support/Sha256.h"
 #include "support/AtomicFile.h"
 #include "support/Json.h"
 

@@ -6,7 +6,6 @@
 
 #include "SimHost.h"
 #include "sim/ChipState.h"
-#include "sim/Sha256.h"
 
 namespace vor::sim::test {
 namespace {
@@ -208,16 +207,6 @@ TEST(Pace, HostBytesWithUnknownParityTakeTheChipsFraming) {
     EXPECT_NEAR(chip.currentSession().timing.hostWireMs, c.bits * 1000 / 9600, 1e-9)
         << "variant " << c.variant << ", stop bits " << c.stopBitCode;
   }
-}
-
-TEST(Sha256Hex, KnownVectors) {
-  EXPECT_EQ(sha256Hex({}), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-  Bytes abc = {'a', 'b', 'c'};
-  EXPECT_EQ(sha256Hex(abc), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-  std::string two =
-      "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq";  // 56 bytes: two blocks
-  EXPECT_EQ(sha256Hex({reinterpret_cast<const uint8_t*>(two.data()), two.size()}),
-            "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
 }
 
 TEST(StateRecord, DescribesTheChipAfterASessionAndIsWrittenWhole) {
