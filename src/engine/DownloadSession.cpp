@@ -58,6 +58,15 @@ constexpr MessagePair kDataBeyondLimit{
     "was written .\r\n",
     "  程序代码的数据直到 0x%04X, 但此芯片在此只能接受 0x%04X 字节 ; 没有写入任何内容 .\r\n"};
 
+constexpr MessagePair kEncryptedNotSupported{
+    "  This MCU cannot decrypt code while it is programmed : the encrypted code would be written "
+    "as it is . Download the plain code, or use a chip that supports encrypted downloads .\r\n",
+    "  此型号的MCU不支持下载时解密 : 加密代码会被原样写入 . 请下载未加密的代码, "
+    "或使用支持加密下载的芯片 .\r\n"};
+constexpr MessagePair kEncryptedNotSupportedDetail{
+    "this MCU does not decrypt code while it is programmed: download the plain code",
+    "此型号的MCU不支持下载时解密: 请下载未加密的代码"};
+
 constexpr uint8_t kSessionEndCommand = 0x82;
 constexpr uint32_t kSessionEndDelayMs = 50;
 
@@ -111,6 +120,15 @@ StepResult DownloadSession::run() {
   report_ = {};
   report_.chosenModel = settings_.modelName;
   report_.maxBaud = settings_.maxBaud;
+  if (settings_.encryptedCode && settings_.operation != Operation::CheckOnly &&
+      !decryptsWhileProgramming(*selected)) {
+    sound.error();
+    log.log(kEncryptedNotSupported);
+    report_.result = StepResult::FailureReported;
+    report_.cause = FailureCause::Refused;
+    report_.detail = std::string(kEncryptedNotSupportedDetail.in(settings_.language));
+    return StepResult::FailureReported;
+  }
   if (selected->isIap() && selected->eepromSize == 0 &&
       settings_.codeImage.size() > selected->usableCodeSize()) {
     if (auto at = dataBeyond(settings_.codeImage, selected->usableCodeSize(),

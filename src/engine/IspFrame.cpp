@@ -39,6 +39,14 @@ bool sendFrame(SerialLink& link, std::span<const uint8_t> payload) {
   return link.write(frame.data(), frame.size());
 }
 
+bool sendSecretFrame(SerialLink& link, std::span<const uint8_t> payload, size_t secretFrom) {
+  constexpr size_t kHead = 5;  // start bytes, direction, 0x00, length
+  auto frame = buildFrame(kFrameFromHost, payload, link.twoByteChecksum());
+  TraceMask mask{kHead + secretFrom, 0};
+  if (frame.size() > mask.from + 1) mask.length = frame.size() - 1 - mask.from;  // not the end
+  return link.write(frame.data(), frame.size(), mask);
+}
+
 void FrameReceiver::reset() {
   state_ = 0;
   expected_ = 5;

@@ -35,6 +35,9 @@ bool sendFrame(SerialLink& link, std::span<const uint8_t> payload);
 inline bool sendFrame(SerialLink& link, std::initializer_list<uint8_t> payload) {
   return sendFrame(link, std::span<const uint8_t>(payload.begin(), payload.size()));
 }
+// The same for a payload whose bytes from secretFrom on are a password or a key: the trace hides
+// them and the checksum, which would give a short secret away.
+bool sendSecretFrame(SerialLink& link, std::span<const uint8_t> payload, size_t secretFrom);
 
 // The receiving state machine. It keeps its progress between calls, so a slow frame is collected
 // over many calls; a damaged frame is dropped and hunting resumes within the same call.

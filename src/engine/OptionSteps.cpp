@@ -18,6 +18,7 @@ constexpr uint8_t kOptionCommand = 0x04;
 constexpr uint8_t kVariant0Finish = 0x50;
 constexpr uint8_t kVariant0FinishAnswer = 0x10;
 constexpr uint8_t kUserKeyFirst = 0x26;
+constexpr size_t kNewPasswordAt = 5;  // after the command, two zero bytes and the guards
 
 FirmwareVersion firmwareOf(const TargetInfo& t) {
   return {t.firmwareVersion, t.firmwareLetter, t.firmwareThird};
@@ -58,7 +59,7 @@ StepResult writeOptions(SessionContext& ctx) {
     if (block && fw.isNew()) {
       bool passwordFirst = (fw.version == 0x72 || fw.version == 0x73) && fw.third < 2;
       if (passwordFirst) {
-        sendFrame(link, password);
+        sendSecretFrame(link, password, kNewPasswordAt);
         StepResult r = awaitAnswer(ctx.link, ctx.rx, kOptionAnswerTimeoutMs, kNewPassword);
         if (r != StepResult::Success) return r;
         link.pauseMs(10);
@@ -69,7 +70,7 @@ StepResult writeOptions(SessionContext& ctx) {
           StepResult r = awaitAnswer(ctx.link, ctx.rx, kOptionAnswerTimeoutMs, kOptionCommand);
           if (r != StepResult::Success) return r;
           link.pauseMs(10);
-          sendFrame(link, password);
+          sendSecretFrame(link, password, kNewPasswordAt);
           last = &password;
         }
       }
@@ -116,9 +117,10 @@ StepResult writeUserKey(SessionContext& ctx) {
   for (size_t offset = 0; offset < key.size(); offset += kUserKeyBlock) {
     std::vector<uint8_t> payload = {command, 0x00, static_cast<uint8_t>(offset)};
     if (t.firmwareVersion >= kFirmware72) payload.insert(payload.end(), {t.guard1, t.guard2});
+    const size_t keyAt = payload.size();
     payload.insert(payload.end(), key.begin() + static_cast<std::ptrdiff_t>(offset),
                    key.begin() + static_cast<std::ptrdiff_t>(offset + kUserKeyBlock));
-    sendFrame(ctx.link, payload);
+    sendSecretFrame(ctx.link, payload, keyAt);
     StepResult r =
         awaitAnswer(ctx.link, ctx.rx, kKeyAnswerTimeoutMs, lowNibble(command), Ack::Required);
     if (r != StepResult::Success) return r;

@@ -49,7 +49,8 @@ uint8_t eraseAnswerFor(int variant, uint8_t command) {
 }
 
 StepResult checkPassword(SessionContext& ctx, const std::vector<uint8_t>& request) {
-  sendFrame(ctx.link, request);
+  constexpr size_t kPasswordAt = 5;  // after the command, two zero bytes and the guards
+  sendSecretFrame(ctx.link, request, kPasswordAt);
   StepResult r = awaitFrame(ctx.link, ctx.rx, kPasswordTimeoutMs);
   if (r != StepResult::Success) return r;
   uint8_t code = ctx.rx.answerCode();

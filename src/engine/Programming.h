@@ -37,6 +37,12 @@ struct ProgramImage {
   std::vector<ExtraRecord> extras;
 };
 
+// Only protocol variant 3 programs with the encrypted-code command; the others would write an
+// encrypted image as plain code.
+inline bool decryptsWhileProgramming(const ModelRecord& model) {
+  return model.protocolVariant() == 3;
+}
+
 // The flash limit applies to these families when the model has a separate or IAP data area.
 bool flashLimitApplies(const ModelRecord& model);
 // The first offset at or beyond limit that holds data (neither the fill byte nor erased 0xFF),

@@ -52,9 +52,9 @@ size_t SerialLink::read(uint8_t* buffer, size_t n) {
   return k;
 }
 
-bool SerialLink::write(const uint8_t* data, size_t n) {
+bool SerialLink::write(const uint8_t* data, size_t n, TraceMask mask) {
   if (!isOpen()) return false;
-  log_.trace(TraceDirection::Out, data, n);
+  log_.trace(TraceDirection::Out, data, n, mask);
   return device_->write(data, n);
 }
 

@@ -43,7 +43,8 @@ class SerialLink final : public ByteReader {
   size_t read(uint8_t* buffer, size_t n) override;
   static constexpr uint32_t kReadMsPerByte = 10;
   static constexpr size_t kInputChunk = 512;
-  bool write(const uint8_t* data, size_t n);
+  // The trace shows the masked bytes as "**".
+  bool write(const uint8_t* data, size_t n, TraceMask mask = {});
   void purge();
   void close();
   bool isOpen() const { return device_ && device_->isOpen(); }

@@ -30,7 +30,7 @@ void TraceLog::clear() {
 }
 
 std::string TraceLog::formatTraceLine(TraceDirection direction, uint32_t elapsedMs,
-                                      const uint8_t* bytes, size_t n) {
+                                      const uint8_t* bytes, size_t n, TraceMask mask) {
   char head[32];
   std::snprintf(head, sizeof head,
                 direction == TraceDirection::In ? "\r\nIN (%4d) : " : "\r\nOUT(%4d) : ",
@@ -40,18 +40,18 @@ std::string TraceLog::formatTraceLine(TraceDirection direction, uint32_t elapsed
   for (size_t i = 0; i < n; ++i) {
     char hex[4];
     std::snprintf(hex, sizeof hex, "%02X ", bytes[i]);
-    line += hex;
+    line += mask.covers(i) ? "** " : hex;
     if ((i + 1) % kTraceBytesPerRow == 0) line += kTraceContinuation;
   }
   return line;
 }
 
-void TraceLog::trace(TraceDirection direction, const uint8_t* bytes, size_t n) {
+void TraceLog::trace(TraceDirection direction, const uint8_t* bytes, size_t n, TraceMask mask) {
   if (!debugMode_) return;
   uint32_t now = clock_.nowMs();
   uint32_t elapsed = lastTraceTick_.set ? now - lastTraceTick_.tick : 0;
   lastTraceTick_ = {true, now};
-  write(formatTraceLine(direction, elapsed, bytes, n), true);
+  write(formatTraceLine(direction, elapsed, bytes, n, mask), true);
 }
 
 }  // namespace vor

@@ -13,6 +13,14 @@ namespace vor {
 
 enum class TraceDirection { In, Out };
 
+// Bytes of a traced write that are secret (a password, a key, the checksum over them): the trace
+// shows "**" in their place.
+struct TraceMask {
+  size_t from = 0;
+  size_t length = 0;
+  bool covers(size_t i) const { return i >= from && i - from < length; }
+};
+
 class TraceLog {
  public:
   TraceLog(LogSink& sink, Clock& clock, Language language = Language::English);
@@ -38,13 +46,13 @@ class TraceLog {
   void clear();
 
   // The IN/OUT line of debug mode; nothing outside it.
-  void trace(TraceDirection direction, const uint8_t* bytes, size_t n);
+  void trace(TraceDirection direction, const uint8_t* bytes, size_t n, TraceMask mask = {});
   // Each session's first trace line shows 0 ms.
   void startSession() { lastTraceTick_.reset(); }
 
   // The formatted trace line, without side effects; the time field is the elapsed milliseconds.
   static std::string formatTraceLine(TraceDirection direction, uint32_t elapsedMs,
-                                     const uint8_t* bytes, size_t n);
+                                     const uint8_t* bytes, size_t n, TraceMask mask = {});
 
  private:
   void write(std::string_view text, bool traceOutput);

@@ -53,7 +53,8 @@ bool writeAll(int fd, std::span<const uint8_t> bytes, int& code) {
 }  // namespace
 
 bool atomicWriteFile(const std::string& path, std::span<const uint8_t> bytes,
-                     AtomicWriteError* error) {
+                     AtomicWriteError* error, FileAccess access) {
+  const bool ownerOnly = access == FileAccess::OwnerOnly;
   static std::atomic<unsigned> counter{0};
   const std::string target = targetOf(path);
   struct stat old {};
@@ -67,7 +68,7 @@ bool atomicWriteFile(const std::string& path, std::span<const uint8_t> bytes,
   for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
     temp = target + "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".tmp";
     // A new file gets the usual permissions (the umask applies); a replaced one keeps its own.
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, ownerOnly ? 0600 : 0666);
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) return fail(error, errno, "cannot create a temporary file beside", target);
@@ -76,7 +77,7 @@ bool atomicWriteFile(const std::string& path, std::span<const uint8_t> bytes,
   const char* step = nullptr;
   if (!writeAll(fd, bytes, code)) {
     step = "cannot write";
-  } else if (replacing && ::fchmod(fd, old.st_mode & 07777) != 0) {
+  } else if (replacing && ::fchmod(fd, old.st_mode & (ownerOnly ? 0700 : 07777)) != 0) {
     code = errno;
     step = "cannot keep the permissions of";
   } else if (::fsync(fd) != 0) {
@@ -107,10 +108,11 @@ bool atomicWriteFile(const std::string& path, std::span<const uint8_t> bytes,
   return true;
 }
 
-bool atomicWriteFile(const std::string& path, std::string_view text, AtomicWriteError* error) {
+bool atomicWriteFile(const std::string& path, std::string_view text, AtomicWriteError* error,
+                     FileAccess access) {
   return atomicWriteFile(
       path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
-      error);
+      error, access);
 }
 
 }  // namespace vor

@@ -15,11 +15,15 @@ struct AtomicWriteError {
   std::string message;  // the step, the path and what the system said, in English
 };
 
+// Who may read the file. OwnerOnly is for secrets (keys, passwords): a new file is made 0600
+// and a replaced one loses its group and other permissions.
+enum class FileAccess { Usual, OwnerOnly };
+
 // A path that is a symbolic link keeps the link: the file it points at is replaced.
 // False with the reason in error (when given) on failure.
 bool atomicWriteFile(const std::string& path, std::span<const uint8_t> bytes,
-                     AtomicWriteError* error = nullptr);
+                     AtomicWriteError* error = nullptr, FileAccess access = FileAccess::Usual);
 bool atomicWriteFile(const std::string& path, std::string_view text,
-                     AtomicWriteError* error = nullptr);
+                     AtomicWriteError* error = nullptr, FileAccess access = FileAccess::Usual);
 
 }  // namespace vor

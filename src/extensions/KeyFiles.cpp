@@ -1,0 +1,68 @@
+#include "extensions/KeyFiles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "image/ImageLoader.h"
+#include "support/AtomicFile.h"
+
+namespace vor {
+
+OwnedMessage openFileFailed(const std::string& path) {
+  return {"Open file \"" + path + "\" failed !\r\n", "打开文件 \"" + path + "\" 失败 !\r\n"};
+}
+
+OwnedMessage saveFileFailed(const std::string& path) {
+  return {"Save file \"" + path + "\" failed !\r\n", "保存文件 \"" + path + "\" 失败 !\r\n"};
+}
+
+std::optional<UserKey> loadKeyFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  std::vector<uint8_t> bytes(kUserKeySize + 1);
+  size_t got = 0;
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  while (ok && got < bytes.size()) {
+    ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  if (!ok || got != kUserKeySize) return std::nullopt;
+  return UserKey::fromWrapped(std::span<const uint8_t>(bytes).first(kUserKeySize));
+}
+
+bool saveSecretFile(const std::string& path, std::span<const uint8_t> bytes, std::string* why) {
+  AtomicWriteError error;
+  if (atomicWriteFile(path, bytes, &error, FileAccess::OwnerOnly)) return true;
+  if (why) *why = error.message;
+  return false;
+}
+
+bool saveKeyFile(const std::string& path, const UserKey& key, std::string* why) {
+  return saveSecretFile(path, key.k, why);
+}
+
+std::optional<std::vector<uint8_t>> readSourceFile(const std::string& path, std::string* why) {
+  FileImage image = readImageFile(path, 0xFF);
+  if (!image.ok) {
+    if (why) *why = image.error;
+    return std::nullopt;
+  }
+  return std::move(image.bytes);
+}
+
+std::vector<uint8_t> encodeBytes(EncodeMode mode, const UserKey& key,
+                                 std::span<const uint8_t> plain) {
+  if (mode == EncodeMode::Internal) return wrap(plain, kDataStep);
+  return encryptCode(key, plain);
+}
+
+}  // namespace vor
