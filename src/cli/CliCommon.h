@@ -50,5 +50,6 @@ void registerDownloadCommand(CLI::App& app, CommandContext& ctx);
 void registerOptionsCommand(CLI::App& app, CommandContext& ctx);
 void registerCalcCommand(CLI::App& app, CommandContext& ctx);
 void registerProjectCommand(CLI::App& app, CommandContext& ctx);
+void registerKeyCommand(CLI::App& app, CommandContext& ctx);
 
 }  // namespace vor::cli

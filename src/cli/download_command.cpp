@@ -5,6 +5,7 @@
 #include "cli/CliCommon.h"
 #include "cli/DownloadInputs.h"
 #include "cli/ProjectInputs.h"
+#include "cli/SecretOptions.h"
 #include "cli/SerialOptions.h"
 #include "cli/SessionRunner.h"
 #include "cli/TerminalSinks.h"
@@ -21,6 +22,7 @@ struct DownloadArgs : SessionArgs, DownloadInputArgs {
   bool repeat = false;
   int delayS = 1;
   SerialArgs serial;
+  SecretArgs secrets;
 };
 
 }  // namespace
@@ -50,6 +52,7 @@ void registerDownloadCommand(CLI::App& app, CommandContext& ctx) {
       ->capture_default_str()
       ->check(CLI::Range(1, 60));
   addSerialOptions(*cmd, args->serial, ctx.helpLanguage);
+  addSecretOptions(*cmd, args->secrets, ctx.helpLanguage);
 
   cmd->callback([args, cmd, &ctx] {
     Language lang = ctx.global.language();
@@ -95,7 +98,8 @@ void registerDownloadCommand(CLI::App& app, CommandContext& ctx) {
     settings.minBaud = args->minBaud;
     settings.maxBaud = args->maxBaud;
     ChipHooks hooks;
-    if (!prepareSerialNumbers(args->serial, *model, args->repeat, ctx.global, settings, hooks) ||
+    if (!prepareSecrets(args->secrets, lang, settings) ||
+        !prepareSerialNumbers(args->serial, *model, args->repeat, ctx.global, settings, hooks) ||
         !prepareSettings(ctx, table, *model, args->port, settings)) {
       ctx.exitStatus = kExitBadInput;
       return;

@@ -22,6 +22,7 @@ constexpr Command kCommands[] = {
     {"image", registerImageCommand},       {"check", registerCheckCommand},
     {"download", registerDownloadCommand}, {"options", registerOptionsCommand},
     {"calc", registerCalcCommand},         {"project", registerProjectCommand},
+    {"key", registerKeyCommand},
 };
 // Global options that take a value, so that the value is not taken for the command.
 constexpr const char* kValueOptions[] = {"--lang", "--timeout"};

@@ -1,0 +1,243 @@
+// Keys, encrypted downloads, passwords and RS485 settings end to end: the real vorisp against
+// vorisp-sim, whose state file tells what the chip holds after each session. Every run's whole
+// output (log, --debug trace, --json) is searched for the secrets it used.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <thread>
+
+#include "Process.h"
+#include "extensions/Cipher.h"
+#include "extensions/KeyFiles.h"
+
+namespace vor {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kModel = "M8-6K-E2K";
+
+std::string temp(const std::string& name) {
+  return ::testing::TempDir() + "secrets_" + name;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+struct Result {
+  int status = -1;
+  std::string output;  // stdout and stderr
+};
+
+// A shell line, so that a password can come on standard input.
+Result run(const std::string& line) {
+  test::Process p({"/bin/sh", "-c", line + " 2>&1"});
+  Result r;
+  r.output = p.readAll(30000ms);
+  r.status = p.wait(5000ms);
+  return r;
+}
+
+std::string vorisp() {
+  return std::string(VORISP_EXE) + " --timeout 10 ";
+}
+
+struct Simulator {
+  explicit Simulator(const std::string& stateName)
+      : state(temp(stateName)), process([this] {
+          std::remove(state.c_str());
+          return std::vector<std::string>{VORISP_SIM_EXE, "--model", kModel, "--state", state};
+        }()) {
+    std::string first = process.readLine(5000ms);
+    if (first.rfind("PTY ", 0) == 0) pty = first.substr(4);
+  }
+  // The state file once the chip has ended this many sessions.
+  std::string stateAfter(int sessions) {
+    const std::string mark = "\"sessions\":" + std::to_string(sessions) + ",";
+    const std::string end = "\"sessions\":" + std::to_string(sessions) + "}";
+    for (int i = 0; i < 50; ++i) {
+      std::string json = readFile(state);
+      if (json.find(mark) != std::string::npos || json.find(end) != std::string::npos) return json;
+      std::this_thread::sleep_for(100ms);
+    }
+    return readFile(state);
+  }
+  std::string download(const std::string& args) {
+    return vorisp() + "download -p " + pty + " -m " + kModel + " " + args;
+  }
+  std::string state;
+  test::Process process;
+  std::string pty;
+};
+
+std::string hexOf(const std::string& bytes, const char* sep = "") {
+  static const char* digits = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char b : bytes) {
+    out += digits[b >> 4];
+    out += digits[b & 15];
+    out += sep;
+  }
+  return out;
+}
+
+std::string field(const std::string& json, const std::string& key) {
+  auto at = json.find("\"" + key + "\":");
+  if (at == std::string::npos) return {};
+  at += key.size() + 3;
+  if (json[at] == '"') return json.substr(at + 1, json.find('"', at + 1) - at - 1);
+  return json.substr(at, json.find_first_of(",}", at) - at);
+}
+
+// Any four secret bytes in a row, as the trace prints them, or the text itself.
+bool showsSecret(const std::string& output, const std::string& secret) {
+  if (output.find(secret) != std::string::npos) return true;
+  for (size_t i = 0; i + 4 <= secret.size(); ++i)
+    if (output.find(hexOf(secret.substr(i, 4), " ")) != std::string::npos) return true;
+  return false;
+}
+
+TEST(KeyCli, NewKeysArePermutationsForTheOwnerOnlyAndDiffer) {
+  const std::string a = temp("a.k"), b = temp("b.k");
+  std::remove(a.c_str());
+  std::remove(b.c_str());
+  Result first = run(vorisp() + "key new " + a), second = run(vorisp() + "key new " + b);
+  ASSERT_EQ(first.status, 0) << first.output;
+  ASSERT_EQ(second.status, 0) << second.output;
+  std::string ka = readFile(a), kb = readFile(b);
+  EXPECT_FALSE(showsSecret(first.output, ka));
+  ASSERT_EQ(ka.size(), 256u);
+  EXPECT_NE(ka, kb);
+  std::optional<UserKey> key = loadKeyFile(a);
+  ASSERT_TRUE(key);
+  EXPECT_TRUE(isPermutation(key->p));
+  struct stat st {};
+  ASSERT_EQ(::stat(a.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // A key that chips may hold already is not replaced by accident.
+  Result again = run(vorisp() + "key new " + a);
+  EXPECT_EQ(again.status, 2) << again.output;
+  EXPECT_EQ(readFile(a), ka);
+  EXPECT_EQ(run(vorisp() + "key new --force " + a).status, 0);
+  EXPECT_NE(readFile(a), ka);
+}
+
+TEST(KeyCli, EncryptedDownloadLeavesThePlainCodeAndAWrongKeyDoesNot) {
+  Simulator sim("enc.json");
+  ASSERT_FALSE(sim.pty.empty());
+  const std::string right = temp("right.k"), wrong = temp("wrong.k");
+  for (const std::string& k : {right, wrong}) {
+    std::remove(k.c_str());
+    ASSERT_EQ(run(vorisp() + "key new " + k).status, 0);
+  }
+  // A HEX source is encrypted as its binary image.
+  const std::string hex = temp("plain.hex"), enc = temp("enc.bin"), encWrong = temp("encw.bin");
+  writeFile(hex, ":10000000000102030405060708090A0B0C0D0E0F78\r\n:00000001FF\r\n");
+  const std::string plainHex = "000102030405060708090A0B0C0D0E0F";
+  ASSERT_EQ(run(vorisp() + "key encode --key " + right + " " + hex + " -o " + enc).status, 0);
+  ASSERT_EQ(readFile(enc).size(), 16u);
+
+  Result r =
+      run(sim.download("--debug --json --key " + right + " --update-key --encrypted " + enc));
+  ASSERT_EQ(r.status, 0) << r.output;
+  std::string state = sim.stateAfter(1);
+  EXPECT_EQ(field(state, "hex").substr(0, 32), plainHex) << state;
+  EXPECT_EQ(field(state, "userKey"), "true");
+  EXPECT_FALSE(showsSecret(r.output, readFile(right))) << r.output;
+
+  // The chip keeps its key; code encrypted with another one comes out as other bytes, and the
+  // tool claims nothing about them.
+  ASSERT_EQ(run(vorisp() + "key encode --key " + wrong + " " + hex + " -o " + encWrong).status, 0);
+  r = run(sim.download("--json --encrypted " + encWrong));
+  EXPECT_EQ(r.status, 0) << r.output;
+  state = sim.stateAfter(2);
+  EXPECT_NE(field(state, "hex").substr(0, 32), plainHex) << state;
+  EXPECT_EQ(r.output.find("verif"), std::string::npos);
+}
+
+TEST(PasswordCli, SetThenRequiredThenLockedAndNeverShown) {
+  Simulator sim("pw.json");
+  ASSERT_FALSE(sim.pty.empty());
+  const std::string secret = "Tr0ub4dor&3x";
+  const std::string file = temp("pw.txt"), bad = temp("bad.txt"), code = temp("code.bin");
+  writeFile(file, secret + "\n");  // as echo writes it
+  writeFile(bad, "guess");
+  writeFile(code, std::string(300, '\x5A'));
+  std::string all;
+  auto step = [&](const std::string& args) {
+    Result r = run(args);
+    all += r.output;
+    return r;
+  };
+  // Set from standard input, as a script would pass it without a file on disk.
+  Result r = step("printf '%s' '" + secret + "' | " +
+                  sim.download("--debug --json --new-password-file - " + code));
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(field(sim.stateAfter(1), "required"), "true");
+
+  r = step(sim.download("--json " + code));
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_NE(r.output.find("User password error !"), std::string::npos) << r.output;
+  r = step(sim.download("--debug --json --password-file " + file + " " + code));
+  EXPECT_EQ(r.status, 0) << r.output;
+  for (int attempt = 1; attempt <= 5; ++attempt)
+    step(sim.download("--password-file " + bad + " " + code));
+  r = step(sim.download("--debug --json --password-file " + file + " " + code));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.output.find("MCU is locked !"), std::string::npos) << r.output;
+  EXPECT_EQ(field(sim.stateAfter(9), "locked"), "true");
+  EXPECT_FALSE(showsSecret(all, secret)) << all;
+  EXPECT_EQ(readFile(sim.state).find(secret), std::string::npos);
+}
+
+TEST(Rs485Cli, PinsAndLevelsReachTheChip) {
+  Simulator sim("rs485.json");
+  ASSERT_FALSE(sim.pty.empty());
+  const std::string code = temp("code485.bin");
+  writeFile(code, std::string(100, '\x11'));
+  Result r = run(sim.download("--rs485 rx=P3.4:low,tx=P3.5:high " + code));
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("Use IO control 485 at next download"), std::string::npos) << r.output;
+  // Block bytes 3, 4, 6, 7: receive level, receive pin, transmit level, transmit pin.
+  EXPECT_EQ(field(sim.stateAfter(1), "rs485"), "00B410B5");
+}
+
+TEST(SecretsCli, BadInputIsRefusedBeforeAnythingIsSent) {
+  const std::string code = temp("bad_code.bin"), shortKey = temp("short.k"),
+                    longPw = temp("long.txt");
+  writeFile(code, std::string(64, '\x01'));
+  writeFile(shortKey, std::string(255, '\x01'));
+  writeFile(longPw, std::string(64, 'p'));
+  const std::string base = vorisp() + "download -p /dev/null -m " + kModel + " ";
+  struct Case {
+    std::string args, says;
+  };
+  for (const Case& c : {Case{"--update-key " + code, "--update-key needs --key"},
+                        Case{"--key " + shortKey + " " + code, "not a key file"},
+                        Case{"--password-file " + longPw + " " + code, "at most 63"},
+                        Case{"--password-file - --new-password-file - " + code, "standard input"},
+                        Case{"--rs485 rx=P3.4:low " + code, "is not rx=PIN:LEVEL"},
+                        Case{"--rs485-now " + code, "--rs485-now needs"}}) {
+    SCOPED_TRACE(c.args);
+    Result r = run(base + c.args);
+    EXPECT_EQ(r.status, 2) << r.output;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+  }
+  // A chip that would write the encrypted image as plain code: refused before the port opens.
+  Simulator sim("refused.json");
+  ASSERT_FALSE(sim.pty.empty());
+  Result r = run(vorisp() + "download -p " + sim.pty + " -m M6a-4K-IAP-L --encrypted " + code);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.output.find("cannot decrypt code while it is programmed"), std::string::npos)
+      << r.output;
+}
+
+}  // namespace
+}  // namespace vor
