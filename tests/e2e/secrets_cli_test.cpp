@@ -234,7 +234,7 @@ TEST(SecretsCli, BadInputIsRefusedBeforeAnythingIsSent) {
   Simulator sim("refused.json");
   ASSERT_FALSE(sim.pty.empty());
   Result r = run(vorisp() + "download -p " + sim.pty + " -m M6a-4K-IAP-L --encrypted " + code);
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 2) << r.output;  // a refusal, as for any input the chip cannot take
   EXPECT_NE(r.output.find("cannot decrypt code while it is programmed"), std::string::npos)
       << r.output;
 }
