@@ -10,6 +10,7 @@
 
 #include "project/ProjectFile.h"
 #include "project/ProjectTexts.h"
+#include "project/ReleaseFile.h"
 #include "support/AtomicFile.h"
 #include "support/Format.h"
 
@@ -57,6 +58,19 @@ ProjectReadResult loadProjectFile(const std::string& path, const ModelTable& mod
   if (::fstat(file.fd, &st) != 0)
     return unreadable(formatPair(t::kUnreadable, std::strerror(errno)));
   if (!S_ISREG(st.st_mode)) return unreadable(formatPair(t::kNotRegular));
+  // A release program: only its trailer and the project before it are read, as data.
+  ReleaseLookup release = readReleasePayload(file.fd, static_cast<uint64_t>(st.st_size));
+  if (release.status == ReleaseStatus::Damaged) {
+    ProjectReadResult r;
+    r.error = ProjectError{ProjectErrorKind::DamagedRelease, 0, -1, std::move(release.reason)};
+    r.data.projectPath = path;
+    return r;
+  }
+  if (release.status == ReleaseStatus::Found) {
+    ProjectReadResult r = readProject(releaseStream(release.payload), models, currentModel);
+    r.data.projectPath = path;
+    return r;
+  }
   if (static_cast<uint64_t>(st.st_size) > kMaxProjectFile) {
     return unreadable(formatPair(t::kTooLarge, kMaxProjectFile));
   }

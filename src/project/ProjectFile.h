@@ -34,6 +34,7 @@ enum class ProjectErrorKind : uint8_t {
   BadCheckByte,    // a record's byte sum is not 0 modulo 256
   WrongLength,     // a record's length does not fit its type
   BadVersion,      // the version text does not start with "ISP."
+  DamagedRelease,  // a release program whose trailer or appended project does not check out
 };
 
 struct ProjectError {
@@ -74,7 +75,8 @@ std::vector<uint8_t> writeProject(const ProjectData& data,
 constexpr size_t kMaxProjectFile = size_t{16} << 20;
 
 // Reads a regular file of at most kMaxProjectFile bytes and then readProject; data.projectPath
-// is the path. The open-failure message for any error is openProjectFailedMessage(path).
+// is the path. A release program (of any size) gives the project appended to it. The
+// open-failure message for any error is openProjectFailedMessage(path).
 ProjectReadResult loadProjectFile(const std::string& path,
                                   const ModelTable& models = ModelTable::shipped(),
                                   ModelKey currentModel = 0);
