@@ -13,6 +13,7 @@
 #include "app/MainWindow.h"
 #include "app/PortChoice.h"
 #include "app/RightPart.h"
+#include "app/SerialHandOver.h"
 #include "engine/RepeatLoop.h"
 #include "engine/TraceLog.h"
 #include "platform/SerialPort.h"
@@ -40,14 +41,33 @@ struct DownloadWorker::Job {
         delayChoice(delay) {
     session = std::make_unique<DownloadSession>(
         settings, models,
-        SessionSinks{sinks, &sinks, &sinks, &sinks,
-                     [this](const MessagePair& h) { waitingHint(h); }},
+        SessionSinks{
+            sinks, &sinks, &sinks, &sinks, [this](const MessagePair& h) { waitingHint(h); },
+            [this](const ModelRecord& m, const HardwareOptions& o, std::array<SerialField, 2>& f,
+                   OwnedMessage& why) { return reserveSerials(m, o, f, why); }},
         clock, std::move(open));
   }
 
   void requestStop() {
     session->stop();
+    serials.cancel();
     nextReady.notify_all();
+  }
+
+  // On the download thread before the erase: the window's thread takes and saves the numbers.
+  bool reserveSerials(const ModelRecord& model, const HardwareOptions& options,
+                      std::array<SerialField, 2>& fields, OwnedMessage& why) {
+    const bool taken = serials.ask(model, options, fields, why, [this] {
+      sinks.post(WorkerEvent::of(WorkerEvent::Kind::ReserveSerials));
+    });
+    serialsTaken = serialsTaken || taken;
+    return taken;
+  }
+
+  void settleSerials(SerialChipEnd end) {
+    if (!serialsTaken) return;
+    serialsTaken = false;
+    sinks.post(WorkerEvent::of(WorkerEvent::Kind::SerialsSettled, static_cast<int>(end)));
   }
 
   // On the download thread between two chips of a repeat run: the window takes a fresh snapshot
@@ -89,7 +109,10 @@ struct DownloadWorker::Job {
   }
 
   // The loop counts a session only when its trim was within the tolerance.
-  void counted() { sinks.post(WorkerEvent::of(WorkerEvent::Kind::Success)); }
+  void counted() {
+    sinks.post(WorkerEvent::of(WorkerEvent::Kind::Success));
+    settleSerials(SerialChipEnd::Programmed);
+  }
 
   void run() {
     TraceLog loopLog(sinks, clock, settings.language);
@@ -98,6 +121,8 @@ struct DownloadWorker::Job {
     const LoopOutcome outcome = runDownloadLoop(
         *session, loopLog, clock, repeat, delayChoice, [this] { counted(); },
         [this] { return awaitNextSnapshot(); });
+    settleSerials(session->report().blocksSent ? SerialChipEnd::MaybeWritten
+                                               : SerialChipEnd::Untouched);
     WorkerEvent done = WorkerEvent::of(WorkerEvent::Kind::Done);
     done.result = outcome.last;
     done.run = summarizeRun(outcome, session->report());
@@ -121,6 +146,8 @@ struct DownloadWorker::Job {
   std::optional<DownloadSettings> next;
   bool refused = false;
   int delayChoice = 0;
+  SerialHandOver serials;
+  bool serialsTaken = false;  // the last chip's numbers are not settled yet
 };
 
 DownloadWorker::DownloadWorker(QObject* parent)
@@ -165,6 +192,7 @@ bool DownloadWorker::start(MainWindow& window, Operation operation) {
   }
   DownloadSettings settings = window.downloadSettings(operation);
   if (!window.acceptDamagedImage(operation)) return false;
+  if (!window.acceptSerialNumbers(operation, settings)) return false;
   settings.port = port.devicePath;
   QProgressBar* bar = window.right()->progress;
   bar->setRange(0, kProgressMaximum);
@@ -250,6 +278,18 @@ void DownloadWorker::apply(const WorkerEvent& event) {
           job_->refuseNext();
         }
       }
+      break;
+    case Kind::ReserveSerials:
+      if (!closing_ && job_) {
+        const bool repeat = job_->settings.operation == Operation::RepeatedDownload;
+        job_->serials.answer([this, repeat](const ModelRecord& m, const HardwareOptions& o,
+                                            std::array<SerialField, 2>& f, OwnedMessage& why) {
+          return window_->reserveSerials(m, o, repeat, f, why);
+        });
+      }
+      break;
+    case Kind::SerialsSettled:
+      window_->settleSerials(static_cast<SerialChipEnd>(event.first));
       break;
     case Kind::Done:
       finishRun(event);

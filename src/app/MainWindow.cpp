@@ -36,11 +36,13 @@
 #include "app/TextPages.h"
 #include "app/TextViewerDialog.h"
 #include "app/UserPrompts.h"
+#include "extensions/ui/AutoIncrementPage.h"
 #include "options/ui/OptionPanel.h"
 #include "support/Format.h"
 #include "support/ui/HexEdit.h"
 #include "tools/baud/ui/BaudPage.h"
 #include "tools/common/ui/ToolWindow.h"
+#include "tools/uart/ui/UartPage.h"
 #include "tools/delay/ui/DelayPage.h"
 #include "tools/instructions/ui/InstructionPage.h"
 #include "tools/timer/ui/TimerPage.h"
@@ -132,9 +134,12 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 // Only pages that are built get a tab; the others join the tables' order once they exist.
 void MainWindow::buildPages() {
   optionPanel_ = new OptionPanel;
+  autoIncrement_ = new AutoIncrementPage(&settings_);
   for (const TabEntry& entry : kOptionTabs) {
     if (entry.page == option_pages::kHardwareOptions)
       addTab(left_->optionTabs, optionPanel_, entry);
+    if (entry.page == option_pages::kAutoIncrement)
+      addTab(left_->optionTabs, autoIncrement_, entry);
   }
   codePage_ = new BufferPage(BufferPage::Area::Code);
   eepromPage_ = new BufferPage(BufferPage::Area::Eeprom);
@@ -163,6 +168,9 @@ void MainWindow::buildPages() {
         break;
       case p::kInstructions:
         page = new InstructionPage;
+        break;
+      case p::kComHelper:
+        page = new UartPage(settings_, prompts_);
         break;
       case p::kNotice:
         page = new TextPage(kNoticeText);
@@ -224,11 +232,15 @@ void MainWindow::connectControls() {
               QAction* action = menu.addAction(uiText(entry.caption));
               const int page = entry.page;
               action->setEnabled(page == buffer_pages::kDelay || page == buffer_pages::kTimer ||
-                                 page == buffer_pages::kBaudrate);
+                                 page == buffer_pages::kBaudrate ||
+                                 page == buffer_pages::kComHelper);
               connect(action, &QAction::triggered, this, [this, page] {
                 if (page == buffer_pages::kDelay) runToolWindow(this, new DelayPage(prompts_));
                 if (page == buffer_pages::kTimer) runToolWindow(this, new TimerPage(prompts_));
                 if (page == buffer_pages::kBaudrate) runToolWindow(this, new BaudPage(prompts_));
+                if (page == buffer_pages::kComHelper) {
+                  runToolWindow(this, new UartPage(settings_, prompts_));
+                }
               });
             }
             menu.exec(right_->bufferTabs->tabBar()->mapToGlobal(at));
@@ -259,6 +271,7 @@ void MainWindow::connectControls() {
     connect(page->save, &QPushButton::clicked, this, [this, page] { saveBuffer(page); });
   }
   connect(optionPanel_, &OptionPanel::codeFillChanged, this, &MainWindow::setFillByte);
+  connect(autoIncrement_, &AutoIncrementPage::previewRequested, this, &MainWindow::previewSerials);
   connect(optionPanel_, &OptionPanel::eepromFillRequested, this,
           [this](quint8 value) { fillEepromArea(value); });
   connect(optionPanel_, &OptionPanel::eepromClearRequested, this,
@@ -368,6 +381,7 @@ void MainWindow::applyLanguage() {
   codePage_->applyTexts();
   eepromPage_->applyTexts();
   optionPanel_->setLanguage(lang);
+  autoIncrement_->retranslate();
   retitleTabs(left_->optionTabs, kOptionTabs);
   retitleTabs(right_->bufferTabs, kBufferTabs);
   for (int i = 0; i < right_->bufferTabs->count(); ++i) {

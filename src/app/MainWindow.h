@@ -14,8 +14,10 @@
 
 #include "app/PageSettings.h"
 #include "app/RunSummary.h"
+#include "app/SerialHandOver.h"
 #include "engine/DownloadSettings.h"
 #include "engine/LogSink.h"
+#include "extensions/SerialNumbers.h"
 #include "image/FileWatch.h"
 #include "image/ImageLoader.h"
 #include "model/ModelTable.h"
@@ -25,6 +27,7 @@ class QMimeData;
 
 namespace vor {
 
+class AutoIncrementPage;
 class BufferPage;
 class DebugConsoleWindow;
 class DownloadRunner;
@@ -92,6 +95,10 @@ class MainWindow : public QMainWindow {
   // downloaded only when the user says so (asked, default No); repeat mode refuses it with a log
   // line. Check MCU writes nothing and is not asked about.
   bool acceptDamagedImage(Operation operation);
+  // A download that writes serial numbers: a field over the chip ID or the reset block is
+  // refused, and so is, in repeat mode, a value that no longer fits its field (a single
+  // download asks first, default No). A refusal is logged and shown.
+  bool acceptSerialNumbers(Operation operation, const DownloadSettings& settings);
   DebugConsoleWindow* debugConsole() const { return console_; }
   RecentFilesMenu* recentFiles() const { return recentFiles_; }
 
@@ -110,6 +117,12 @@ class MainWindow : public QMainWindow {
   void showRunResult(const RunSummary& run);
   // What the session asks the user to do while it waits (status bar, until the run ends).
   void showWaitingHint(std::string_view hint);
+  // The numbers for the chip the download thread is about to erase, taken from the page and
+  // saved; refused with the reason (overlap; in a repeat run a value that no longer fits).
+  bool reserveSerials(const ModelRecord& model, const HardwareOptions& options, bool repeat,
+                      std::array<SerialField, 2>& fields, OwnedMessage& refusal);
+  // That chip's end: its numbers stay issued, go back, or are logged as spent.
+  void settleSerials(SerialChipEnd end);
 
   // --- state ---
   bool busy() const { return busy_; }
@@ -136,6 +149,8 @@ class MainWindow : public QMainWindow {
   BufferPage* eepromPage() const { return eepromPage_; }
   PortSelector* ports() const { return ports_; }
   OptionPanel* optionPanel() const { return optionPanel_; }
+  // The owner of both serial-number counters.
+  AutoIncrementPage* autoIncrementPage() const { return autoIncrement_; }
   // Tab positions by page number; -1 when the page has no tab now.
   int optionTabIndex(int page) const;
   int bufferTabIndex(int page) const;
@@ -196,6 +211,14 @@ class MainWindow : public QMainWindow {
   DataBuffer& bufferOf(BufferPage* page);
   // MainWindowDownload.cpp
   void stopDownload();
+  // MainWindowSerials.cpp
+  void serialsModelChanged(const ModelRecord& row);
+  std::array<SerialField, 2> serialFields(const ModelRecord& row) const;
+  void previewSerials(int channel);
+  // Pushes a copy of the buffer with the enabled counter's current bytes, highlighted.
+  void pushWithOverlay(BufferPage* page, const DataBuffer& buffer);
+  // The user edited the view: the buffer takes it, without what only the overlay showed.
+  void takeViewEdit(BufferPage* page);
   // MainWindowProject.cpp
   void chooseProject();
   void chooseProjectToSave();
@@ -214,6 +237,7 @@ class MainWindow : public QMainWindow {
   StatusLine* status_ = nullptr;
   PortSelector* ports_ = nullptr;
   OptionPanel* optionPanel_ = nullptr;
+  AutoIncrementPage* autoIncrement_ = nullptr;
   BufferPage* codePage_ = nullptr;
   BufferPage* eepromPage_ = nullptr;
   QWidget* eepromTabPage_ = nullptr;
@@ -238,6 +262,16 @@ class MainWindow : public QMainWindow {
   std::string lastProjectPath_;
   std::string projectPath_;
   PageSettings pages_;
+  std::array<Reservation, 2> reserved_{};  // the numbers of the chip being written
+  bool loadingProject_ = false;            // the model change keeps the counters
+  // What each view shows of the serial field beyond its buffer.
+  struct Overlay {
+    bool shown = false;
+    size_t start = 0;
+    size_t length = 0;
+    size_t bufferLength = 0;
+  };
+  std::array<Overlay, 2> overlay_{};
   std::string saveName_;  // the last Save-Buffer file of this run
   bool openCodeUsed_ = false;
   bool ageNoticeShown_ = false;  // the window lives as long as the program: once per run

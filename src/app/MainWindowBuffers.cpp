@@ -125,8 +125,8 @@ void MainWindow::pushToView(BufferPage* page, const DataBuffer& buffer) {
 }
 
 void MainWindow::refreshViews() {
-  pushToView(codePage_, buffers_.code);
-  pushToView(eepromPage_, buffers_.eeprom);
+  pushWithOverlay(codePage_, buffers_.code);
+  pushWithOverlay(eepromPage_, buffers_.eeprom);
   updateDisplays();
 }
 
@@ -143,7 +143,7 @@ void MainWindow::viewEdited(BufferPage* page) {
     own = false;
     return;
   }
-  bufferOf(page).bytes = page->view->data();
+  takeViewEdit(page);
   updateDisplays();
 }
 

@@ -20,7 +20,9 @@
 #include "app/ResultBanner.h"
 #include "app/RightPart.h"
 #include "app/StatusLine.h"
+#include "app/TabTables.h"
 #include "app/UserPrompts.h"
+#include "extensions/ui/AutoIncrementPage.h"
 #include "options/ui/OptionPanel.h"
 #include "support/ui/HexEdit.h"
 
@@ -56,6 +58,9 @@ bool MainWindow::startDownload(Operation operation, bool checkData, long long mo
                      uiText(t::kNoDataText));
     return false;
   }
+  if (checkData &&
+      (autoIncrement_->fields().code.enabled || autoIncrement_->fields().eeprom.enabled))
+    showOptionPage(option_pages::kAutoIncrement);
   if (!runner_) {
     appendLog(t::kDownloadLater.in(currentLanguage()));
     return false;
@@ -153,6 +158,9 @@ DownloadSettings MainWindow::downloadSettings(Operation operation) {
     refreshViews();
   }
   s.codeImage = joinDownloadImage(buffers_.code.bytes, buffers_.eeprom.bytes, row->codeSize, fill_);
+  // The page takes over what its boxes show; the numbers themselves are taken per chip.
+  autoIncrement_->readPage();
+  s.serials = serialFields(*row);
   return s;
 }
 

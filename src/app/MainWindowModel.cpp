@@ -100,6 +100,7 @@ void MainWindow::modelChanged(int index) {
   // The panel's defaults for the model; its fill value comes back through setFillByte.
   optionPanel_->applyModel(row, currentLanguage());
   optionPanel_->enable(!busy_);
+  serialsModelChanged(row);
 
   if (row.selectable()) {
     settings_.write(s::kMainMcu, static_cast<int>(row.key()));

@@ -15,6 +15,7 @@
 #include "app/TabTables.h"
 #include "app/UserPrompts.h"
 #include "app/WindowProjectTexts.h"
+#include "extensions/ui/AutoIncrementPage.h"
 #include "options/OptionItems.h"
 #include "options/PanelRules.h"
 #include "options/ui/OptionPanel.h"
@@ -68,7 +69,7 @@ ProjectData MainWindow::projectData() const {
   p.options = optionPanel_->storeOptions();
   // What the box shows; the checks of a download do not run for a save.
   p.frequencyHz = frequencyHzOf(parseFrequencyText(optionPanel_->frequencyText().toStdString()));
-  p.serialNumbers = pages_.serialNumbers;
+  p.serialNumbers = autoIncrement_->fields();
   p.rs485 = pages_.rs485;
   p.encryption = pages_.encryption;
   p.pins = static_cast<uint8_t>(pinCount());
@@ -137,11 +138,13 @@ void MainWindow::applyProject(ProjectReadResult& r) {
     const int row = models_.indexOfKey(p.modelKey);
     // A legacy project's model line always runs the model change.
     if (row != current_ || r.format == ProjectFormat::Legacy) {
+      loadingProject_ = true;  // the project's counters, not the model's defaults
       if (left_->model->currentIndex() == row) {
         modelChanged(row);
       } else {
         left_->model->setCurrentIndex(row);  // runs the model change
       }
+      loadingProject_ = false;
     }
   }
   if (f.has(F::Options)) {
@@ -149,7 +152,7 @@ void MainWindow::applyProject(ProjectReadResult& r) {
     setFillByte(optionPanel_->codeFillValue());  // loading does not report the fill value
   }
   if (f.has(F::Frequency)) optionPanel_->setFrequencyHz(p.frequencyHz);
-  if (f.has(F::SerialNumbers)) pages_.serialNumbers = p.serialNumbers;
+  if (f.has(F::SerialNumbers)) autoIncrement_->writePage(p.serialNumbers);
   if (f.has(F::Rs485)) pages_.rs485 = p.rs485;
   if (f.has(F::EncryptedCode)) pages_.encryption.encryptedCode = p.encryption.encryptedCode;
   if (f.has(F::UserKey)) {

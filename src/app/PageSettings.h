@@ -1,18 +1,17 @@
 #pragma once
 // The settings of the extension and board pages that a project keeps. The window holds them so
 // that a project gives back everything it was saved with; each page takes its part over when it
-// is built, and until then nothing else reads them (a download does not use them).
+// is built, and until then nothing else reads them (a download does not use them). The serial
+// numbers have their page: it owns them.
 #include "board/BoardSettings.h"
 #include "extensions/DownloadPassword.h"
 #include "extensions/Encryption.h"
 #include "extensions/Rs485Control.h"
-#include "extensions/SerialNumbers.h"
 #include "extensions/UserExchange.h"
 
 namespace vor {
 
 struct PageSettings {
-  SerialNumberSettings serialNumbers;
   Rs485Control rs485;
   EncryptionSettings encryption;  // secret: the key is never logged or shown
   SelfDefineCommand selfDefine;

@@ -28,8 +28,10 @@ struct WorkerEvent {
     Sound,
     Notice,
     Success,
-    NextSnapshot,  // a repeat run wants the settings for its next chip
-    WaitingHint,   // what to do while the session waits (text); shown in the status bar
+    NextSnapshot,    // a repeat run wants the settings for its next chip
+    WaitingHint,     // what to do while the session waits (text); shown in the status bar
+    ReserveSerials,  // the next chip wants its serial numbers (the job's hand-over waits)
+    SerialsSettled,  // how the chip with serial numbers ended (first: a SerialChipEnd)
     Done,
   };
   enum class Sound { Error, Information, Beep };

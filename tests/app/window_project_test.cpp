@@ -19,6 +19,7 @@
 #include "app/LeftColumn.h"
 #include "app/PageSettings.h"
 #include "app/RightPart.h"
+#include "extensions/ui/AutoIncrementPage.h"
 #include "model/PinChoices.h"
 #include "options/OptionItems.h"
 #include "options/ui/OptionPanel.h"
@@ -41,11 +42,17 @@ const ModelRecord& projectModel() {
 }
 constexpr const char* kOtherModel = "M8-1K";  // no EEPROM
 
+// Both serial-number counters away from their defaults (the page owns them).
+SerialNumberSettings savedSerials() {
+  SerialNumberSettings s;
+  s.code = {true, {0x1122334455667788, 0x99}, {3, 0}, 16, 2, 0x0100};
+  s.eeprom = {true, {5, 0}, {7, 0}, 8, 1, 0x10};
+  return s;
+}
+
 // Every page setting away from its default.
 PageSettings savedPages() {
   PageSettings p;
-  p.serialNumbers.code = {true, {0x1122334455667788, 0x99}, {3, 0}, 16, 2, 0x0100};
-  p.serialNumbers.eeprom = {true, {5, 0}, {7, 0}, 8, 1, 0x10};
   p.rs485 = {0x90, 0, 0x91, 1, true, true};
   p.encryption.encryptedCode = true;
   p.encryption.updateKey = true;
@@ -128,6 +135,7 @@ struct ProjectWindow {
     panel.loadOptions(changedOptions(panel));
     panel.setFrequencyHz(24000000);
     w->pageSettings() = savedPages();
+    w->autoIncrementPage()->writePage(savedSerials());
     w->left()->pins->setCurrentIndex(w->left()->pins->count() - 1);
     w->right()->beep->setChecked(false);
     for (const char* command :
@@ -157,6 +165,7 @@ struct ProjectWindow {
     other.selfDefine.reload = false;
     other.userExchange.area = ExchangeArea::Code;
     w->pageSettings() = other;
+    w->autoIncrementPage()->writePage({});
     w->right()->beep->setChecked(true);
   }
   QString errors() const {
@@ -201,14 +210,24 @@ class WindowProjectTest : public QObject {
     QCOMPARE(after.frequencyHz, 24000000u);
     QCOMPARE(after.code.bytes, before.code.bytes);
     QCOMPARE(after.eeprom.bytes, before.eeprom.bytes);
-    QCOMPARE(w.buffers().code.bytes, w.codePage()->view->data());
-    QCOMPARE(w.buffers().eeprom.bytes, w.eepromPage()->view->data());
+    // The views show the buffers, with the enabled serial numbers in place.
+    const SerialNumberSettings serials = savedSerials();
+    for (auto [view, bytes, field] :
+         {std::tuple{w.codePage()->view, w.buffers().code.bytes, serials.code},
+          std::tuple{w.eepromPage()->view, w.buffers().eeprom.bytes, serials.eeprom}}) {
+      std::vector<uint8_t> shown = view->data();
+      QCOMPARE(shown.size(), bytes.size());
+      const auto number = encodeCounter(field.value, field.length, CounterFormat(field.format));
+      QVERIFY(std::equal(number.begin(), number.end(), shown.begin() + field.address));
+      std::copy_n(bytes.begin() + field.address, field.length, shown.begin() + field.address);
+      QCOMPARE(shown, bytes);
+    }
     // Both counters, channel 2's address included, and every page; the self-define command's
     // reload box and the exchange area are not kept, so they stay as they were.
     PageSettings wanted = savedPages();
     wanted.selfDefine.reload = false;
     wanted.userExchange.area = ExchangeArea::Code;
-    QVERIFY(w.pageSettings().serialNumbers == wanted.serialNumbers);
+    QVERIFY(w.autoIncrementPage()->fields() == savedSerials());
     QVERIFY(w.pageSettings().encryption == wanted.encryption);
     QVERIFY(w.pageSettings().userExchange == wanted.userExchange);
     QVERIFY(w.pageSettings() == wanted);

@@ -279,8 +279,9 @@ class WindowResultTest : public QObject {
     for (int page : {buffer_pages::kCode, buffer_pages::kNotice, buffer_pages::kRevisions}) {
       QVERIFY(w.bufferTabIndex(page) >= 0);
     }
-    QCOMPARE(w.left()->optionTabs->count(), 1);
+    QCOMPARE(w.left()->optionTabs->count(), 2);
     QCOMPARE(w.optionTabIndex(option_pages::kHardwareOptions), 0);
+    QCOMPARE(w.optionTabIndex(option_pages::kAutoIncrement), 1);
   }
 };
 

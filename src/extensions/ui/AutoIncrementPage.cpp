@@ -119,7 +119,13 @@ void AutoIncrementPage::buildChannel(Channel& c, int index) {
   grid->addLayout(formatRow, 3, 0, 1, 4);
   connect(c.enable, &QCheckBox::toggled, this, [this, index](bool on) {
     applyEnableRule();
-    if (on) validate(index);
+    if (on) {
+      validate(index);
+    } else {
+      // The views drop the channel's number at once.
+      counter(index).enabled = false;
+      emit previewRequested(index + 1);
+    }
   });
   showChannel(index);
 }
@@ -202,6 +208,22 @@ void AutoIncrementPage::advance() {
   for (IncrementCounter* k : {&f.code, &f.eeprom})
     if (k->enabled) k->value = add(k->value, k->increment);
   writePage(f);
+}
+
+std::array<Reservation, 2> AutoIncrementPage::reserveChip() {
+  SerialNumberSettings f = fields_;
+  const std::array<Reservation, 2> taken{reserve(f.code), reserve(f.eeprom)};
+  writePage(f);
+  if (store_) store_->sync();
+  return taken;
+}
+
+void AutoIncrementPage::releaseChip(const std::array<Reservation, 2>& taken) {
+  SerialNumberSettings f = fields_;
+  release(f.code, taken[0]);
+  release(f.eeprom, taken[1]);
+  writePage(f);
+  if (store_) store_->sync();
 }
 
 void AutoIncrementPage::setLocked(bool locked) {
