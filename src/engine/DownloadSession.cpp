@@ -13,6 +13,7 @@
 #include "engine/Trimming.h"
 #include "options/OptionModel.h"
 #include "options/OptionReport.h"
+#include "platform/PortList.h"
 #include "support/Format.h"
 
 namespace vor {
@@ -138,6 +139,8 @@ StepResult DownloadSession::run() {
     }
     settings_.codeImage.resize(selected->usableCodeSize());
   }
+  if (auto usb = resolvePortArgument(settings_.port); usb && usb->usbLink > 0)
+    return runUsb(log, sound, *selected, usb->usbLink);
   std::string error;
   report_.stage = SessionStage::OpenPort;
   std::unique_ptr<SerialDevice> device = openPort_(settings_.port, error);
@@ -213,13 +216,18 @@ void DownloadSession::fillReport(const SessionContext& ctx, StepResult result) {
     r.answerCode = ctx.rx.answerCode();
 }
 
-StepResult DownloadSession::runSteps(SessionContext& ctx) {
+bool DownloadSession::operationAvailable(SessionContext& ctx) {
   Operation op = settings_.operation;
   if (op == Operation::DownloadIntoBoard || op == Operation::CleanBoard ||
       op == Operation::ProgramEmulatorChip || op == Operation::ProgramBoardControlChip) {
     ctx.log.log(kOperationUnavailable);
-    return StepResult::FailureReported;
+    return false;
   }
+  return true;
+}
+
+StepResult DownloadSession::runSteps(SessionContext& ctx) {
+  if (!operationAvailable(ctx)) return StepResult::FailureReported;
   ctx.stage = SessionStage::Handshake;
   StepResult r = receiveStatus(ctx);
   if (r != StepResult::Success) return r;

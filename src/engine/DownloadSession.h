@@ -1,6 +1,7 @@
 #pragma once
-// One run of the engine over a serial port: open, handshake, identify, the steps the operation
-// and the chip's generation call for, the outcome with its sound and last line, close.
+// One run of the engine over a serial port or the USB boot loader (a port named "USBn"): open,
+// handshake, identify, the steps the operation and the chip's generation call for, the outcome
+// with its sound and last line, close.
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "model/ModelTable.h"
 #include "platform/Clock.h"
 #include "platform/SerialDevice.h"
+#include "platform/UsbDevice.h"
 
 namespace vor {
 
@@ -23,6 +25,8 @@ struct SessionContext;
 // Opens the named port; on failure returns null and says why in error.
 using PortOpener =
     std::function<std::unique_ptr<SerialDevice>(const std::string& port, std::string& error)>;
+// Opens the ordinal-th USB writer (1 is the first); on failure returns null and says why.
+using UsbOpener = std::function<std::unique_ptr<UsbDevice>(int ordinal, std::string& error)>;
 
 struct SessionSinks {
   LogSink& log;
@@ -47,6 +51,8 @@ class DownloadSession {
                   Clock& clock, PortOpener openPort);
 
   StepResult run();
+  // How a run over "USBn" opens its device; the attached writers through libusb by default.
+  void setUsbOpener(UsbOpener open) { openUsb_ = std::move(open); }
   // The settings of the next run (a repeat run takes a fresh snapshot before each chip).
   void replaceSettings(DownloadSettings settings) { settings_ = std::move(settings); }
   // Safe from any thread and from a signal handler.
@@ -63,6 +69,9 @@ class DownloadSession {
 
  private:
   StepResult runSteps(SessionContext& ctx);
+  StepResult runUsb(TraceLog& log, SoundSink& sound, const ModelRecord& selected, int ordinal);
+  // False, with the reason in the log, for the operations this program cannot run.
+  bool operationAvailable(SessionContext& ctx);
   StepResult classicSequence(SessionContext& ctx);
   StepResult currentSequence(SessionContext& ctx);
   StepResult writeAndReportOptions(SessionContext& ctx);
@@ -81,6 +90,7 @@ class DownloadSession {
   NullNotice nullNotice_;
   Clock& clock_;
   PortOpener openPort_;
+  UsbOpener openUsb_;
   RunFlag running_;
   TargetInfo target_;
   SessionReport report_;

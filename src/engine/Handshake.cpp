@@ -13,7 +13,6 @@ namespace vor {
 
 namespace {
 
-constexpr MessagePair kChecking{"Checking target MCU ... \r\n", "正在检测目标单片机 ... \r\n"};
 constexpr MessagePair kMcuType{"  MCU type: %s\r\n", "  单片机型号: %s\r\n"};
 constexpr MessagePair kVersion3{"  F/W version: %d.%d.%d%c\r\n", "  固件版本号: %d.%d.%d%c\r\n"};
 constexpr MessagePair kVersion2{"  F/W version: %d.%d%c\r\n", "  固件版本号: %d.%d%c\r\n"};
@@ -90,7 +89,7 @@ bool letterIn(char letter, char first, char last) {
 
 StepResult receiveStatus(SessionContext& ctx) {
   auto& link = ctx.link;
-  ctx.log.log(kChecking);
+  ctx.log.log(kCheckingTarget);
   link.configure(ctx.settings.minBaud, ctx.selected.protocolVariant() != 0);
   link.startTimer(ctx.settings.handshakeTimeoutMs > 0 ? ctx.settings.handshakeTimeoutMs : -1);
   ctx.rx.reset();

@@ -18,6 +18,9 @@ constexpr int32_t kPrepareTimeoutMs = 5000;
 constexpr uint32_t kPrepareDelayMs = 10;
 constexpr uint32_t kClockFastHz = 22118400;
 constexpr uint32_t kClockNormalHz = 11059200;
+// The first line of every session, over either link.
+inline constexpr MessagePair kCheckingTarget{"Checking target MCU ... \r\n",
+                                             "正在检测目标单片机 ... \r\n"};
 
 // The status frame: 0x7F until one comes (a frame asking for confirmation counts).
 StepResult receiveStatus(SessionContext& ctx);

@@ -9,7 +9,6 @@ namespace vor {
 
 namespace {
 
-constexpr MessagePair kProgrammingOptions{"Programming OPTIONS ... ", "正在设置硬件选项 ... "};
 constexpr MessagePair kKeyNotSupported{"Not supported user key for current MCU\r\n ",
                                        "此型号的MCU不支持用户密钥\r\n"};
 
@@ -17,7 +16,6 @@ constexpr uint8_t kNewPassword = 0x07;
 constexpr uint8_t kOptionCommand = 0x04;
 constexpr uint8_t kVariant0Finish = 0x50;
 constexpr uint8_t kVariant0FinishAnswer = 0x10;
-constexpr uint8_t kUserKeyFirst = 0x26;
 constexpr size_t kNewPasswordAt = 5;  // after the command, two zero bytes and the guards
 
 FirmwareVersion firmwareOf(const TargetInfo& t) {
@@ -25,6 +23,19 @@ FirmwareVersion firmwareOf(const TargetInfo& t) {
 }
 
 }  // namespace
+
+OptionWriteParams optionWriteParams(const SessionContext& ctx) {
+  const auto& t = ctx.target;
+  OptionWriteParams params;
+  params.h1 = t.guard1;
+  params.h2 = t.guard2;
+  params.clockHz = t.clockHz;
+  params.adjustedHz = t.adjustedFrequencyHz;
+  params.trim = t.trim;
+  params.nextPasswordLength = ctx.settings.newPassword.size();
+  params.emulatorChip = ctx.settings.operation == Operation::ProgramEmulatorChip;
+  return params;
+}
 
 StepResult writeOptions(SessionContext& ctx) {
   auto& link = ctx.link;
@@ -35,14 +46,7 @@ StepResult writeOptions(SessionContext& ctx) {
 
   OptionModel model = optionModelOf(ctx.model());
   FirmwareVersion fw = firmwareOf(t);
-  OptionWriteParams params;
-  params.h1 = t.guard1;
-  params.h2 = t.guard2;
-  params.clockHz = t.clockHz;
-  params.adjustedHz = t.adjustedFrequencyHz;
-  params.trim = t.trim;
-  params.nextPasswordLength = ctx.settings.newPassword.size();
-  params.emulatorChip = ctx.settings.operation == Operation::ProgramEmulatorChip;
+  const OptionWriteParams params = optionWriteParams(ctx);
 
   std::vector<uint8_t> password = {kNewPassword, 0x00, 0x00, t.guard1, t.guard2};
   password.insert(password.end(), ctx.settings.newPassword.begin(), ctx.settings.newPassword.end());
@@ -112,7 +116,7 @@ StepResult writeUserKey(SessionContext& ctx) {
   ctx.link.pauseMs(10);
   ProgressSink& progress = ctx.log.progress();
   progress.setPosition(0);
-  uint8_t command = kUserKeyFirst;
+  uint8_t command = kUserKeyFirstCommand;
   const auto& key = ctx.settings.userKey;
   for (size_t offset = 0; offset < key.size(); offset += kUserKeyBlock) {
     std::vector<uint8_t> payload = {command, 0x00, static_cast<uint8_t>(offset)};
@@ -125,7 +129,7 @@ StepResult writeUserKey(SessionContext& ctx) {
         awaitAnswer(ctx.link, ctx.rx, kKeyAnswerTimeoutMs, lowNibble(command), Ack::Required);
     if (r != StepResult::Success) return r;
     progress.setPosition(static_cast<int>(offset * 100 / key.size()));
-    command &= static_cast<uint8_t>(~0x20);
+    command = nextUserKeyCommand(command);
   }
   progress.setPosition(0);
   return StepResult::Success;

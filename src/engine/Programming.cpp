@@ -10,13 +10,8 @@ namespace vor {
 
 namespace {
 
-constexpr MessagePair kErasing{"Erasing MCU flash ...  ", "正在擦除目标区域 ... "};
 constexpr MessagePair kChipId{"MCU ID : %02X%02X%02X%02X%02X%02X%02X\r\n",
                               "芯片出厂序列号 : %02X%02X%02X%02X%02X%02X%02X\r\n"};
-constexpr MessagePair kPasswordError{"\r\nUser password error !\r\n", "\r\n下载口令错误 !\r\n"};
-constexpr MessagePair kLocked{"\r\nMCU is locked !\r\n",
-                              "\r\n口令尝试次数已超过5次, 芯片已被锁死 !\r\n"};
-constexpr MessagePair kProgramming{"Programming user code ... ", "正在下载用户代码 ... "};
 
 constexpr uint8_t kEraseClassic = 0x84;
 constexpr uint8_t kEraseNew = 0x03;
@@ -168,6 +163,12 @@ ProgramImage buildImage(const SessionContext& ctx, const ImagePlan& plan) {
   return image;
 }
 
+uint32_t eepromSectorsToErase(const SessionContext& ctx, const ImagePlan& plan) {
+  uint32_t length = effectiveLength(ctx, plan, plan.newStyle);
+  uint32_t codeSize = ctx.model().codeSize;
+  return length > codeSize ? (length - codeSize + 511) / 512 : 0;
+}
+
 StepResult erase(SessionContext& ctx, const ImagePlan& plan) {
   auto& link = ctx.link;
   auto& t = ctx.target;
@@ -178,7 +179,7 @@ StepResult erase(SessionContext& ctx, const ImagePlan& plan) {
   ctx.log.log(kErasing);
 
   uint32_t length = effectiveLength(ctx, plan, plan.newStyle);
-  uint32_t eepromSectors = length > m.codeSize ? (length - m.codeSize + 511) / 512 : 0;
+  uint32_t eepromSectors = eepromSectorsToErase(ctx, plan);
   std::vector<uint8_t> request;
   int32_t timeout = kEraseTimeoutMs;
   bool variant4 = m.protocolVariant() == 4;

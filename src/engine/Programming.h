@@ -7,6 +7,7 @@
 
 #include "engine/SessionContext.h"
 #include "engine/StepResult.h"
+#include "support/MessagePair.h"
 
 namespace vor {
 
@@ -19,6 +20,14 @@ constexpr int32_t kEraseTimeoutMs = 15000;
 constexpr int32_t kPasswordTimeoutMs = 2000;
 constexpr int32_t kBlockTimeoutMs = 2000;
 constexpr int32_t kCloseTimeoutMs = 2000;
+
+// The lines of these steps, shared by the serial and the USB session.
+inline constexpr MessagePair kErasing{"Erasing MCU flash ...  ", "正在擦除目标区域 ... "};
+inline constexpr MessagePair kPasswordError{"\r\nUser password error !\r\n",
+                                            "\r\n下载口令错误 !\r\n"};
+inline constexpr MessagePair kLocked{"\r\nMCU is locked !\r\n",
+                                     "\r\n口令尝试次数已超过5次, 芯片已被锁死 !\r\n"};
+inline constexpr MessagePair kProgramming{"Programming user code ... ", "正在下载用户代码 ... "};
 
 // What the session decided about the image before the steps run.
 struct ImagePlan {
@@ -51,6 +60,8 @@ std::optional<uint32_t> dataBeyond(const std::vector<uint8_t>& image, uint32_t l
 // The cap the flash limit puts on this session's image, when it applies.
 std::optional<uint32_t> flashLimitCap(const SessionContext& ctx, const ImagePlan& plan);
 uint32_t effectiveLength(const SessionContext& ctx, const ImagePlan& plan, bool withIdArea);
+// The 512-byte EEPROM sectors the erase clears: those the image reaches beyond the code size.
+uint32_t eepromSectorsToErase(const SessionContext& ctx, const ImagePlan& plan);
 std::vector<uint8_t> resetBlock(const TargetInfo& target);
 ProgramImage buildImage(const SessionContext& ctx, const ImagePlan& plan);
 

@@ -258,7 +258,8 @@ std::optional<double> SimulatedChip::nextEventAt() const {
   for (const Pending& p : pending_) consider(p.atMs);
   if (phase_ == Phase::Rebooting) consider(phaseUntilMs_);
   if (endAtMs_) consider(*endAtMs_);
-  if (inSession() && pending_.empty()) consider(lastActivityMs_ + config_.timing.sessionIdleMs);
+  if (inSession() && pending_.empty() && !usb_)
+    consider(lastActivityMs_ + config_.timing.sessionIdleMs);
   return next;
 }
 
@@ -285,7 +286,7 @@ void SimulatedChip::advance(double nowMs) {
     if (pendingIndex != SIZE_MAX) consider(Kind::Answer, pending_[pendingIndex].atMs);
     if (phase_ == Phase::Rebooting) consider(Kind::Reboot, phaseUntilMs_);
     if (endAtMs_) consider(Kind::End, *endAtMs_);
-    if (inSession() && pending_.empty()) {
+    if (inSession() && pending_.empty() && !usb_) {
       consider(Kind::Idle, lastActivityMs_ + config_.timing.sessionIdleMs);
     }
     switch (kind) {
@@ -596,6 +597,39 @@ void SimulatedChip::closeTiming() {
 void SimulatedChip::setChipRate(double baud, const std::string& phase) {
   chipLine_.baud = baud;
   if (!phase.empty()) current_.bauds.push_back({phase, baud, 0});
+}
+
+// --- USB boot loader ---
+
+void SimulatedChip::usbPlugIn(double nowMs) {
+  advance(nowMs);
+  usb_ = true;
+  // Plugging in restarts the loader, whatever it was doing.
+  if (inSession()) endSession(nowMs, false);
+  phase_ = Phase::Listening;
+  // The transport's side of the line always matches the chip's.
+  host_ = UartLine{kUsbLineBaud, chipLine_.parity};
+  startSession(nowMs);
+}
+
+void SimulatedChip::usbPrepare(double nowMs) {
+  advance(nowMs);
+  if (!inSession()) return error(nowMs, "USB prepare request outside a session");
+  baudChanged_ = true;
+  reach(SessionStep::BaudChanged);
+  answer(ack(0x01), nowMs);
+}
+
+void SimulatedChip::usbCommand(std::span<const uint8_t> payload, double nowMs) {
+  advance(nowMs);
+  if (!inSession()) return error(nowMs, "USB request outside a session");
+  if (payload.empty()) return error(nowMs, "USB request without data");
+  handleFrame(payload, nowMs);
+}
+
+void SimulatedChip::usbEnd(double nowMs) {
+  advance(nowMs);
+  endSession(nowMs, true);
 }
 
 // --- test helpers ---

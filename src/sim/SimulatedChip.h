@@ -27,6 +27,8 @@ namespace vor::sim {
 // Guard bytes that the 7.2+ boot loaders expect in front of the data of their write commands.
 constexpr std::array<uint8_t, 2> kGuardFirst = {0x5A, 0xA5};
 constexpr std::array<uint8_t, 2> kGuardSecond = {0x96, 0x69};
+// The line a USB transport shares with the chip: any rate would do, as long as both ends use it.
+constexpr double kUsbLineBaud = 115200;
 
 // The eight option layouts, by family number.
 enum class OptionLayout { A, B, C, D, E, F, G, H, None };
@@ -169,6 +171,19 @@ class SimulatedChip {
   std::optional<double> nextEventAt() const;
   // The same rounded up to a whole millisecond, for millisecond clocks.
   std::optional<uint32_t> nextEventMs() const;
+
+  // --- USB boot loader side (firmware 7.2 and later) ---
+  // Plugged in over USB, the boot loader starts its session at once: no sync bytes, no baud
+  // change, the download clock from the start; its status answer, which also reports its trim
+  // values, is queued on the line it shares with the transport. The transport hands it the
+  // requests as the command payloads they stand for and reads the answers back with toHost().
+  void usbPlugIn(double nowMs);
+  // The prepare request: the session is ready for the password check and the erase.
+  void usbPrepare(double nowMs);
+  void usbCommand(std::span<const uint8_t> payload, double nowMs);
+  // The request that ends the session.
+  void usbEnd(double nowMs);
+  bool usbAttached() const { return usb_; }
 
   // --- what the chip holds and saw ---
   const ModelRecord& model() const { return model_; }
@@ -348,6 +363,7 @@ class SimulatedChip {
   bool inGarbage_ = false;         // the last byte received was garbage (one error per burst)
   std::optional<double> endAtMs_;  // the session ends by itself then (last step answered)
   bool hung_ = false;
+  bool usb_ = false;  // plugged in as a USB boot loader: no line, no idle end of a session
 
   // Session progress.
   bool prepared_ = false;

@@ -153,6 +153,13 @@ std::vector<uint8_t> SimulatedChip::statusPayload() const {
     }
   }
   if (firmware_.versionByte() <= 0x62) std::copy(chipId_.begin(), chipId_.end(), s.begin() + 31);
+  if (usb_ && layout_ == OptionLayout::H) {
+    // The USB loader runs from its own trimmed clock and reports it: the host writes these back.
+    s[38] = options_.trimValue;
+    s[39] = options_.trimRange;
+    if (options_.programmedHz == 0xFFFFFFFF)
+      put32(s, 8, static_cast<uint32_t>(std::lround(runFrequencyHz())));
+  }
 
   if (firmware_.letter >= 'Q' && firmware_.versionByte() >= 0x71) s[19] = model_.subCode;
   put16(s, 20, model_.magic);

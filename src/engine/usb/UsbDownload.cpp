@@ -1,0 +1,75 @@
+// The USB half of DownloadSession::run: the same report, outcome and bookkeeping as over a serial
+// port, with the USB boot loader's steps in between.
+#include "engine/DownloadSession.h"
+#include "engine/SessionContext.h"
+#include "engine/usb/UsbSteps.h"
+
+namespace vor {
+
+namespace {
+
+constexpr MessagePair kOpenPortFailed{"Open port failed !\r\n", "通讯端口打开失败 !\r\n"};
+constexpr MessagePair kOpenDeviceBox{"Device open fail !\r\nPlease check the device .",
+                                     "设备打开失败 !\r\n请检查设备是否与电脑正确连接 ."};
+constexpr MessagePair kErrorCaption{"ERROR", "错误"};
+
+std::unique_ptr<UsbDevice> openWriter(int ordinal, std::string& error, Language language) {
+  UsbOpenResult r = openUsbWriter(ordinal);
+  if (!r) error = r.message.in(language);
+  return std::move(r.device);
+}
+
+}  // namespace
+
+StepResult DownloadSession::runUsb(TraceLog& log, SoundSink& sound, const ModelRecord& selected,
+                                   int ordinal) {
+  std::string error;
+  report_.stage = SessionStage::OpenPort;
+  std::unique_ptr<UsbDevice> device =
+      openUsb_ ? openUsb_(ordinal, error) : openWriter(ordinal, error, settings_.language);
+  if (!device) {
+    report_.result = StepResult::FailureReported;
+    report_.cause = FailureCause::PortOpen;
+    report_.detail = error;
+    sound.error();
+    log.log(kOpenPortFailed);
+    if (!error.empty()) log.log(OwnedMessage{"  " + error + "\r\n", "  " + error + "\r\n"});
+    sinks_.notice->notice(NoticeSink::Icon::Warning, kErrorCaption.in(settings_.language),
+                          kOpenDeviceBox.in(settings_.language));
+    running_.end();
+    portOpenFailed_ = true;
+    return StepResult::FailureReported;
+  }
+
+  // The shared steps reach the log, the clock and Stop through a link; this one has no port.
+  SerialLink portless(nullptr, clock_, log, running_);
+  SessionContext ctx(portless, settings_, models_, selected);
+  ctx.waitingHint = sinks_.waitingHint;
+  ctx.target.clockHz = settings_.defaultClockHz;
+  ctx.target.clockForced = settings_.clockForced;
+  ctx.target.protocolVariant = selected.protocolVariant();
+  ctx.target.baudScheme = selected.baudScheme();
+  UsbLink usb(std::move(device), clock_, log, running_);
+  log.clear();
+
+  StepResult result = StepResult::Success;
+  if (!operationAvailable(ctx)) result = StepResult::FailureReported;
+  if (result == StepResult::Success) result = usbIdentify(ctx, usb);
+  if (result == StepResult::Success) result = reserveSerials(ctx);
+  if (result == StepResult::Success) result = usbErase(ctx, usb);
+  if (result == StepResult::Success && settings_.writeUserKey) result = usbWriteUserKey(ctx, usb);
+  if (result == StepResult::Success) result = usbProgram(ctx, usb);
+  if (result == StepResult::Success) result = usbWriteOptions(ctx, usb);
+  usbEndSession(usb, clock_);
+
+  if (result == StepResult::Success) ctx.stage = SessionStage::Done;
+  target_ = ctx.target;
+  fillReport(ctx, result);
+  outcome(ctx, result);
+  usb.close();
+  running_.end();
+  ++sessionsRun_;
+  return result;
+}
+
+}  // namespace vor

@@ -1,0 +1,185 @@
+#include "platform/UsbDevice.h"
+
+#include <libusb.h>
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+namespace vor {
+
+namespace {
+
+// Vendor request to the device, host to device and device to host.
+constexpr uint8_t kVendorOut = 0x40;
+constexpr uint8_t kVendorIn = 0xC0;
+constexpr int kMaxPortDepth = 8;
+
+UsbStatus statusOf(int code) {
+  if (code >= 0) return UsbStatus::Ok;
+  switch (code) {
+    case LIBUSB_ERROR_TIMEOUT:
+      return UsbStatus::Timeout;
+    case LIBUSB_ERROR_NO_DEVICE:
+      return UsbStatus::Gone;
+    default:
+      return UsbStatus::Failed;
+  }
+}
+
+unsigned int timeoutOf(uint32_t ms) {
+  // libusb reads 0 as "no limit"; the engine's waits always have one.
+  return std::max<uint32_t>(ms, 1);
+}
+
+// Where a device sits: its bus, then the hub ports down to it.
+struct Place {
+  libusb_device* device = nullptr;
+  std::vector<uint8_t> key;
+};
+
+// The matching devices in their fixed order. The list keeps a reference to each.
+class WriterList {
+ public:
+  explicit WriterList(libusb_context* context) {
+    ssize_t n = libusb_get_device_list(context, &list_);
+    for (ssize_t i = 0; i < n; ++i) {
+      libusb_device_descriptor d{};
+      if (libusb_get_device_descriptor(list_[i], &d) != 0) continue;
+      if (d.idVendor != kUsbWriterVendorId || d.idProduct != kUsbWriterProductId) continue;
+      Place p{list_[i], {libusb_get_bus_number(list_[i])}};
+      uint8_t ports[kMaxPortDepth];
+      int depth = libusb_get_port_numbers(list_[i], ports, kMaxPortDepth);
+      for (int k = 0; k < depth; ++k) p.key.push_back(ports[k]);
+      places_.push_back(std::move(p));
+    }
+    std::sort(places_.begin(), places_.end(),
+              [](const Place& a, const Place& b) { return a.key < b.key; });
+  }
+  ~WriterList() {
+    if (list_) libusb_free_device_list(list_, 1);
+  }
+  WriterList(const WriterList&) = delete;
+  WriterList& operator=(const WriterList&) = delete;
+
+  int size() const { return static_cast<int>(places_.size()); }
+  libusb_device* at(int ordinal) const { return places_[static_cast<size_t>(ordinal - 1)].device; }
+
+ private:
+  libusb_device** list_ = nullptr;
+  std::vector<Place> places_;
+};
+
+class LibusbWriter final : public UsbDevice {
+ public:
+  LibusbWriter(libusb_context* context, libusb_device_handle* handle, bool claimed)
+      : context_(context), handle_(handle), claimed_(claimed) {}
+  ~LibusbWriter() override {
+    if (claimed_) libusb_release_interface(handle_, 0);
+    libusb_close(handle_);
+    libusb_exit(context_);
+  }
+  LibusbWriter(const LibusbWriter&) = delete;
+  LibusbWriter& operator=(const LibusbWriter&) = delete;
+
+  UsbStatus controlOut(uint8_t request, uint16_t value, uint16_t index,
+                       std::span<const uint8_t> data, uint32_t timeoutMs) override {
+    if (data.size() > std::numeric_limits<uint16_t>::max()) return UsbStatus::Failed;
+    // libusb takes a non-const buffer for both directions; an OUT transfer only reads it.
+    std::vector<uint8_t> copy(data.begin(), data.end());
+    int r = libusb_control_transfer(handle_, kVendorOut, request, value, index, copy.data(),
+                                    static_cast<uint16_t>(copy.size()), timeoutOf(timeoutMs));
+    return statusOf(r);
+  }
+
+  UsbStatus controlIn(uint8_t request, uint16_t value, uint16_t index, std::span<uint8_t> buffer,
+                      size_t& received, uint32_t timeoutMs) override {
+    received = 0;
+    if (buffer.size() > std::numeric_limits<uint16_t>::max()) return UsbStatus::Failed;
+    int r = libusb_control_transfer(handle_, kVendorIn, request, value, index, buffer.data(),
+                                    static_cast<uint16_t>(buffer.size()), timeoutOf(timeoutMs));
+    if (r > 0) received = static_cast<size_t>(r);
+    return statusOf(r);
+  }
+
+ private:
+  libusb_context* context_;
+  libusb_device_handle* handle_;
+  bool claimed_;
+};
+
+}  // namespace
+
+OwnedMessage usbOpenMessage(UsbOpenErrorKind kind, int ordinal, const std::string& detail) {
+  const std::string name = "USB" + std::to_string(ordinal);
+  const std::string rule(kUdevRuleSource);
+  const std::string file(kUdevRuleFile);
+  switch (kind) {
+    case UsbOpenErrorKind::NotFound:
+      return {"No VOR USB Writer " + name + " is attached.",
+              "未找到 VOR USB Writer " + name + " 设备。"};
+    case UsbOpenErrorKind::Permission:
+      return {"No permission to open the VOR USB Writer " + name + ": install the udev rule " +
+                  rule + " with \"sudo cp " + rule + " /etc/udev/rules.d/" + file +
+                  " && sudo udevadm control --reload-rules && sudo udevadm trigger\", then plug "
+                  "the device in again.",
+              "没有打开 VOR USB Writer " + name + " 的权限：请用 \"sudo cp " + rule +
+                  " /etc/udev/rules.d/" + file +
+                  " && sudo udevadm control --reload-rules && sudo udevadm trigger\" 安装 udev "
+                  "规则 " +
+                  rule + "，然后重新插入设备。"};
+    case UsbOpenErrorKind::Busy:
+      return {"The VOR USB Writer " + name + " is in use by another program.",
+              "VOR USB Writer " + name + " 已被其他程序占用。"};
+    case UsbOpenErrorKind::Other:
+      break;
+  }
+  return {"The VOR USB Writer " + name + " could not be opened" +
+              (detail.empty() ? "" : ": " + detail) + ".",
+          "无法打开 VOR USB Writer " + name + (detail.empty() ? "" : "：" + detail) + "。"};
+}
+
+int countUsbWriters() {
+  libusb_context* context = nullptr;
+  if (libusb_init(&context) != 0) return 0;
+  int n = WriterList(context).size();
+  libusb_exit(context);
+  return n;
+}
+
+UsbOpenResult openUsbWriter(int ordinal) {
+  UsbOpenResult result;
+  libusb_context* context = nullptr;
+  if (int r = libusb_init(&context); r != 0) {
+    result.message = usbOpenMessage(UsbOpenErrorKind::Other, ordinal, libusb_strerror(r));
+    return result;
+  }
+  libusb_device_handle* handle = nullptr;
+  int r = LIBUSB_ERROR_NOT_FOUND;
+  {
+    WriterList writers(context);
+    if (ordinal >= 1 && ordinal <= writers.size()) r = libusb_open(writers.at(ordinal), &handle);
+  }
+  if (r != 0) {
+    result.kind = r == LIBUSB_ERROR_NOT_FOUND || r == LIBUSB_ERROR_NO_DEVICE
+                      ? UsbOpenErrorKind::NotFound
+                  : r == LIBUSB_ERROR_ACCESS ? UsbOpenErrorKind::Permission
+                                             : UsbOpenErrorKind::Other;
+    result.message = usbOpenMessage(result.kind, ordinal, libusb_strerror(r));
+    libusb_exit(context);
+    return result;
+  }
+  // Claiming keeps a second program off the writer; vendor requests to the device work without.
+  r = libusb_claim_interface(handle, 0);
+  if (r == LIBUSB_ERROR_BUSY) {
+    libusb_close(handle);
+    libusb_exit(context);
+    result.kind = UsbOpenErrorKind::Busy;
+    result.message = usbOpenMessage(result.kind, ordinal);
+    return result;
+  }
+  result.device = std::make_unique<LibusbWriter>(context, handle, r == 0);
+  return result;
+}
+
+}  // namespace vor
