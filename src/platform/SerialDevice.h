@@ -8,7 +8,8 @@
 
 namespace vor {
 
-enum class Parity { None, Even };
+// Odd, Mark and Space are for the UART helper's own port; the boot loaders use None and Even.
+enum class Parity { None, Even, Odd, Mark, Space };
 
 struct LineSettings {
   uint32_t baud = 2400;

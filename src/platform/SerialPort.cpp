@@ -153,6 +153,10 @@ bool SerialPort::configure(const LineSettings& line) {
   t.c_cflag &= ~bits(CBAUD | CIBAUD | CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
   t.c_cflag |= bits(BOTHER | CS8 | CREAD | CLOCAL);  // CIBAUD 0: input rate = output rate
   if (line.parity == Parity::Even) t.c_cflag |= bits(PARENB);
+  if (line.parity == Parity::Odd) t.c_cflag |= bits(PARENB | PARODD);
+  // Mark and space: the parity bit is fixed (CMSPAR), at 1 with PARODD and at 0 without.
+  if (line.parity == Parity::Mark) t.c_cflag |= bits(PARENB | CMSPAR | PARODD);
+  if (line.parity == Parity::Space) t.c_cflag |= bits(PARENB | CMSPAR);
   if (line.stopBitCode != 0) t.c_cflag |= bits(CSTOPB);
   t.c_ispeed = line.baud;
   t.c_ospeed = line.baud;

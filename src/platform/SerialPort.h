@@ -1,6 +1,7 @@
 #pragma once
 // A real serial port on Linux: termios2 with BOTHER, so that any rate works (14400 and 28800
 // included), raw 8-bit bytes, exclusive use, and reads and writes bounded like the engine expects.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -47,7 +48,7 @@ class SerialPort final : public SerialDevice {
   bool write(const uint8_t* data, size_t n) override;
   void close() override;
   bool isOpen() const override { return fd_ >= 0; }
-  bool lost() const override { return lost_; }
+  bool lost() const override { return lost_.load(); }
 
   // termios has no one and a half stop bits; stop-bit code 1 is sent as two.
   static constexpr bool stopBitsApproximated(int stopBitCode) { return stopBitCode == 1; }
@@ -66,7 +67,8 @@ class SerialPort final : public SerialDevice {
   int fd_;
   std::string path_;
   bool approximatedStopBits_ = false;
-  bool lost_ = false;
+  // Atomic: the UART helper reads on one thread and writes on another.
+  std::atomic<bool> lost_{false};
 };
 
 // The line settings currently set on a terminal fd (TCGETS2). On a pseudo-terminal's master fd

@@ -1,0 +1,87 @@
+#pragma once
+// The UART helper's own serial port: independent of the download port, any rate, parity and
+// stop bits. One reader thread per open port collects what arrives; the window takes it in
+// batches. The reader is stopped by a flag and joined before the port is reconfigured or closed,
+// so the port never changes or goes away under it.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/SerialDevice.h"
+#include "support/MessagePair.h"
+
+namespace vor {
+
+class SerialPort;
+
+class UartPort {
+ public:
+  UartPort();
+  ~UartPort();
+  UartPort(const UartPort&) = delete;
+  UartPort& operator=(const UartPort&) = delete;
+
+  // Opens the device, applies the line and starts the reader. On failure the message says why
+  // and the port stays closed.
+  bool open(const std::string& devicePath, const LineSettings& line, OwnedMessage* error);
+  // Stops the reader and the file sender, then closes. Received bytes not taken yet stay.
+  void close();
+  bool isOpen() const { return port_ != nullptr; }
+  const std::string& devicePath() const { return path_; }
+
+  // Changes the line of the open port: the reader is stopped first and started again after.
+  bool configure(const LineSettings& line);
+
+  // Sends the whole block (nothing when closed). Returns the bytes written; the TX count grows
+  // by them. Safe from any thread.
+  size_t send(std::span<const uint8_t> bytes);
+
+  // Moves everything received since the last call to out (replacing its contents).
+  void takeReceived(std::vector<uint8_t>& out);
+
+  // The device went away while open: the reader has ended and the window should close the port.
+  bool lost() const { return lost_.load(); }
+
+  uint32_t rxCount() const { return rxCount_.load(); }
+  uint32_t txCount() const { return txCount_.load(); }
+  void resetCounters();
+
+  // Sends a file in blocks of 16 bytes on a thread of its own, each block written before the
+  // next is read, until the end of the file or stopFileSend(). False when the file cannot be
+  // opened or a send is running.
+  bool startFileSend(const std::string& path);
+  void stopFileSend();
+  // True while a file send runs; false again once it has ended by itself or been stopped.
+  bool fileSending() const { return fileSending_.load(); }
+
+ private:
+  void startReader();
+  void stopReader();
+  void readLoop();
+  void sendFileLoop(int fd);
+
+  std::unique_ptr<SerialPort> port_;
+  std::string path_;
+  std::mutex writeMutex_;  // one complete block at a time from the UI and the file sender
+
+  std::thread reader_;
+  std::atomic<bool> stopReading_{false};
+  std::atomic<bool> lost_{false};
+
+  std::mutex rxMutex_;
+  std::vector<uint8_t> received_;
+
+  std::thread fileSender_;
+  std::atomic<bool> stopFile_{false};
+  std::atomic<bool> fileSending_{false};
+
+  std::atomic<uint32_t> rxCount_{0};
+  std::atomic<uint32_t> txCount_{0};
+};
+
+}  // namespace vor

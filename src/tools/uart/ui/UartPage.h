@@ -1,0 +1,114 @@
+#pragma once
+// The "COM Helper" page: a serial terminal on a port of its own. Received bytes are taken from
+// the reader in batches on a short timer and appended without moving the user's selection or
+// scroll position, as text (UTF-8 or GBK) or as hex.
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QStringDecoder>
+
+#include "platform/SerialDevice.h"
+#include "tools/common/ui/CodePage.h"
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QRadioButton;
+class QSpinBox;
+class QSplitter;
+class QTimer;
+
+namespace vor {
+
+class SettingsStore;
+class UartPort;
+class UartStrings;
+
+class UartPage : public ToolPage {
+  Q_OBJECT
+
+ public:
+  // How often received bytes are moved into the view.
+  static constexpr int kBatchMs = 25;
+
+  UartPage(SettingsStore& settings, UserPrompts& prompts, QWidget* parent = nullptr);
+  ~UartPage() override;
+  void applyTexts() override;
+  MessagePair title() const override;
+
+  // Open COM / Close COM. openPort() says why on failure and returns false.
+  bool openPort();
+  void closePort();
+  bool portOpen() const;
+  // The device the port list names: a listed port, or a typed path (a bare name is under /dev).
+  QString chosenDevice() const;
+  // Re-reads the system's ports into the list, keeping the chosen entry when it is still there.
+  void refreshPorts();
+
+  void sendBytes(const std::vector<uint8_t>& bytes);
+  void sendTxBuffer();
+  // The TX buffer as bytes: HEX-parsed in HEX mode, else its text in the chosen text code.
+  std::vector<uint8_t> txBytes() const;
+  // Takes what the reader collected into the view, updates the counters and notices a lost
+  // port or a finished file send. Runs on the batch timer; tests call it directly.
+  void takeReceived();
+  // Saves the RX or TX buffer: as bytes (HEX-parsed) to a .bin file, else as text.
+  bool saveBuffer(bool rx, const QString& path);
+  UartPort& port() { return *port_; }
+
+  QPlainTextEdit* rxView;
+  QPlainTextEdit* txEdit;
+  QRadioButton* rxHex;
+  QRadioButton* rxText;
+  QRadioButton* txHex;
+  QRadioButton* txText;
+  QPushButton* rxClear;
+  QPushButton* txClear;
+  QPushButton* saveRx;
+  QPushButton* saveTx;
+  QPushButton* sendFile;
+  QPushButton* sendData;
+  QPushButton* autoSend;
+  QSpinBox* cycleMs;
+  QComboBox* portList;
+  QComboBox* baud;
+  QComboBox* parity;
+  QComboBox* stopBits;
+  QComboBox* textCode;
+  QPushButton* openButton;
+  QLineEdit* txCount;
+  QLineEdit* rxCount;
+  QPushButton* resetCounts;
+  UartStrings* strings;
+
+ private:
+  QWidget* buildBuffers();
+  QWidget* buildControls();
+  void connectControls();
+  void updateUiState();
+  void appendReceived(const QString& text);
+  void resetDecoder();
+  std::optional<LineSettings> chosenLine(bool tell);
+  void applyLine();
+  void storeLine();
+  void toggleAutoSend();
+  void startFileSend();
+  void chooseSave(bool rx);
+  QByteArray encodeText(const QString& text) const;
+
+  SettingsStore& settings_;
+  UserPrompts& prompts_;
+  std::unique_ptr<UartPort> port_;
+  QTimer* batchTimer_;
+  QTimer* autoSendTimer_;
+  std::vector<uint8_t> batch_;
+  QStringDecoder decoder_;
+  int hexColumn_ = 0;
+  bool fileSending_ = false;
+  QString lastSendFile_;
+  QString lastSave_[2];
+  std::array<QLabel*, 10> labels_{};
+};
+
+}  // namespace vor

@@ -1,0 +1,83 @@
+#pragma once
+// The UART helper page's texts.
+#include "support/MessagePair.h"
+
+namespace vor::uart_text {
+
+inline constexpr MessagePair kTitle{
+    "Uart Helper (Close can return to main window) -- VOR: The most powerful 8051 designer --",
+    "串口调试助手 (直接关闭可以返回主界面) -- VOR: 全球最大的8051单片机设计公司 --"};
+inline constexpr MessagePair kRxBuffer{"RX Buffer", "接收缓冲区"};
+inline constexpr MessagePair kTxBuffer{"TX Buffer", "发送缓冲区"};
+inline constexpr MessagePair kSendStrings{"Send strings", "多字符串发送"};
+inline constexpr MessagePair kSendHeading{"Send", "发送"};
+inline constexpr MessagePair kStringHeading{"String", "字符串"};
+inline constexpr MessagePair kInterval{"Interval", "间隔"};
+inline constexpr MessagePair kMs{"ms", "毫秒"};
+inline constexpr MessagePair kHexMode{"HEX-Mode", "HEX模式"};
+inline constexpr MessagePair kTxtMode{"TXT-Mode", "文本模式"};
+inline constexpr MessagePair kClearBuffer{"Clear Buffer", "清空缓冲区"};
+inline constexpr MessagePair kSaveRx{"Save Rx-Data", "保存接收数据"};
+inline constexpr MessagePair kSaveTx{"Save Tx-Data", "保存发送数据"};
+inline constexpr MessagePair kSendFile{"Send File", "发送文件"};
+inline constexpr MessagePair kSendData{"Send Data", "发送数据"};
+inline constexpr MessagePair kAutoSend{"Auto Send", "自动发送"};
+inline constexpr MessagePair kStopSend{"Stop Send", "停止发送"};
+inline constexpr MessagePair kCycle{"Cycle(ms)", "周期(ms)"};
+inline constexpr MessagePair kPort{"Port", "串口"};
+inline constexpr MessagePair kBaudrate{"Baudrate", "波特率"};
+inline constexpr MessagePair kParity{"ParityBit", "校验位"};
+inline constexpr MessagePair kStop{"StopBit", "停止位"};
+inline constexpr MessagePair kTextCode{"Text", "文本编码"};
+inline constexpr MessagePair kOpen{"Open COM", "打开串口"};
+inline constexpr MessagePair kClose{"Close COM", "关闭串口"};
+inline constexpr MessagePair kAutoOpen{"Auto open after program", "编程完成后自动打开串口"};
+inline constexpr MessagePair kTx{"TX", "发送"};
+inline constexpr MessagePair kRx{"RX", "接收"};
+inline constexpr MessagePair kReset{"Reset", "清零"};
+inline constexpr MessagePair kClearAll{"Clear All Data", "清除全部数据"};
+inline constexpr MessagePair kAutoRepeat{"Auto Repeat", "自动循环发送"};
+inline constexpr MessagePair kAutoCycleSend{"Auto CycleSend", "自动循环发送"};
+
+inline constexpr MessagePair kError{"ERROR", "错误"};
+inline constexpr MessagePair kOpenFailed{
+    "Open COM port fail !\r\nPlease check the specified port .",
+    "串口打开失败 !\r\n请检查指定串口是否存在或者已被打开 ."};
+inline constexpr MessagePair kPortLost{
+    "The port %1 went away, so the UART helper closed it.\r\nOpen it again when it is back.",
+    "串口 %1 已断开, 串口助手已将其关闭。\r\n串口恢复后可以重新打开。"};
+inline constexpr MessagePair kBadBaud{"The baud rate \"%1\" is not a whole positive number.",
+                                      "波特率 \"%1\" 不是有效的正整数。"};
+inline constexpr MessagePair kClearAllQuestion{"Are you sure to clear all the data ?",
+                                               "确定要清空全部的数据吗 ?"};
+inline constexpr MessagePair kSendFileTitle{"Open To-Send File", "打开发送文件"};
+inline constexpr MessagePair kFileOpenFailed{"File open failed !", "文件打开失败 !"};
+inline constexpr MessagePair kSaveRxTitle{"Save RX-Buffer Data", "保存接收缓冲区数据"};
+inline constexpr MessagePair kSaveTxTitle{"Save TX-Buffer Data", "保存发送缓冲区数据"};
+inline constexpr MessagePair kSaveFailed{"The buffer was not saved.\r\n%1",
+                                         "缓冲区未能保存。\r\n%1"};
+inline constexpr MessagePair kRenamePrompt{"请输入字符串的名称:", "请输入字符串的名称:"};
+
+inline constexpr MessagePair kHexTip{
+    "HEX mode and text mode selection\r\n  Choice    : Select HEX mode\r\n  No-Choice : Select "
+    "Text mode",
+    "16进制模式与文本模式选择\r\n  选择 : 以16进制模式的方式发送数据\r\n  不选 : "
+    "以文本模式的方式发送数据"};
+inline constexpr MessagePair kStringTip{
+    "String buffer, if input \"123 a4 f\"\r\n  Text mode : Send \"123 a4 f\" directly\r\n  HEX "
+    "mode  : Send 12H 03H A4H 0FH\r\n  Current string is \"",
+    "发送缓冲区,若输入123 a4 f\r\n  文本模式 : 则直接发送\"123 a4 f\"字符串\r\n  HEX模式  : "
+    "则发送12H 03H A4H 0FH\r\n  当前的字符串为 \""};
+inline constexpr MessagePair kUnnamedTip{
+    "String is not named\r\nHold Ctrl key and click the button to assign a name",
+    "字符串暂未命名\r\n按住Ctrl键单击按钮可以指定字符串名称"};
+inline constexpr MessagePair kNamedTipHead{"String is named as  \"", "字符串被命名为 \""};
+inline constexpr MessagePair kNamedTipTail{
+    "\"\r\nHold Ctrl key and click the button can rename the string",
+    "\"\r\n按住Ctrl键单击按钮可以修改字符串名称"};
+inline constexpr MessagePair kClearRxTip{"Clear RX Buffer", "清空接收缓冲区"};
+inline constexpr MessagePair kClearTxTip{"Clear TX Buffer", "清空发送缓冲区"};
+inline constexpr MessagePair kClearAllTip{"Clear All Strings Data", "清空全部字符串数据"};
+inline constexpr MessagePair kBaudTip{"", "注意: 高于115200的波特率需要硬件支持"};
+
+}  // namespace vor::uart_text
