@@ -190,16 +190,19 @@ bool prepareSettings(const CommandContext& ctx, const ModelTable& table, const M
                      const std::string& port, DownloadSettings& settings) {
   const Language lang = ctx.global.language();
   auto resolved = resolvePortArgument(port);
-  if (!resolved || resolved->devicePath.empty()) {
+  if (!resolved || (resolved->devicePath.empty() && resolved->usbLink == 0)) {
     std::cerr << "vorisp: \"" << port << "\" " << kNoPort.in(lang) << "\n";
     return false;
   }
   struct stat info {};
-  if (::stat(resolved->devicePath.c_str(), &info) == 0 && !isSerialDevice(info)) {
+  if (resolved->usbLink == 0 && ::stat(resolved->devicePath.c_str(), &info) == 0 &&
+      !isSerialDevice(info)) {
     std::cerr << "vorisp: " << resolved->devicePath << " " << kNotSerial.in(lang) << "\n";
     return false;
   }
-  settings.port = resolved->devicePath;
+  // "USBn" runs the session over the n-th USB writer.
+  settings.port =
+      resolved->usbLink > 0 ? "USB" + std::to_string(resolved->usbLink) : resolved->devicePath;
   settings.language = lang;
   settings.silent = !ctx.global.beep;
   settings.debugMode = ctx.global.debug;

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -5,6 +6,7 @@
 
 #include "cli/CliCommon.h"
 #include "platform/PortList.h"
+#include "platform/UsbDevice.h"
 #include "support/Json.h"
 
 namespace vor::cli {
@@ -34,10 +36,15 @@ std::string usbId(const std::string& device) {
 }  // namespace
 
 void registerPortsCommand(CLI::App& app, CommandContext& ctx) {
-  auto* cmd = app.add_subcommand(
-      "ports", ctx.help({"List the serial ports of this machine", "列出本机的串口"}));
+  auto* cmd =
+      app.add_subcommand("ports", ctx.help({"List the serial ports and USB writers of this machine",
+                                            "列出本机的串口和USB下载器"}));
   cmd->callback([&ctx] {
     const auto ports = listSerialPorts();
+    // The USB writers follow the serial ports, as in the window's list; -p takes their "USBn".
+    const int writers = countUsbWriters();
+    char writerId[16];
+    std::snprintf(writerId, sizeof writerId, "%04x:%04x", kUsbWriterVendorId, kUsbWriterProductId);
     if (ctx.global.json) {
       std::ostringstream out;
       out << "{\"ports\":[";
@@ -49,12 +56,18 @@ void registerPortsCommand(CLI::App& app, CommandContext& ctx) {
         if (std::string id = usbId(p.device); !id.empty()) out << ",\"usbId\":" << jsonString(id);
         out << "}";
       }
+      for (int n = 1; n <= writers; ++n) {
+        out << (ports.empty() && n == 1 ? "" : ",")
+            << "{\"path\":" << jsonString("USB" + std::to_string(n))
+            << ",\"name\":" << jsonString(usbWriterLabel(n)) << ",\"driver\":\"libusb\""
+            << ",\"usb\":true,\"usbId\":" << jsonString(writerId) << "}";
+      }
       out << "]}\n";
       std::cout << out.str();
       ctx.exitStatus = kExitSuccess;
       return;
     }
-    if (ports.empty()) {
+    if (ports.empty() && writers == 0) {
       static constexpr MessagePair kNoPorts{"No serial ports found.", "未找到串口。"};
       std::cout << kNoPorts.in(ctx.global.language()) << "\n";
     }
@@ -62,6 +75,9 @@ void registerPortsCommand(CLI::App& app, CommandContext& ctx) {
       std::cout << port.devicePath() << "  " << port.friendlyName;
       if (std::string id = usbId(port.device); !id.empty()) std::cout << "  [" << id << "]";
       std::cout << "\n";
+    }
+    for (int n = 1; n <= writers; ++n) {
+      std::cout << "USB" << n << "  " << usbWriterLabel(n) << "  [" << writerId << "]\n";
     }
     ctx.exitStatus = kExitSuccess;
   });

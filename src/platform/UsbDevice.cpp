@@ -139,6 +139,10 @@ OwnedMessage usbOpenMessage(UsbOpenErrorKind kind, int ordinal, const std::strin
           "无法打开 VOR USB Writer " + name + (detail.empty() ? "" : "：" + detail) + "。"};
 }
 
+std::string usbWriterLabel(int ordinal) {
+  return "VOR USB Writer (USB" + std::to_string(ordinal) + ")";
+}
+
 int countUsbWriters() {
   libusb_context* context = nullptr;
   if (libusb_init(&context) != 0) return 0;

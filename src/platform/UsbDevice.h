@@ -51,6 +51,9 @@ int countUsbWriters();
 // Opens the ordinal-th writer of that order (1 is the first) and claims its interface.
 UsbOpenResult openUsbWriter(int ordinal);
 
+// The port-list entry of the n-th writer: "VOR USB Writer (USBn)".
+std::string usbWriterLabel(int ordinal);
+
 // The message of a failed open, by kind (also for transports other than libusb).
 OwnedMessage usbOpenMessage(UsbOpenErrorKind kind, int ordinal, const std::string& detail = {});
 
