@@ -51,5 +51,6 @@ void registerOptionsCommand(CLI::App& app, CommandContext& ctx);
 void registerCalcCommand(CLI::App& app, CommandContext& ctx);
 void registerProjectCommand(CLI::App& app, CommandContext& ctx);
 void registerKeyCommand(CLI::App& app, CommandContext& ctx);
+void registerReleaseCommand(CLI::App& app, CommandContext& ctx);
 
 }  // namespace vor::cli

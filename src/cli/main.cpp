@@ -23,6 +23,7 @@ constexpr Command kCommands[] = {
     {"download", registerDownloadCommand}, {"options", registerOptionsCommand},
     {"calc", registerCalcCommand},         {"project", registerProjectCommand},
     {"key", registerKeyCommand},
+    {"release", registerReleaseCommand},
 };
 // Global options that take a value, so that the value is not taken for the command.
 constexpr const char* kValueOptions[] = {"--lang", "--timeout"};

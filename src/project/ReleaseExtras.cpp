@@ -1,0 +1,76 @@
+#include "project/ReleaseExtras.h"
+
+#include <algorithm>
+
+#include "support/AtomicFile.h"
+
+namespace vor {
+
+namespace {
+
+constexpr std::string_view kRule =
+    "# VOR-ISP: the USB writer and USB-serial cables for the users of the dialout group.\n"
+    "SUBSYSTEM==\"usb\", ATTR{idVendor}==\"564f\", ATTR{idProduct}==\"5212\", MODE=\"0660\", "
+    "GROUP=\"dialout\", TAG+=\"uaccess\"\n"
+    "KERNEL==\"ttyUSB[0-9]*\", MODE=\"0660\", GROUP=\"dialout\", TAG+=\"uaccess\"\n";
+
+constexpr MessagePair kReadme{
+    "Upgrade tool: before the first use\n"
+    "\n"
+    "1. The tool needs access to the serial port. Either add yourself to the dialout group\n"
+    "   (sudo usermod -aG dialout $USER, then log in again) or install the rule beside this\n"
+    "   file: sudo cp 99-vorisp.rules /etc/udev/rules.d/ && sudo udevadm control --reload\n"
+    "2. CH340 and PL2303 cables need no driver: Linux has them built in. If the port vanishes\n"
+    "   a moment after the cable is plugged in, remove the brltty package.\n"
+    "3. Start the tool, choose the port (or type its path, /dev/ttyUSB0), click the download\n"
+    "   button, then power the device on.\n",
+    "升级工具: 首次使用前\n"
+    "\n"
+    "1. 本工具需要串口的访问权限。请把自己加入 dialout 组\n"
+    "   (sudo usermod -aG dialout $USER, 然后重新登录), 或安装本文件旁的规则:\n"
+    "   sudo cp 99-vorisp.rules /etc/udev/rules.d/ && sudo udevadm control --reload\n"
+    "2. CH340 和 PL2303 串口线不需要驱动程序: Linux 已内置。如果插入后串口很快消失,\n"
+    "   请卸载 brltty 软件包。\n"
+    "3. 启动本工具, 选择串口 (或输入路径 /dev/ttyUSB0), 点击下载按钮, 然后给设备上电。\n"};
+
+std::string beside(const std::string& path, const std::string& name) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? name : path.substr(0, slash + 1) + name;
+}
+
+}  // namespace
+
+bool isReleaseIcon(std::span<const uint8_t> b) {
+  static constexpr uint8_t kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  const bool png = b.size() >= 8 && std::equal(kPng, kPng + 8, b.begin());
+  // ICO: reserved 0, type 1, at least one image.
+  const bool ico =
+      b.size() >= 22 && b[0] == 0 && b[1] == 0 && b[2] == 1 && b[3] == 0 && (b[4] | b[5]) != 0;
+  return png || ico;
+}
+
+bool releaseFamilyNotice(const ModelRecord& model) {
+  return model.family() == 0 || model.family() == 1;
+}
+
+std::string releaseUdevRulePath(const std::string& releasePath) {
+  return beside(releasePath, "99-vorisp.rules");
+}
+
+std::string releaseReadmePath(const std::string& releasePath) {
+  const size_t slash = releasePath.rfind('/');
+  const std::string name = slash == std::string::npos ? releasePath : releasePath.substr(slash + 1);
+  return beside(releasePath, name + ".README.txt");
+}
+
+bool writeReleaseExtras(const std::string& releasePath, Language lang, std::string& why) {
+  AtomicWriteError error;
+  if (!atomicWriteFile(releaseUdevRulePath(releasePath), kRule, &error) ||
+      !atomicWriteFile(releaseReadmePath(releasePath), kReadme.in(lang), &error)) {
+    why = error.message;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace vor

@@ -1,0 +1,40 @@
+# The release program (vorisp-release) and the archive that carries it into the programs that
+# make releases. Included from src/CMakeLists.txt after vorisp and vor_gui exist.
+#
+# vorisp-release links the core with its ordinary archive, which has no res17.bin; the archive
+# with res17.bin is a second one, linked only into vorisp and vorisp-gui. So the program never
+# embeds itself.
+set(vor_release_cli_sources
+  ${CMAKE_CURRENT_SOURCE_DIR}/cli/DownloadInputs.cpp ${CMAKE_CURRENT_SOURCE_DIR}/cli/ProjectInputs.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/cli/ProjectShow.cpp ${CMAKE_CURRENT_SOURCE_DIR}/cli/SerialOptions.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/cli/SessionRunner.cpp ${CMAKE_CURRENT_SOURCE_DIR}/cli/TerminalSinks.cpp)
+
+add_library(vor_release_archive STATIC ${CMAKE_CURRENT_SOURCE_DIR}/release/ReleaseArchive.cpp)
+target_link_libraries(vor_release_archive PUBLIC vor_support)
+vor_warnings(vor_release_archive)
+target_link_libraries(vorisp PRIVATE vor_release_archive)
+
+if(VOR_BUILD_GUI)
+  file(GLOB release_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/release/*.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/release/ui/*.cpp)
+  list(FILTER release_sources EXCLUDE REGEX "/release/ReleaseArchive\\.cpp$")
+  add_executable(vorisp-release ${release_sources} ${vor_release_cli_sources})
+  target_link_libraries(vorisp-release PRIVATE vor_core CLI11::CLI11 Qt6::Widgets)
+  set_target_properties(vorisp-release PROPERTIES AUTOMOC ON)
+  vor_warnings(vorisp-release)
+
+  set(vor_release_manifest ${CMAKE_CURRENT_BINARY_DIR}/release_archive.txt)
+  file(WRITE ${vor_release_manifest} "res17.bin vorisp-release store\n")
+  set(vor_release_zip ${CMAKE_CURRENT_BINARY_DIR}/release_archive.zip)
+  add_custom_command(OUTPUT ${vor_release_zip}
+    COMMAND vor_pack_resources ${vor_release_manifest} $<TARGET_FILE_DIR:vorisp-release>
+      ${vor_release_zip} ${vor_res_key}
+    DEPENDS vor_pack_resources vorisp-release ${vor_res_key}
+    COMMENT "Packing the release program"
+    VERBATIM)
+  add_custom_target(vor_release_zip DEPENDS ${vor_release_zip})
+  add_dependencies(vor_release_archive vor_release_zip)
+  vor_embed_file(vor_release_archive vor_release_archive ${vor_release_zip})
+  target_compile_definitions(vor_release_archive PRIVATE VOR_HAS_RELEASE_PROGRAM=1)
+  target_link_libraries(vor_gui PUBLIC vor_release_archive)
+endif()
