@@ -242,6 +242,36 @@ class WindowSerialTest : public QObject {
     QCOMPARE(sw.recorder.code.back()[0], uint8_t{0x00});
   }
 
+  // With the chip ID and reset block written at the end of the code area, a field there is
+  // refused before anything starts, naming both ranges.
+  void aFieldOverTheChipIdIsRefusedBeforeTheDownload() {
+    SerialWindow sw;
+    const uint32_t codeSize = sw.w->currentModel()->codeSize;
+    SerialNumberSettings s = bothChannels();
+    s.code.address = codeSize - 8;
+    s.code.length = 4;
+    s.eeprom.enabled = false;
+    sw.page().writePage(s);
+    HardwareOptions options = sw.w->optionPanel()->storeOptions();
+    options[15] |= 0x02;
+    sw.w->optionPanel()->loadOptions(options);
+    QVERIFY((sw.w->optionPanel()->storeOptions()[15] & 0x02) != 0);
+    sw.w->left()->download->click();
+    QVERIFY(!sw.w->busy());
+    QCOMPARE(sw.f.bench.opens.load(), 0);
+    QCOMPARE(sw.f.prompts.messages.size(), size_t{1});
+    const QString text = sw.f.prompts.messages.front().text;
+    QVERIFY2(text.contains(QStringLiteral("0x%1..0x%2 overlaps the chip ID at 0x%3..0x%4")
+                               .arg(codeSize - 8, 4, 16, QLatin1Char('0'))
+                               .arg(codeSize - 5, 4, 16, QLatin1Char('0'))
+                               .arg(codeSize - 7, 4, 16, QLatin1Char('0'))
+                               .arg(codeSize - 1, 4, 16, QLatin1Char('0')),
+                           Qt::CaseInsensitive),
+             qPrintable(text));
+    QVERIFY(sw.f.log().contains(QStringLiteral("overlaps the chip ID")));
+    QCOMPARE(sw.page().fields().code.value, (Uint128{41, 0}));
+  }
+
   void theCountersSurviveARestart() {
     SerialWindow sw;
     QVERIFY(sw.f.clickAndWait(sw.w->left()->download));
