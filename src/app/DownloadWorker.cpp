@@ -22,9 +22,8 @@ namespace vor {
 
 namespace {
 
-constexpr MessagePair kUsbLater{
-    "The USB link arrives in a later version; choose a serial port .\r\n",
-    "USB下载功能将在后续版本中提供, 请选择串口 .\r\n"};
+constexpr MessagePair kWaitingForUsb{"\r\nWaiting for USB device ...", "\r\n等待插入USB设备 ..."};
+constexpr uint32_t kUsbWaitStepMs = 100;
 constexpr int kProgressMaximum = 100;  // the engine reports programming in percent
 }  // namespace
 
@@ -33,12 +32,13 @@ constexpr int kProgressMaximum = 100;  // the engine reports programming in perc
 struct DownloadWorker::Job {
   // The session remembers a Stop pressed at any moment of the run, even before it has begun.
   Job(DownloadWorker& worker, DownloadSettings snapshot, const ModelTable& models, Clock& base,
-      PortOpener open, int delay)
+      PortOpener open, UsbOpener openUsb, int usbWriter, int delay)
       : owner(worker),
         settings(std::move(snapshot)),
         sinks(worker.mailbox_, [&worker] { emit worker.eventsWaiting(); }),
         clock(base),
-        delayChoice(delay) {
+        delayChoice(delay),
+        usbOrdinal(usbWriter) {
     session = std::make_unique<DownloadSession>(
         settings, models,
         SessionSinks{
@@ -46,6 +46,18 @@ struct DownloadWorker::Job {
             [this](const ModelRecord& m, const HardwareOptions& o, std::array<SerialField, 2>& f,
                    OwnedMessage& why) { return reserveSerials(m, o, f, why); }},
         clock, std::move(open));
+    if (openUsb) session->setUsbOpener(std::move(openUsb));
+  }
+
+  // On the download thread, between two chips over USB: the next chip's writer must be
+  // attached (the last one may have left the boot loader and gone); Stop ends the wait.
+  bool awaitUsbWriter() {
+    sinks.append(kWaitingForUsb.in(settings.language));
+    for (;;) {
+      if (!session->runFlag().running()) return false;
+      if (owner.countUsb_() >= usbOrdinal) return true;
+      clock.sleepMs(kUsbWaitStepMs);
+    }
   }
 
   void requestStop() {
@@ -73,6 +85,7 @@ struct DownloadWorker::Job {
   // On the download thread between two chips of a repeat run: the window takes a fresh snapshot
   // (reloading the files when its box says so); a Stop meanwhile ends the run.
   bool awaitNextSnapshot() {
+    if (usbOrdinal > 0 && !awaitUsbWriter()) return false;
     sinks.post(WorkerEvent::of(WorkerEvent::Kind::NextSnapshot));
     std::unique_lock<std::mutex> lock(nextMutex);
     nextReady.wait(
@@ -146,6 +159,7 @@ struct DownloadWorker::Job {
   std::optional<DownloadSettings> next;
   bool refused = false;
   int delayChoice = 0;
+  int usbOrdinal = 0;  // the run goes over the USB writer of this number
   SerialHandOver serials;
   bool serialsTaken = false;  // the last chip's numbers are not settled yet
 };
@@ -153,7 +167,8 @@ struct DownloadWorker::Job {
 DownloadWorker::DownloadWorker(QObject* parent)
     : QObject(parent),
       clock_(&SystemClock::instance()),
-      play_([](Sound) { QApplication::beep(); }) {
+      play_([](Sound) { QApplication::beep(); }),
+      countUsb_([] { return countUsbWriters(); }) {
   setPortOpener({});
   connect(this, &DownloadWorker::eventsWaiting, this, &DownloadWorker::deliver,
           Qt::QueuedConnection);
@@ -175,6 +190,11 @@ void DownloadWorker::setPortOpener(PortOpener opener) {
   };
 }
 
+void DownloadWorker::setUsbOpener(UsbOpener opener, std::function<int()> countWriters) {
+  openUsb_ = std::move(opener);
+  countUsb_ = countWriters ? std::move(countWriters) : [] { return countUsbWriters(); };
+}
+
 void DownloadWorker::setClock(Clock& clock) {
   clock_ = &clock;
 }
@@ -186,21 +206,19 @@ void DownloadWorker::setSoundPlayer(std::function<void(Sound)> play) {
 bool DownloadWorker::start(MainWindow& window, Operation operation) {
   if (job_) return false;
   const PortTarget port = portTargetOf(window.selectedPortLabel());
-  if (port.kind == PortTarget::Kind::UsbLink) {
-    window.appendLog(kUsbLater.in(currentLanguage()));
-    return false;
-  }
   DownloadSettings settings = window.downloadSettings(operation);
   if (!window.acceptDamagedImage(operation)) return false;
   if (!window.acceptSerialNumbers(operation, settings)) return false;
-  settings.port = port.devicePath;
+  // A USB-link entry runs the session over the writer of its number.
+  const bool usb = port.kind == PortTarget::Kind::UsbLink;
+  settings.port = usb ? "USB" + std::to_string(port.usbLink) : port.devicePath;
   QProgressBar* bar = window.right()->progress;
   bar->setRange(0, kProgressMaximum);
   bar->setValue(0);
   progressStep_ = 1;
   window_ = &window;
   job_ = std::make_unique<Job>(*this, std::move(settings), window.models(), *clock_, openPort_,
-                               window.repeatDelayChoice());
+                               openUsb_, usb ? port.usbLink : 0, window.repeatDelayChoice());
   thread_ = QThread::create([job = job_.get()] { job->run(); });
   thread_->setObjectName(QStringLiteral("download"));
   thread_->start();

@@ -33,6 +33,9 @@ class DownloadWorker final : public QObject, public DownloadRunner {
   // --- what tests replace; set them while no download runs ---
   // How a session opens its port; SerialPort::open by default.
   void setPortOpener(PortOpener opener);
+  // How a session over a USB-link entry opens its writer and how many writers are attached
+  // (repeat runs wait for the next one); libusb by default.
+  void setUsbOpener(UsbOpener opener, std::function<int()> countWriters = {});
   // The clock of the sessions and of the countdown; the system's by default. Not owned.
   void setClock(Clock& clock);
   // What the engine's sounds play; QApplication::beep by default.
@@ -59,8 +62,10 @@ class DownloadWorker final : public QObject, public DownloadRunner {
   void finishRun(const WorkerEvent& done);
 
   PortOpener openPort_;
+  UsbOpener openUsb_;
   Clock* clock_;
   std::function<void(Sound)> play_;
+  std::function<int()> countUsb_;
   WorkerMailbox mailbox_;
   std::unique_ptr<Job> job_;
   QThread* thread_ = nullptr;

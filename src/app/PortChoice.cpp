@@ -2,10 +2,12 @@
 
 #include <cctype>
 
+#include "platform/UsbDevice.h"
+
 namespace vor {
 
 std::string usbLinkLabel(int number) {
-  return "VOR USB Writer (USB" + std::to_string(number) + ")";
+  return usbWriterLabel(number);
 }
 
 PortChoice choosePorts(const std::vector<PortEntry>& ports, int usbLinkCount, int savedIndex) {
@@ -32,7 +34,13 @@ PortTarget portTargetOf(const std::string& label) {
   while (!name.empty() && (name.back() == ')' || name.back() == ' ')) name.remove_suffix(1);
   const auto lower = [](char c) { return std::tolower(static_cast<unsigned char>(c)); };
   if (name.size() >= 3 && lower(name[0]) == 'u' && lower(name[1]) == 's' && lower(name[2]) == 'b') {
-    return {PortTarget::Kind::UsbLink, {}};
+    int number = 0;
+    for (char c : name.substr(3)) {
+      if (!std::isdigit(static_cast<unsigned char>(c)) || number > 255)
+        return {PortTarget::Kind::UsbLink, {}, 0};
+      number = number * 10 + (c - '0');
+    }
+    return {PortTarget::Kind::UsbLink, {}, number};
   }
   const std::optional<PortArgument> resolved = resolvePortArgument(name);
   if (!resolved || resolved->devicePath.empty()) return {};

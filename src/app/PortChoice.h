@@ -27,6 +27,7 @@ struct PortTarget {
   enum class Kind { None, Serial, UsbLink };
   Kind kind = Kind::None;
   std::string devicePath;  // Serial: "/dev/ttyUSB0", "/dev/pts/3"
+  int usbLink = 0;         // UsbLink: the number after "USB" (0 when none follows)
 };
 PortTarget portTargetOf(const std::string& label);
 

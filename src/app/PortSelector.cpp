@@ -7,6 +7,7 @@
 #include "app/InputTexts.h"
 #include "app/QtText.h"
 #include "app/SettingsStore.h"
+#include "platform/UsbDevice.h"
 
 namespace vor {
 
@@ -15,7 +16,7 @@ PortSelector::PortSelector(QComboBox* combo, SettingsStore& settings, QObject* p
       combo_(combo),
       settings_(settings),
       source_([] { return listSerialPorts(); }),
-      usbLinks_([] { return 0; }) {
+      usbLinks_([] { return countUsbWriters(); }) {
   combo_->setEditable(true);
   // Enter on a typed path uses it as it is; it never becomes an entry of the list.
   combo_->setInsertPolicy(QComboBox::NoInsert);

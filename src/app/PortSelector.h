@@ -33,7 +33,7 @@ class PortSelector : public QObject {
 
   // Where the ports come from (tests give their own); the system's sysfs by default.
   void setPortSource(PortSource source) { source_ = std::move(source); }
-  // How many USB-link writers are attached; none until the USB link exists.
+  // How many USB-link writers are attached; libusb's count by default.
   void setUsbLinkCounter(UsbLinkCounter counter) { usbLinks_ = std::move(counter); }
 
   // A simulated chip's port: listed after the serial ports and selected by every scan. Its

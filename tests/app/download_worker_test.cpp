@@ -20,6 +20,7 @@
 #include "app/RightPart.h"
 #include "options/OptionItems.h"
 #include "options/ui/OptionPanel.h"
+#include "sim/SimulatedUsbWriter.h"
 #include "support/ui/HexEdit.h"
 
 using namespace vor;
@@ -315,16 +316,34 @@ class DownloadWorkerTest : public QObject {
     QVERIFY(f.bench.chip.sessions().empty() || f.bench.chip.sessions().back().blocksWritten == 0);
   }
 
-  void usbLinkEntryIsNotStarted() {
+  // A USB-link entry runs the session over the writer its number names, not a serial port.
+  void usbLinkEntryDownloadsOverItsWriter() {
     DownloadFixture f(modelNamed(kModel));
+    sim::SimulatedUsbBus bus;
+    bus.attach(modelNamed(kModel), {7, 3, 4, 'T'});
+    bus.attach(modelNamed(kModel), {7, 3, 4, 'T'});
+    f.worker.setClock(bus.clock);
+    f.worker.setUsbOpener([&bus](int n, std::string& error) { return bus.open(n, error); },
+                          [] { return 2; });
     MainWindow& w = f.open();
-    w.ports()->setUsbLinkCounter([] { return 1; });
+    w.ports()->setUsbLinkCounter([] { return 2; });
     w.scanPorts();
     QCOMPARE(w.selectedPortLabel(), std::string("VOR USB Writer (USB1)"));
-    QVERIFY(!w.startDownload(Operation::CheckOnly, false));
-    QVERIFY(!w.busy());
-    QVERIFY(f.log().contains(QStringLiteral("The USB link arrives in a later version")));
+    const auto code = randomBytes(3000, 21);
+    w.openCodeFile(f.writeFile("code.bin", code));
+    QVERIFY(f.clickAndWait(w.left()->download));
+    QVERIFY2(f.log().contains(QStringLiteral("  Complete !\n")), qPrintable(f.log()));
+    QVERIFY(std::equal(code.begin(), code.end(), bus.chip(1).flash().begin()));
+    QCOMPARE(bus.chip(2).flash()[0], uint8_t{0xFF});
     QCOMPARE(f.bench.opens.load(), 0);
+    QCOMPARE(w.passTimes(), 1);
+
+    QComboBox* port = w.left()->port;
+    port->setCurrentIndex(port->findText(QStringLiteral("VOR USB Writer (USB2)")));
+    QVERIFY(f.clickAndWait(w.left()->download));
+    QVERIFY(std::equal(code.begin(), code.end(), bus.chip(2).flash().begin()));
+    QCOMPARE(w.passTimes(), 2);
+    QVERIFY(bus.chip(1).allErrors().empty() && bus.chip(2).allErrors().empty());
   }
 
   void commandLineAndFileWatchStartRealDownloads() {

@@ -162,25 +162,30 @@ class WindowLogicTest : public QObject {
     QTest::addColumn<QString>("label");
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("writer");
     const int serial = static_cast<int>(PortTarget::Kind::Serial);
     const int usb = static_cast<int>(PortTarget::Kind::UsbLink);
     const int none = static_cast<int>(PortTarget::Kind::None);
-    QTest::newRow("cable") << "USB Serial ch341 (ttyUSB0)" << serial << "/dev/ttyUSB0";
-    QTest::newRow("simulated chip") << "Simulated M8-6K-E2K (pts/3)" << serial << "/dev/pts/3";
-    QTest::newRow("blanks before the parenthesis") << "Port (ttyS1 ) " << serial << "/dev/ttyS1";
-    QTest::newRow("writer") << "VOR USB Writer (USB1)" << usb << "";
-    QTest::newRow("writer in any case") << "Writer (usb12)" << usb << "";
-    QTest::newRow("name without parentheses") << "ttyS0" << serial << "/dev/ttyS0";
-    QTest::newRow("climbing out of /dev") << "Evil (../etc/passwd)" << none << "";
-    QTest::newRow("empty list") << "" << none << "";
+    QTest::newRow("cable") << "USB Serial ch341 (ttyUSB0)" << serial << "/dev/ttyUSB0" << 0;
+    QTest::newRow("simulated chip") << "Simulated M8-6K-E2K (pts/3)" << serial << "/dev/pts/3" << 0;
+    QTest::newRow("blanks before the parenthesis")
+        << "Port (ttyS1 ) " << serial << "/dev/ttyS1" << 0;
+    QTest::newRow("writer") << "VOR USB Writer (USB1)" << usb << "" << 1;
+    QTest::newRow("writer in any case") << "Writer (usb12)" << usb << "" << 12;
+    QTest::newRow("writer without a number") << "Writer (USBx)" << usb << "" << 0;
+    QTest::newRow("name without parentheses") << "ttyS0" << serial << "/dev/ttyS0" << 0;
+    QTest::newRow("climbing out of /dev") << "Evil (../etc/passwd)" << none << "" << 0;
+    QTest::newRow("empty list") << "" << none << "" << 0;
   }
   void portTarget() {
     QFETCH(QString, label);
     QFETCH(int, kind);
     QFETCH(QString, path);
+    QFETCH(int, writer);
     const PortTarget target = portTargetOf(label.toStdString());
     QCOMPARE(static_cast<int>(target.kind), kind);
     QCOMPARE(QString::fromStdString(target.devicePath), path);
+    QCOMPARE(target.usbLink, writer);
   }
 
   void guiArguments_data() {
