@@ -169,7 +169,7 @@ PackageLayout PackageView::layout() const {
   return layoutPackage(shape_, pinCount_, rotation_, textHeight(), origin_.x(), origin_.y());
 }
 
-void PackageView::load(Shape shape, int pinCount, std::vector<PinNames> names) {
+void PackageView::load(package::Shape shape, int pinCount, std::vector<PinNames> names) {
   shape_ = shape;
   pinCount_ = pinCount;
   names_ = std::move(names);

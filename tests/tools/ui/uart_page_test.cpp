@@ -1,0 +1,280 @@
+// The "COM Helper" page against a pseudo-terminal, offscreen: receiving as hex and as text with
+// the user's selection and scroll position kept, sending the TX buffer and the stored strings,
+// saving, closing while data flows, and a port that vanishes.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <atomic>
+#include <thread>
+
+#include "../PtyPair.h"
+#include "app/Language.h"
+#include "app/SettingsStore.h"
+#include "app/UserPrompts.h"
+#include "tools/uart/UartPort.h"
+#include "tools/uart/ui/UartPage.h"
+#include "tools/uart/ui/UartStrings.h"
+
+namespace vor {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+class RecordedPrompts final : public UserPrompts {
+ public:
+  QStringList messages;
+  bool answer = true;
+  void message(QWidget*, Icon, const QString& caption, const QString& text) override {
+    messages << caption + ": " + text;
+  }
+  bool ask(QWidget*, const QString&, const QString&) override { return answer; }
+  QString openFile(QWidget*, const QString&, const char*, const QString&) override { return {}; }
+  QString saveFile(QWidget*, const QString&, const char*, const QString&, const QString&) override {
+    return {};
+  }
+};
+
+// Lets the batch timer take what came until the view holds at least n characters.
+bool waitForView(UartPage& page, qsizetype n) {
+  for (int i = 0; i < 200; ++i) {
+    page.takeReceived();
+    if (page.rxView->toPlainText().size() >= n) return true;
+    QTest::qWait(5);
+  }
+  return false;
+}
+
+}  // namespace
+
+class UartPageTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    setCurrentLanguage(Language::English);
+    prompts_.messages.clear();
+    dir_ = std::make_unique<QTemporaryDir>();
+    settings_ = std::make_unique<SettingsStore>(dir_->filePath(QStringLiteral("s.ini")));
+  }
+  void cleanup() {
+    settings_.reset();
+    dir_.reset();
+  }
+
+  void receivesAsHexAndAsText() {
+    test::PtyPair pty;
+    UartPage page(*settings_, prompts_);
+    open(page, pty);
+    QVERIFY(pty.write({'A', 'B', 0x00, 0xFF}));
+    QVERIFY(waitForView(page, 12));
+    QCOMPARE(page.rxView->toPlainText(), QStringLiteral("41 42 00 FF "));
+    page.rxText->setChecked(true);
+    // UTF-8 split across two arrivals still reads as one character; a zero byte shows nothing.
+    QVERIFY(pty.write({'\n', 'h', 0xC3}));
+    QVERIFY(waitForView(page, 14));
+    QVERIFY(pty.write({0xA9, 0x00, '!'}));
+    QVERIFY(waitForView(page, 16));
+    QCOMPARE(page.rxView->toPlainText(), QStringLiteral("41 42 00 FF \nh\u00e9!"));
+    QCOMPARE(page.rxCount->text(), QStringLiteral("10"));
+    const int gbk = page.textCode->findText(QStringLiteral("GBK"));
+    if (gbk >= 0) {
+      page.textCode->setCurrentIndex(gbk);
+      QVERIFY(pty.write({0xD6, 0xD0}));  // 中
+      QVERIFY(waitForView(page, 17));
+      QVERIFY(page.rxView->toPlainText().endsWith(QStringLiteral("\u4e2d")));
+    }
+  }
+
+  void keepsTheSelectionAndTheScrollPosition() {
+    test::PtyPair pty;
+    UartPage page(*settings_, prompts_);
+    page.resize(600, 400);
+    page.show();
+    open(page, pty);
+    page.rxText->setChecked(true);
+    QString lines;
+    for (int i = 0; i < 200; ++i) lines += QStringLiteral("line %1\n").arg(i);
+    page.rxView->setPlainText(lines);
+    QScrollBar* bar = page.rxView->verticalScrollBar();
+    QVERIFY(bar->maximum() > 10);
+    QTextCursor selection = page.rxView->textCursor();
+    selection.setPosition(3);
+    selection.setPosition(9, QTextCursor::KeepAnchor);
+    page.rxView->setTextCursor(selection);
+    bar->setValue(5);
+    QVERIFY(pty.write(Bytes(50, 'x')));
+    QVERIFY(waitForView(page, lines.size() + 50));
+    QCOMPARE(page.rxView->textCursor().anchor(), 3);
+    QCOMPARE(page.rxView->textCursor().position(), 9);
+    QCOMPARE(bar->value(), 5);
+    // At the bottom the view follows what comes, and a selection up to the end stays as it was.
+    bar->setValue(bar->maximum());
+    QTextCursor toEnd = page.rxView->textCursor();
+    const int end = static_cast<int>(page.rxView->toPlainText().size());
+    toEnd.setPosition(end - 4);
+    toEnd.setPosition(end, QTextCursor::KeepAnchor);
+    page.rxView->setTextCursor(toEnd);
+    QVERIFY(pty.write(Bytes(20, '\n')));
+    QVERIFY(waitForView(page, end + 20));
+    QCOMPARE(bar->value(), bar->maximum());
+    QCOMPARE(page.rxView->textCursor().position(), end);
+  }
+
+  void sendsTheTxBufferAndTheStoredStrings() {
+    test::PtyPair pty;
+    UartPage page(*settings_, prompts_);
+    open(page, pty);
+    page.txEdit->setPlainText(QStringLiteral("123 a4 f"));
+    page.sendData->click();
+    QCOMPARE(pty.read(4), (Bytes{0x12, 0x03, 0xA4, 0x0F}));
+    page.txText->setChecked(true);
+    page.sendData->click();
+    QCOMPARE(pty.read(8), (Bytes{'1', '2', '3', ' ', 'a', '4', ' ', 'f'}));
+    QCOMPARE(settings_->read(settings::kUartHelperInputString), std::string("123 a4 f"));
+    page.txEdit->clear();
+    page.sendData->click();  // nothing to send
+    page.txClear->click();
+    QCOMPARE(settings_->read(settings::kUartHelperInputString), std::string());
+
+    auto& row = page.strings->rows[3];
+    row.text->setText(QStringLiteral("1,2;3"));
+    row.hex->click();
+    row.send->click();
+    QCOMPARE(pty.read(3), (Bytes{1, 2, 3}));
+    QCOMPARE(settings_->read(settings::kUartHelperString, 3), std::string("1,2;3"));
+    QCOMPARE(settings_->read(settings::kUartHelperCheck, 3), 1);
+    page.strings->rename(3, QStringLiteral("ping"));
+    QVERIFY(row.send->toolTip().contains(QStringLiteral("\"ping\"")));
+    QCOMPARE(page.txCount->text(), QStringLiteral("15"));
+    page.resetCounts->click();
+    QCOMPARE(page.txCount->text(), QStringLiteral("0"));
+
+    // Auto Repeat goes round the strings; with all of them empty it never sends.
+    page.strings->startRepeat();
+    QVERIFY(!page.sendData->isEnabled());
+    QTest::qWait(100);
+    QCOMPARE(pty.read(3, 50), (Bytes{1, 2, 3}));
+    page.strings->clearAll();
+    QCOMPARE(settings_->read(settings::kUartHelperCheck, 3), 0);
+    pty.read(100, 50);  // what was under way
+    QTest::qWait(100);
+    QVERIFY(pty.read(1, 50).empty());
+    page.strings->stopRepeat();
+    QVERIFY(page.sendData->isEnabled());
+  }
+
+  void storesNamesAndLineSettings() {
+    test::PtyPair pty;
+    {
+      UartPage page(*settings_, prompts_);
+      page.strings->rename(7, QStringLiteral("reset"));
+      page.baud->setCurrentIndex(3);
+      page.parity->setCurrentIndex(4);
+      open(page, pty);
+    }
+    QCOMPARE(settings_->read(settings::kUartHelperButtonTip, 7), std::string("reset"));
+    QCOMPARE(settings_->read(settings::kUartHelperBaud), 3);
+    QCOMPARE(settings_->read(settings::kUartHelperParity), 4);
+    UartPage again(*settings_, prompts_);
+    QCOMPARE(again.baud->currentText(), QStringLiteral("9600"));
+    QCOMPARE(again.parity->currentIndex(), 4);
+  }
+
+  void savesEitherBufferAtomically() {
+    UartPage page(*settings_, prompts_);
+    page.rxView->setPlainText(QStringLiteral("41 42\n0d 0a "));
+    page.txEdit->setPlainText(QStringLiteral("hello\n"));
+    const QString bin = dir_->filePath(QStringLiteral("rx.bin"));
+    const QString txt = dir_->filePath(QStringLiteral("tx.txt"));
+    QVERIFY(page.saveBuffer(true, bin));
+    QVERIFY(page.saveBuffer(false, txt));
+    QFile b(bin), t(txt);
+    QVERIFY(b.open(QIODevice::ReadOnly) && t.open(QIODevice::ReadOnly));
+    QCOMPARE(b.readAll(), QByteArray("AB\r\n"));
+    QCOMPARE(t.readAll(), QByteArray("hello\n"));
+    QVERIFY(!page.saveBuffer(true, dir_->filePath(QStringLiteral("no/such/dir/rx.txt"))));
+    QCOMPARE(prompts_.messages.size(), 1);
+  }
+
+  void closesAndReopensWhileDataFlows() {
+    test::PtyPair pty;
+    UartPage page(*settings_, prompts_);
+    open(page, pty);
+    std::atomic<bool> stop{false};
+    std::thread device([&] {
+      const Bytes chunk(512, 'z');
+      while (!stop.load()) {
+        if (!pty.write(chunk)) break;
+      }
+    });
+    for (int round = 0; round < 5; ++round) {
+      QTest::qWait(20);
+      page.baud->setCurrentIndex(round + 5);
+      emit page.baud->activated(round + 5);
+      page.openButton->click();
+      QVERIFY(!page.portOpen());
+      page.openButton->click();
+      QVERIFY(page.portOpen());
+    }
+    stop = true;
+    page.closePort();
+    device.join();
+    QVERIFY(page.rxCount->text().toUInt() > 0);
+    QVERIFY(prompts_.messages.isEmpty());
+  }
+
+  void aVanishedPortClosesWithAMessageAndOpensAgain() {
+    auto pty = std::make_unique<test::PtyPair>();
+    UartPage page(*settings_, prompts_);
+    open(page, *pty);
+    const QString name = QString::fromStdString(pty->name);
+    pty->hangUp();
+    for (int i = 0; i < 200 && page.portOpen(); ++i) {
+      page.takeReceived();
+      QTest::qWait(5);
+    }
+    QVERIFY(!page.portOpen());
+    QCOMPARE(prompts_.messages.size(), 1);
+    QVERIFY(prompts_.messages[0].contains(name));
+    QCOMPARE(page.openButton->text(), QStringLiteral("Open COM"));
+    test::PtyPair back;
+    open(page, back);
+    QVERIFY(back.write({0x42}));
+    QVERIFY(waitForView(page, 3));
+  }
+
+  void aMissingPortOrABadRateStaysClosedAndSaysSo() {
+    UartPage page(*settings_, prompts_);
+    page.portList->setEditText(QStringLiteral("/dev/vor-no-such-port"));
+    QVERIFY(!page.openPort());
+    QCOMPARE(prompts_.messages.size(), 1);
+    QVERIFY(prompts_.messages[0].contains(QStringLiteral("Open COM port fail !")));
+    page.baud->setEditText(QStringLiteral("fast"));
+    QVERIFY(!page.openPort());
+    QVERIFY(prompts_.messages[1].contains(QStringLiteral("\"fast\"")));
+    QVERIFY(!page.sendData->isEnabled());
+  }
+
+ private:
+  void open(UartPage& page, const test::PtyPair& pty) {
+    QVERIFY(pty.ok());
+    page.portList->setEditText(QString::fromStdString(pty.name));
+    QVERIFY(page.openPort());
+    QCOMPARE(page.openButton->text(), QStringLiteral("Close COM"));
+  }
+
+  RecordedPrompts prompts_;
+  std::unique_ptr<QTemporaryDir> dir_;
+  std::unique_ptr<SettingsStore> settings_;
+};
+
+}  // namespace vor
+
+QTEST_MAIN(vor::UartPageTest)
+#include "uart_page_test.moc"
