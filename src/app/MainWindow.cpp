@@ -42,6 +42,8 @@
 #include "support/ui/HexEdit.h"
 #include "tools/baud/ui/BaudPage.h"
 #include "tools/common/ui/ToolWindow.h"
+#include "tools/package/ui/PackagePage.h"
+#include "tools/uart/ui/UartPage.h"
 #include "tools/delay/ui/DelayPage.h"
 #include "tools/instructions/ui/InstructionPage.h"
 #include "tools/timer/ui/TimerPage.h"
@@ -168,6 +170,12 @@ void MainWindow::buildPages() {
       case p::kInstructions:
         page = new InstructionPage;
         break;
+      case p::kComHelper:
+        page = new UartPage(settings_, prompts_);
+        break;
+      case p::kPackage:
+        page = new PackagePage(prompts_, models_);
+        break;
       case p::kNotice:
         page = new TextPage(kNoticeText);
         break;
@@ -228,11 +236,15 @@ void MainWindow::connectControls() {
               QAction* action = menu.addAction(uiText(entry.caption));
               const int page = entry.page;
               action->setEnabled(page == buffer_pages::kDelay || page == buffer_pages::kTimer ||
-                                 page == buffer_pages::kBaudrate);
+                                 page == buffer_pages::kBaudrate ||
+                                 page == buffer_pages::kComHelper);
               connect(action, &QAction::triggered, this, [this, page] {
                 if (page == buffer_pages::kDelay) runToolWindow(this, new DelayPage(prompts_));
                 if (page == buffer_pages::kTimer) runToolWindow(this, new TimerPage(prompts_));
                 if (page == buffer_pages::kBaudrate) runToolWindow(this, new BaudPage(prompts_));
+                if (page == buffer_pages::kComHelper) {
+                  runToolWindow(this, new UartPage(settings_, prompts_));
+                }
               });
             }
             menu.exec(right_->bufferTabs->tabBar()->mapToGlobal(at));
