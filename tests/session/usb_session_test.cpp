@@ -58,7 +58,7 @@ struct UsbHarness {
     settings.operation = op;
     settings.assumeDefaultClock();
     log.text.clear();
-    DownloadSession session(settings, ModelTable::shipped(), {log, nullptr, nullptr, &notices},
+    DownloadSession session(settings, ModelTable::shipped(), {log, progress, nullptr, &notices},
                             bus.clock, [](const std::string&, std::string& error) {
                               error = "no serial port here";
                               return std::unique_ptr<SerialDevice>();
@@ -111,6 +111,7 @@ struct UsbHarness {
   SessionReport report;
   uint32_t elapsedMs = 0;
   int stopOnRead = 0;
+  ProgressSink* progress = nullptr;
 };
 
 void expectClean(UsbHarness& h, int ordinal = 1) {
@@ -262,8 +263,12 @@ TEST(UsbSession, PasswordsOldAndNew) {
     sim::SimulatedChip& chip = h.attach(fw);
     h.settings.codeImage = randomBytes(200, 5);
     h.settings.newPassword = secret;
+    h.settings.debugMode = h.settings.keepLogInDebug = true;
     ASSERT_EQ(h.run(Operation::Download), StepResult::Success) << h.log.text;
     EXPECT_EQ(chip.password(), secretBytes);
+    // The byte trace shows the password request, not the password.
+    EXPECT_TRUE(contains(h.log.text, "OUT(")) << h.log.text;
+    EXPECT_FALSE(contains(h.log.text, "4F 70 65 6E")) << h.log.text;  // "Open"
     std::vector<uint8_t> order;
     for (const auto& r : h.bus.writer(1).requests())
       if (r.request == 0x04 || r.request == 0x07) order.push_back(r.request);
@@ -292,6 +297,51 @@ TEST(UsbSession, SerialNumberRecordsReachTheChip) {
   EXPECT_EQ(Bytes(chip.flash().begin() + 0x400, chip.flash().begin() + 0x404),
             (Bytes{0x12, 0x34, 0x56, 0x78}));
   expectClean(h);
+}
+
+// The chip erases on its own: the bar runs 100 units per 100 ms over 25 units per page, of the
+// whole flash span when the chip says it erases all of it, else of the code and EEPROM pages.
+TEST(UsbSession, EraseProgressRunsOnTimeOverThePagesErased) {
+  struct Progress final : ProgressSink {
+    void setRange(int, int high) override {
+      if (ranges.empty()) ranges.push_back(high);
+    }
+    void setPosition(int) override {}
+    void setStep(int s) override { stepSize = s; }
+    void step() override { ++steps; }
+    std::vector<int> ranges;
+    int stepSize = 0;
+    int steps = 0;
+  };
+  const ModelRecord& m = *ModelTable::shipped().findByName("M8-6K-E2K");
+  struct Case {
+    bool wholeFlash;
+    size_t eepromBytes;
+    int units;
+  };
+  const Case cases[] = {
+      {true, 0, static_cast<int>(25 * m.flashSpan / 512)},
+      {false, 0, static_cast<int>(25 * m.codeSize / 512)},
+      {false, 600, static_cast<int>(25 * (m.codeSize / 512 + 2))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.units);
+    UsbHarness h(m);
+    sim::SimulatedChip& chip = h.attach();
+    sim::StoredOptions o = chip.options();
+    if (!c.wholeFlash) o.bytes[14] = static_cast<uint8_t>(o.bytes[14] & ~0x02);
+    chip.presetOptions(o);
+    h.settings.codeImage =
+        joinDownloadImage(randomBytes(500, 9), randomBytes(c.eepromBytes, 10), m.codeSize, 0xFF);
+    Progress progress;
+    h.progress = &progress;
+    ASSERT_EQ(h.run(Operation::Download), StepResult::Success) << h.log.text;
+    ASSERT_FALSE(progress.ranges.empty());
+    EXPECT_EQ(progress.ranges[0], c.units);
+    EXPECT_EQ(progress.stepSize, 100);
+    EXPECT_GE(progress.steps, (c.units + 99) / 100);
+    expectClean(h);
+  }
 }
 
 TEST(UsbSession, CheckOnlyIdentifiesAndWritesNothing) {
