@@ -249,7 +249,7 @@ void MainWindow::connectControls() {
             }
             menu.exec(right_->bufferTabs->tabBar()->mapToGlobal(at));
           });
-  connect(r->releaseProject, &QPushButton::clicked, this, [this] { later(t::kReleaseLater); });
+  connect(r->releaseProject, &QPushButton::clicked, this, [this] { releaseProject(); });
   connect(r->releaseHelp, &QPushButton::clicked, this, [this] { showTextViewer(true); });
   connect(r->openProject, &QPushButton::clicked, this, &MainWindow::chooseProject);
   connect(r->saveProject, &QPushButton::clicked, this, &MainWindow::chooseProjectToSave);

@@ -225,6 +225,8 @@ class MainWindow : public QMainWindow {
   void applyProject(ProjectReadResult& r);
   void forgetProjectPath();
   void showProjectFailure(const OwnedMessage& message, const std::string& detail);
+  // MainWindowRelease.cpp
+  void releaseProject();
 
   SettingsStore& settings_;
   UserPrompts& prompts_;
