@@ -67,6 +67,12 @@ void PortSelector::scan() {
 
 void PortSelector::watch() {
   timer_.start();
+  if (!hotplug_) {
+    hotplug_ = std::make_unique<UsbHotplugWatch>([this] {
+      QMetaObject::invokeMethod(
+          this, [this] { poll(); }, Qt::QueuedConnection);
+    });
+  }
 }
 
 void PortSelector::poll() {

@@ -1,10 +1,12 @@
 #pragma once
 // The port list of the main window: scans at start-up, on "Scan" and whenever the set of
-// serial devices changes (a rescan timer stands in for hot-plug notifications), selects by the
-// rules of choosePorts and keeps Main_COMx up to date. The box also takes a typed device path
+// devices changes (a rescan timer stands in for hot-plug notifications of serial ports; USB
+// writers rescan at once where libusb reports them), selects by the rules of choosePorts and keeps
+// Main_COMx up to date. The box also takes a typed device path
 // (/dev/serial/by-id/..., which stays the same whichever USB socket the cable is in); a typed
 // path outlives rescans until an entry of the list is chosen.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include <QTimer>
 
 #include "app/PortChoice.h"
+#include "platform/UsbDevice.h"
 
 class QComboBox;
 
@@ -42,7 +45,8 @@ class PortSelector : public QObject {
 
   // A full scan: refill, select, store the selection.
   void scan();
-  // Starts the rescan timer.
+  // Starts the rescan timer, and the hot-plug watch that rescans as soon as a USB writer comes
+  // or goes.
   void watch();
   // Rescans when the devices differ from the last scan.
   void poll();
@@ -62,6 +66,7 @@ class PortSelector : public QObject {
   std::vector<PortEntry> last_;
   int lastUsbLinks_ = 0;
   QTimer timer_;
+  std::unique_ptr<UsbHotplugWatch> hotplug_;  // last: its thread ends before the rest goes
 
   int simulatedIndex() const;
 };

@@ -3,7 +3,9 @@
 #include <libusb.h>
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
+#include <thread>
 #include <vector>
 
 namespace vor {
@@ -137,6 +139,52 @@ OwnedMessage usbOpenMessage(UsbOpenErrorKind kind, int ordinal, const std::strin
   return {"The VOR USB Writer " + name + " could not be opened" +
               (detail.empty() ? "" : ": " + detail) + ".",
           "无法打开 VOR USB Writer " + name + (detail.empty() ? "" : "：" + detail) + "。"};
+}
+
+struct UsbHotplugWatch::Impl {
+  std::function<void()> changed;
+  libusb_context* context = nullptr;
+  libusb_hotplug_callback_handle handle = 0;
+  bool registered = false;
+  std::atomic<bool> stopping{false};
+  std::thread events;
+
+  static int onEvent(libusb_context*, libusb_device*, libusb_hotplug_event, void* self) {
+    static_cast<Impl*>(self)->changed();
+    return 0;  // stay registered
+  }
+};
+
+UsbHotplugWatch::UsbHotplugWatch(std::function<void()> changed) : impl_(std::make_unique<Impl>()) {
+  impl_->changed = std::move(changed);
+  if (libusb_init(&impl_->context) != 0) {
+    impl_->context = nullptr;
+    return;
+  }
+  if (!libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG)) return;
+  const int events = LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED | LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT;
+  if (libusb_hotplug_register_callback(
+          impl_->context, static_cast<libusb_hotplug_event>(events), LIBUSB_HOTPLUG_NO_FLAGS,
+          kUsbWriterVendorId, kUsbWriterProductId, LIBUSB_HOTPLUG_MATCH_ANY, &Impl::onEvent,
+          impl_.get(), &impl_->handle) != LIBUSB_SUCCESS)
+    return;
+  impl_->registered = true;
+  impl_->events = std::thread([impl = impl_.get()] {
+    timeval slice{0, 200000};  // how soon the thread sees that the watch ends
+    while (!impl->stopping.load())
+      libusb_handle_events_timeout_completed(impl->context, &slice, nullptr);
+  });
+}
+
+UsbHotplugWatch::~UsbHotplugWatch() {
+  impl_->stopping.store(true);
+  if (impl_->registered) libusb_hotplug_deregister_callback(impl_->context, impl_->handle);
+  if (impl_->events.joinable()) impl_->events.join();
+  if (impl_->context) libusb_exit(impl_->context);
+}
+
+bool UsbHotplugWatch::available() const {
+  return impl_->registered;
 }
 
 std::string usbWriterLabel(int ordinal) {

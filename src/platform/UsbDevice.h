@@ -4,6 +4,7 @@
 // supply their own.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -50,6 +51,22 @@ struct UsbOpenResult {
 int countUsbWriters();
 // Opens the ordinal-th writer of that order (1 is the first) and claims its interface.
 UsbOpenResult openUsbWriter(int ordinal);
+
+// Calls changed(), from a thread of its own, whenever a writer is plugged in or pulled out, where
+// libusb has hot-plug notifications on this system; without them available() is false and the
+// caller rescans on a timer instead.
+class UsbHotplugWatch {
+ public:
+  explicit UsbHotplugWatch(std::function<void()> changed);
+  ~UsbHotplugWatch();
+  UsbHotplugWatch(const UsbHotplugWatch&) = delete;
+  UsbHotplugWatch& operator=(const UsbHotplugWatch&) = delete;
+  bool available() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
 
 // The port-list entry of the n-th writer: "VOR USB Writer (USBn)".
 std::string usbWriterLabel(int ordinal);
