@@ -8,30 +8,32 @@ namespace vor {
 
 namespace {
 
-constexpr std::string_view kRule =
-    "# VOR-ISP: the USB writer and USB-serial cables for the users of the dialout group.\n"
-    "SUBSYSTEM==\"usb\", ATTR{idVendor}==\"564f\", ATTR{idProduct}==\"5212\", MODE=\"0660\", "
-    "GROUP=\"dialout\", TAG+=\"uaccess\"\n"
-    "KERNEL==\"ttyUSB[0-9]*\", MODE=\"0660\", GROUP=\"dialout\", TAG+=\"uaccess\"\n";
+// The project's udev rule (resources/udev/60-vorisp.rules), linked in by the build.
+extern "C" const unsigned char vor_udev_rule[];
+extern "C" const unsigned long vor_udev_rule_size;
 
 constexpr MessagePair kReadme{
     "Upgrade tool: before the first use\n"
     "\n"
-    "1. The tool needs access to the serial port. Either add yourself to the dialout group\n"
-    "   (sudo usermod -aG dialout $USER, then log in again) or install the rule beside this\n"
-    "   file: sudo cp 99-vorisp.rules /etc/udev/rules.d/ && sudo udevadm control --reload\n"
-    "2. CH340 and PL2303 cables need no driver: Linux has them built in. If the port vanishes\n"
+    "1. Serial ports, USB-serial cables included, belong to the dialout group: add yourself\n"
+    "   (sudo usermod -aG dialout $USER) and log in again.\n"
+    "2. For the VOR USB Writer, install the rule beside this file:\n"
+    "   sudo cp 60-vorisp.rules /etc/udev/rules.d/\n"
+    "   sudo udevadm control --reload-rules && sudo udevadm trigger\n"
+    "3. CH340 and PL2303 cables need no driver: Linux has them built in. If the port vanishes\n"
     "   a moment after the cable is plugged in, remove the brltty package.\n"
-    "3. Start the tool, choose the port (or type its path, /dev/ttyUSB0), click the download\n"
+    "4. Start the tool, choose the port (or type its path, /dev/ttyUSB0), click the download\n"
     "   button, then power the device on.\n",
     "升级工具: 首次使用前\n"
     "\n"
-    "1. 本工具需要串口的访问权限。请把自己加入 dialout 组\n"
-    "   (sudo usermod -aG dialout $USER, 然后重新登录), 或安装本文件旁的规则:\n"
-    "   sudo cp 99-vorisp.rules /etc/udev/rules.d/ && sudo udevadm control --reload\n"
-    "2. CH340 和 PL2303 串口线不需要驱动程序: Linux 已内置。如果插入后串口很快消失,\n"
+    "1. 串口 (包括 USB 转串口线) 属于 dialout 组: 请把自己加入该组\n"
+    "   (sudo usermod -aG dialout $USER), 然后重新登录。\n"
+    "2. 使用 VOR USB Writer 时, 请安装本文件旁的规则:\n"
+    "   sudo cp 60-vorisp.rules /etc/udev/rules.d/\n"
+    "   sudo udevadm control --reload-rules && sudo udevadm trigger\n"
+    "3. CH340 和 PL2303 串口线不需要驱动程序: Linux 已内置。如果插入后串口很快消失,\n"
     "   请卸载 brltty 软件包。\n"
-    "3. 启动本工具, 选择串口 (或输入路径 /dev/ttyUSB0), 点击下载按钮, 然后给设备上电。\n"};
+    "4. 启动本工具, 选择串口 (或输入路径 /dev/ttyUSB0), 点击下载按钮, 然后给设备上电。\n"};
 
 std::string beside(const std::string& path, const std::string& name) {
   const size_t slash = path.rfind('/');
@@ -54,7 +56,7 @@ bool releaseFamilyNotice(const ModelRecord& model) {
 }
 
 std::string releaseUdevRulePath(const std::string& releasePath) {
-  return beside(releasePath, "99-vorisp.rules");
+  return beside(releasePath, "60-vorisp.rules");
 }
 
 std::string releaseReadmePath(const std::string& releasePath) {
@@ -65,7 +67,9 @@ std::string releaseReadmePath(const std::string& releasePath) {
 
 bool writeReleaseExtras(const std::string& releasePath, Language lang, std::string& why) {
   AtomicWriteError error;
-  if (!atomicWriteFile(releaseUdevRulePath(releasePath), kRule, &error) ||
+  const std::string_view rule(reinterpret_cast<const char*>(vor_udev_rule),
+                              static_cast<size_t>(vor_udev_rule_size));
+  if (!atomicWriteFile(releaseUdevRulePath(releasePath), rule, &error) ||
       !atomicWriteFile(releaseReadmePath(releasePath), kReadme.in(lang), &error)) {
     why = error.message;
     return false;

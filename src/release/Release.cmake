@@ -9,6 +9,9 @@ set(vor_release_cli_sources
   ${CMAKE_CURRENT_SOURCE_DIR}/cli/ProjectShow.cpp ${CMAKE_CURRENT_SOURCE_DIR}/cli/SerialOptions.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/cli/SessionRunner.cpp ${CMAKE_CURRENT_SOURCE_DIR}/cli/TerminalSinks.cpp)
 
+# The udev rule written next to a release on request.
+vor_embed_file(vor_project vor_udev_rule ${CMAKE_SOURCE_DIR}/resources/udev/60-vorisp.rules)
+
 add_library(vor_release_archive STATIC ${CMAKE_CURRENT_SOURCE_DIR}/release/ReleaseArchive.cpp)
 target_link_libraries(vor_release_archive PUBLIC vor_support)
 vor_warnings(vor_release_archive)

@@ -10,6 +10,7 @@
 
 #include "ProjectFixture.h"
 #include "extensions/Cipher.h"
+#include "project/ReleaseExtras.h"
 #include "project/ReleaseFile.h"
 
 namespace vor {
@@ -253,6 +254,36 @@ TEST(ReleaseFile, SecretsMakeItOwnerOnlyAndFailuresSaySo) {
   const std::string other = dir.file("other");
   EXPECT_TRUE(writeRelease(other, pattern(100, 1), fullProject(), sampleBlock()).has_value());
   EXPECT_FALSE(fs::exists(other));
+}
+
+TEST(ReleaseExtras, UdevRuleAndReadmeGoNextToTheRelease) {
+  TempDir dir;
+  const std::string release = dir.file("tool.exe");
+  std::string why;
+  ASSERT_TRUE(writeReleaseExtras(release, Language::Chinese, why)) << why;
+  EXPECT_EQ(releaseUdevRulePath(release), dir.file("60-vorisp.rules"));
+  const std::vector<uint8_t> rule = bytesOf(releaseUdevRulePath(release));
+  const std::vector<uint8_t> shipped = bytesOf(VOR_SOURCE_DIR "/resources/udev/60-vorisp.rules");
+  EXPECT_FALSE(rule.empty());
+  EXPECT_EQ(rule, shipped);
+  const std::vector<uint8_t> readme = bytesOf(releaseReadmePath(release));
+  EXPECT_NE(std::string(readme.begin(), readme.end()).find("dialout"), std::string::npos);
+  EXPECT_FALSE(writeReleaseExtras(dir.file("missing/tool"), Language::English, why));
+  EXPECT_FALSE(why.empty());
+}
+
+TEST(ReleaseExtras, IconsArePngOrIco) {
+  const std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0};
+  std::vector<uint8_t> ico(22, 0);
+  ico[2] = 1;
+  ico[4] = 1;
+  std::vector<uint8_t> noImages = ico;
+  noImages[4] = 0;
+  EXPECT_TRUE(isReleaseIcon(png));
+  EXPECT_TRUE(isReleaseIcon(ico));
+  EXPECT_FALSE(isReleaseIcon(noImages));
+  EXPECT_FALSE(isReleaseIcon(fakeProgram()));
+  EXPECT_FALSE(isReleaseIcon({}));
 }
 
 }  // namespace
