@@ -94,6 +94,17 @@ TEST(UsbReply, BuiltCheckByteMakesTheSumOneShort) {
   }
 }
 
+// Without the udev rule the writer cannot be opened: the message says which file and how.
+TEST(UsbOpen, PermissionErrorNamesTheRuleFileAndItsInstallation) {
+  const OwnedMessage m = usbOpenMessage(UsbOpenErrorKind::Permission, 2);
+  for (const std::string& text : {m.en, m.zh}) {
+    EXPECT_NE(text.find("resources/udev/60-vorisp.rules"), std::string::npos) << text;
+    EXPECT_NE(text.find("/etc/udev/rules.d/60-vorisp.rules"), std::string::npos) << text;
+    EXPECT_NE(text.find("udevadm control --reload-rules"), std::string::npos) << text;
+    EXPECT_NE(text.find("USB2"), std::string::npos) << text;
+  }
+}
+
 struct NullLog final : LogSink {
   void append(std::string_view t) override { text += t; }
   void clear() override { text.clear(); }
