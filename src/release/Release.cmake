@@ -26,13 +26,23 @@ if(VOR_BUILD_GUI)
   set_target_properties(vorisp-release PROPERTIES AUTOMOC ON)
   vor_warnings(vorisp-release)
 
+  # The program a release copies is stripped: the debug information is 30 of its 31 MB, and
+  # every release, vorisp and the window would carry it. Compressed like the other entries.
+  set(vor_release_dir ${CMAKE_CURRENT_BINARY_DIR}/release_program)
+  set(vor_release_stripped ${vor_release_dir}/vorisp-release)
+  add_custom_command(OUTPUT ${vor_release_stripped}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${vor_release_dir}
+    COMMAND ${CMAKE_STRIP} --strip-all -o ${vor_release_stripped} $<TARGET_FILE:vorisp-release>
+    DEPENDS vorisp-release
+    COMMENT "Stripping the release program"
+    VERBATIM)
   set(vor_release_manifest ${CMAKE_CURRENT_BINARY_DIR}/release_archive.txt)
-  file(WRITE ${vor_release_manifest} "res17.bin vorisp-release store\n")
+  file(WRITE ${vor_release_manifest} "res17.bin vorisp-release\n")
   set(vor_release_zip ${CMAKE_CURRENT_BINARY_DIR}/release_archive.zip)
   add_custom_command(OUTPUT ${vor_release_zip}
-    COMMAND vor_pack_resources ${vor_release_manifest} $<TARGET_FILE_DIR:vorisp-release>
+    COMMAND vor_pack_resources ${vor_release_manifest} ${vor_release_dir}
       ${vor_release_zip} ${vor_res_key}
-    DEPENDS vor_pack_resources vorisp-release ${vor_res_key}
+    DEPENDS vor_pack_resources ${vor_release_stripped} ${vor_res_key}
     COMMENT "Packing the release program"
     VERBATIM)
   add_custom_target(vor_release_zip DEPENDS ${vor_release_zip})
