@@ -47,6 +47,13 @@ struct PtyPair {
     }
     return true;
   }
+  // Writes what the pty takes within timeoutMs (a device streaming into a port nobody reads
+  // must not block for good); false when it took nothing.
+  bool offer(const std::vector<uint8_t>& bytes, int timeoutMs = 20) const {
+    pollfd p{master, POLLOUT, 0};
+    if (poll(&p, 1, timeoutMs) <= 0 || (p.revents & POLLOUT) == 0) return false;
+    return ::write(master, bytes.data(), bytes.size()) > 0;
+  }
   // Up to n bytes, giving up after timeoutMs without progress.
   std::vector<uint8_t> read(size_t n, int timeoutMs = 2000) const {
     std::vector<uint8_t> got;

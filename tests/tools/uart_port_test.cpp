@@ -124,9 +124,7 @@ TEST_F(UartPortTest, ClosesWhileDataFlowsAndOpensAgain) {
   std::atomic<bool> stop{false};
   std::thread device([&] {
     const Bytes chunk(256, 0x5A);
-    while (!stop.load()) {
-      if (!pty.write(chunk)) break;
-    }
+    while (!stop.load()) pty.offer(chunk);
   });
   std::thread drain([&] {
     while (!stop.load()) pty.read(4096, 20);

@@ -209,9 +209,7 @@ class UartPageTest : public QObject {
     std::atomic<bool> stop{false};
     std::thread device([&] {
       const Bytes chunk(512, 'z');
-      while (!stop.load()) {
-        if (!pty.write(chunk)) break;
-      }
+      while (!stop.load()) pty.offer(chunk);
     });
     for (int round = 0; round < 5; ++round) {
       QTest::qWait(20);
