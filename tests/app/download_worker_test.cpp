@@ -346,6 +346,39 @@ class DownloadWorkerTest : public QObject {
     QVERIFY(bus.chip(1).allErrors().empty() && bus.chip(2).allErrors().empty());
   }
 
+  // Over USB a repeat run waits for the next chip's writer: each programmed chip leaves.
+  void usbRepeatWaitsForTheNextWriter() {
+    DownloadFixture f(modelNamed(kModel));
+    sim::SimulatedUsbBus bus;
+    bus.attach(modelNamed(kModel), {7, 3, 4, 'T'});
+    std::atomic<int> attached{1};
+    f.worker.setClock(bus.clock);
+    f.worker.setUsbOpener(
+        [&](int n, std::string& error) {
+          attached.store(0);  // programmed, the chip leaves the boot loader
+          return bus.open(n, error);
+        },
+        [&attached] { return attached.load(); });
+    MainWindow& w = f.open();
+    w.ports()->setUsbLinkCounter([] { return 1; });
+    w.scanPorts();
+    w.left()->repeatDelay->setCurrentIndex(0);
+    w.openCodeFile(f.writeFile("code.bin", randomBytes(1000, 23)));
+    QSignalSpy ended(&f.worker, &DownloadWorker::finished);
+    w.left()->reProgram->click();
+    QTRY_VERIFY_WITH_TIMEOUT(f.log().contains(QStringLiteral("Waiting for USB device ...")), 20000);
+    QCOMPARE(w.passTimes(), 1);
+    attached.store(1);  // the next chip is plugged in
+    QTRY_COMPARE_WITH_TIMEOUT(w.passTimes(), 2, 20000);
+    // Each session starts a fresh log: the line is the second wait's.
+    QTRY_VERIFY_WITH_TIMEOUT(f.log().contains(QStringLiteral("Waiting for USB device ...")), 20000);
+    w.left()->stop->click();
+    QVERIFY(DownloadFixture::waitForEnd(ended));
+    QCOMPARE(ended.first().first().value<StepResult>(), StepResult::Terminated);
+    QCOMPARE(w.passTimes(), 2);
+    QVERIFY(!w.busy());
+  }
+
   void commandLineAndFileWatchStartRealDownloads() {
     DownloadFixture f(modelNamed(kModel));
     const auto first = randomBytes(1000, 7);
