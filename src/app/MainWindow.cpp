@@ -37,6 +37,9 @@
 #include "app/TextViewerDialog.h"
 #include "app/UserPrompts.h"
 #include "extensions/ui/AutoIncrementPage.h"
+#include "extensions/ui/EncryptionPage.h"
+#include "extensions/ui/PasswordPage.h"
+#include "extensions/ui/Rs485Page.h"
 #include "options/ui/OptionPanel.h"
 #include "support/Format.h"
 #include "support/ui/HexEdit.h"
@@ -136,11 +139,31 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::buildPages() {
   optionPanel_ = new OptionPanel;
   autoIncrement_ = new AutoIncrementPage(&settings_);
+  encryption_ = new EncryptionPage(prompts_);
+  password_ = new PasswordPage(prompts_);
+  rs485_ = new Rs485Page;
   for (const TabEntry& entry : kOptionTabs) {
-    if (entry.page == option_pages::kHardwareOptions)
-      addTab(left_->optionTabs, optionPanel_, entry);
-    if (entry.page == option_pages::kAutoIncrement)
-      addTab(left_->optionTabs, autoIncrement_, entry);
+    QWidget* page = nullptr;
+    switch (entry.page) {
+      case option_pages::kHardwareOptions:
+        page = optionPanel_;
+        break;
+      case option_pages::kAutoIncrement:
+        page = autoIncrement_;
+        break;
+      case option_pages::kEncryption:
+        page = encryption_;
+        break;
+      case option_pages::kPassword:
+        page = password_;
+        break;
+      case option_pages::kRs485:
+        page = rs485_;
+        break;
+      default:
+        break;
+    }
+    if (page != nullptr) addTab(left_->optionTabs, page, entry);
   }
   codePage_ = new BufferPage(BufferPage::Area::Code);
   eepromPage_ = new BufferPage(BufferPage::Area::Eeprom);
@@ -386,6 +409,9 @@ void MainWindow::applyLanguage() {
   eepromPage_->applyTexts();
   optionPanel_->setLanguage(lang);
   autoIncrement_->retranslate();
+  encryption_->retranslate();
+  password_->retranslate();
+  rs485_->retranslate();
   retitleTabs(left_->optionTabs, kOptionTabs);
   retitleTabs(right_->bufferTabs, kBufferTabs);
   for (int i = 0; i < right_->bufferTabs->count(); ++i) {

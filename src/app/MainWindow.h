@@ -31,12 +31,15 @@ class AutoIncrementPage;
 class BufferPage;
 class DebugConsoleWindow;
 class DownloadRunner;
+class EncryptionPage;
 class LeftColumn;
 class MainMenus;
 class OptionPanel;
+class PasswordPage;
 class PortSelector;
 class RecentFilesMenu;
 class RightPart;
+class Rs485Page;
 class SettingsStore;
 class StatusLine;
 class UserPrompts;
@@ -151,6 +154,10 @@ class MainWindow : public QMainWindow {
   OptionPanel* optionPanel() const { return optionPanel_; }
   // The owner of both serial-number counters.
   AutoIncrementPage* autoIncrementPage() const { return autoIncrement_; }
+  // The owners of the encryption settings and user key, the passwords and the RS485 settings.
+  EncryptionPage* encryptionPage() const { return encryption_; }
+  PasswordPage* passwordPage() const { return password_; }
+  Rs485Page* rs485Page() const { return rs485_; }
   // Tab positions by page number; -1 when the page has no tab now.
   int optionTabIndex(int page) const;
   int bufferTabIndex(int page) const;
@@ -240,6 +247,9 @@ class MainWindow : public QMainWindow {
   PortSelector* ports_ = nullptr;
   OptionPanel* optionPanel_ = nullptr;
   AutoIncrementPage* autoIncrement_ = nullptr;
+  EncryptionPage* encryption_ = nullptr;
+  PasswordPage* password_ = nullptr;
+  Rs485Page* rs485_ = nullptr;
   BufferPage* codePage_ = nullptr;
   BufferPage* eepromPage_ = nullptr;
   QWidget* eepromTabPage_ = nullptr;

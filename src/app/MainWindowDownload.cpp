@@ -22,7 +22,11 @@
 #include "app/StatusLine.h"
 #include "app/TabTables.h"
 #include "app/UserPrompts.h"
+#include "extensions/Rs485Pins.h"
 #include "extensions/ui/AutoIncrementPage.h"
+#include "extensions/ui/EncryptionPage.h"
+#include "extensions/ui/PasswordPage.h"
+#include "extensions/ui/Rs485Page.h"
 #include "options/ui/OptionPanel.h"
 #include "support/ui/HexEdit.h"
 
@@ -161,6 +165,15 @@ DownloadSettings MainWindow::downloadSettings(Operation operation) {
   // The page takes over what its boxes show; the numbers themselves are taken per chip.
   autoIncrement_->readPage();
   s.serials = serialFields(*row);
+  // The key goes only while its update box is checked; otherwise it stays on its page.
+  const EncryptionSettings& encryption = encryption_->settings();
+  s.encryptedCode = encryption.encryptedCode;
+  s.writeUserKey = encryption.updateKey && encryption.keyPresent;
+  if (s.writeUserKey) s.userKey = encryption.key;
+  s.downloadPassword = password_->passwords().current.substr(0, kMaxPasswordLength);
+  s.newPassword = password_->passwords().next.substr(0, kMaxPasswordLength);
+  applyRs485(rs485_->settings(), s.options);
+  s.rs485Download = rs485_->settings().programWithRs485;
   return s;
 }
 

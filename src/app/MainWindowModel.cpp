@@ -19,6 +19,9 @@
 #include "app/SettingsStore.h"
 #include "app/TabTables.h"
 #include "app/UserPrompts.h"
+#include "extensions/ui/EncryptionPage.h"
+#include "extensions/ui/PasswordPage.h"
+#include "extensions/ui/Rs485Page.h"
 #include "model/AboutText.h"
 #include "model/ModelLists.h"
 #include "model/PinChoices.h"
@@ -101,6 +104,11 @@ void MainWindow::modelChanged(int index) {
   optionPanel_->applyModel(row, currentLanguage());
   optionPanel_->enable(!busy_);
   serialsModelChanged(row);
+  // Passwords and the download flags belong to the chip they were set for; a project being
+  // loaded sets its own again after this.
+  password_->clear();
+  encryption_->modelChanged();
+  rs485_->modelChanged();
 
   if (row.selectable()) {
     settings_.write(s::kMainMcu, static_cast<int>(row.key()));

@@ -16,6 +16,9 @@
 #include "app/UserPrompts.h"
 #include "app/WindowProjectTexts.h"
 #include "extensions/ui/AutoIncrementPage.h"
+#include "extensions/ui/EncryptionPage.h"
+#include "extensions/ui/PasswordPage.h"
+#include "extensions/ui/Rs485Page.h"
 #include "options/OptionItems.h"
 #include "options/PanelRules.h"
 #include "options/ui/OptionPanel.h"
@@ -70,13 +73,13 @@ ProjectData MainWindow::projectData() const {
   // What the box shows; the checks of a download do not run for a save.
   p.frequencyHz = frequencyHzOf(parseFrequencyText(optionPanel_->frequencyText().toStdString()));
   p.serialNumbers = autoIncrement_->fields();
-  p.rs485 = pages_.rs485;
-  p.encryption = pages_.encryption;
+  p.rs485 = rs485_->settings();
+  p.encryption = encryption_->settings();
   p.pins = static_cast<uint8_t>(pinCount());
   p.selfDefine = pages_.selfDefine;
   p.userExchange = pages_.userExchange;
   p.beep = right_->beep->isChecked();
-  p.passwords = pages_.passwords;
+  p.passwords = password_->passwords();
   p.board = pages_.board;
   p.debug = debug_;
   p.code.bytes = buffers_.code.bytes;
@@ -153,12 +156,16 @@ void MainWindow::applyProject(ProjectReadResult& r) {
   }
   if (f.has(F::Frequency)) optionPanel_->setFrequencyHz(p.frequencyHz);
   if (f.has(F::SerialNumbers)) autoIncrement_->writePage(p.serialNumbers);
-  if (f.has(F::Rs485)) pages_.rs485 = p.rs485;
-  if (f.has(F::EncryptedCode)) pages_.encryption.encryptedCode = p.encryption.encryptedCode;
-  if (f.has(F::UserKey)) {
-    pages_.encryption.key = p.encryption.key;
-    pages_.encryption.keyPresent = true;
-    pages_.encryption.updateKey = true;
+  if (f.has(F::Rs485)) rs485_->setSettings(p.rs485);
+  if (f.has(F::EncryptedCode) || f.has(F::UserKey)) {
+    EncryptionSettings encryption = encryption_->settings();
+    if (f.has(F::EncryptedCode)) encryption.encryptedCode = p.encryption.encryptedCode;
+    if (f.has(F::UserKey)) {
+      encryption.key = p.encryption.key;
+      encryption.keyPresent = true;
+      encryption.updateKey = true;
+    }
+    encryption_->setSettings(encryption);
   }
   if (f.has(F::Pins)) {
     const int entry = left_->pins->findData(int{p.pins});
@@ -176,8 +183,13 @@ void MainWindow::applyProject(ProjectReadResult& r) {
     pages_.userExchange = p.userExchange;
   }
   if (f.has(F::Beep)) right_->beep->setChecked(p.beep);
-  if (f.has(F::CurrentPassword)) pages_.passwords.current = p.passwords.current;
-  if (f.has(F::NextPassword)) pages_.passwords.next = p.passwords.next;
+  if (f.has(F::CurrentPassword) || f.has(F::NextPassword)) {
+    DownloadPassword passwords = password_->passwords();
+    // As typed into the boxes: the current password is also the next one unless one follows.
+    if (f.has(F::CurrentPassword)) passwords.current = passwords.next = p.passwords.current;
+    if (f.has(F::NextPassword)) passwords.next = p.passwords.next;
+    password_->setPasswords(passwords);
+  }
   if (f.has(F::Board)) pages_.board = p.board;
   if (f.has(F::DebugFrequency)) debug_.ispFrequency = p.debug.ispFrequency;
   if (f.has(F::DebugBaudDelay)) debug_.ispBaudDelay = p.debug.ispBaudDelay;

@@ -19,7 +19,11 @@
 #include "app/LeftColumn.h"
 #include "app/PageSettings.h"
 #include "app/RightPart.h"
+#include "extensions/Cipher.h"
 #include "extensions/ui/AutoIncrementPage.h"
+#include "extensions/ui/EncryptionPage.h"
+#include "extensions/ui/PasswordPage.h"
+#include "extensions/ui/Rs485Page.h"
 #include "model/PinChoices.h"
 #include "options/OptionItems.h"
 #include "options/ui/OptionPanel.h"
@@ -50,19 +54,30 @@ SerialNumberSettings savedSerials() {
   return s;
 }
 
+// The settings their pages own, away from their defaults; the key is a real one, since the page
+// takes no other.
+struct Secrets {
+  Rs485Control rs485{0x90, 0, 0x91, 1, true, true};
+  EncryptionSettings encryption;
+  DownloadPassword passwords{"secret-1", "next-2"};
+
+  Secrets() {
+    KeyBytes p{};
+    for (size_t i = 0; i < p.size(); ++i) p[i] = static_cast<uint8_t>(i * 7 + 1);
+    encryption = {true, true, true, UserKey::fromPermutation(p)->k};
+  }
+  void applyTo(MainWindow& w) const {
+    w.rs485Page()->setSettings(rs485);
+    w.encryptionPage()->setSettings(encryption);
+    w.passwordPage()->setPasswords(passwords);
+  }
+};
+
 // Every page setting away from its default.
 PageSettings savedPages() {
   PageSettings p;
-  p.rs485 = {0x90, 0, 0x91, 1, true, true};
-  p.encryption.encryptedCode = true;
-  p.encryption.updateKey = true;
-  p.encryption.keyPresent = true;
-  for (size_t i = 0; i < p.encryption.key.size(); ++i) {
-    p.encryption.key[i] = static_cast<uint8_t>(i * 7 + 1);
-  }
   p.selfDefine = {true, true, {57600, 2, 1}, {0x12, 0x34, 0x56}};
   p.userExchange = {true, {19200, 1, 2}, {0xA5, 0x5A}, 6, ExchangeArea::Eeprom, 0x20, {0x01}};
-  p.passwords = {"secret-1", "next-2"};
   p.board = {1, 3, true, true, 20, 9};
   return p;
 }
@@ -135,6 +150,7 @@ struct ProjectWindow {
     panel.loadOptions(changedOptions(panel));
     panel.setFrequencyHz(24000000);
     w->pageSettings() = savedPages();
+    Secrets().applyTo(*w);
     w->autoIncrementPage()->writePage(savedSerials());
     w->left()->pins->setCurrentIndex(w->left()->pins->count() - 1);
     w->right()->beep->setChecked(false);
@@ -165,6 +181,9 @@ struct ProjectWindow {
     other.selfDefine.reload = false;
     other.userExchange.area = ExchangeArea::Code;
     w->pageSettings() = other;
+    w->rs485Page()->setSettings({});
+    w->encryptionPage()->setSettings({});
+    w->passwordPage()->setPasswords({});
     w->autoIncrementPage()->writePage({});
     w->right()->beep->setChecked(true);
   }
@@ -228,7 +247,9 @@ class WindowProjectTest : public QObject {
     wanted.selfDefine.reload = false;
     wanted.userExchange.area = ExchangeArea::Code;
     QVERIFY(w.autoIncrementPage()->fields() == savedSerials());
-    QVERIFY(w.pageSettings().encryption == wanted.encryption);
+    QVERIFY(w.encryptionPage()->settings() == Secrets().encryption);
+    QVERIFY(w.passwordPage()->passwords() == Secrets().passwords);
+    QVERIFY(w.rs485Page()->settings() == Secrets().rs485);
     QVERIFY(w.pageSettings().userExchange == wanted.userExchange);
     QVERIFY(w.pageSettings() == wanted);
     QCOMPARE(w.left()->pins->currentIndex(), pinsEntry);
@@ -259,7 +280,7 @@ class WindowProjectTest : public QObject {
 
     // A folder where the file should go: the message names the path, nothing is remembered.
     w.openCodeFile(pw.writeFile("code.bin", randomBytes(100, 3)));
-    w.pageSettings().passwords.current = "pw";
+    w.passwordPage()->setPasswords({"pw", "pw"});
     const QString folder = pw.path("folder.vor");
     QVERIFY(QDir().mkdir(folder));
     pw.f.prompts.messages.clear();
@@ -296,10 +317,9 @@ class WindowProjectTest : public QObject {
     ProjectWindow pw;
     MainWindow& w = *pw.w;
     w.openCodeFile(pw.writeFile("code.bin", randomBytes(100, 4)));
-    PageSettings& p = w.pageSettings();
-    if (secret == 1) p.passwords.current = "pw";
-    if (secret == 2) p.passwords.next = "pw";
-    if (secret == 3) p.encryption.updateKey = p.encryption.keyPresent = true;
+    if (secret == 1) w.passwordPage()->setPasswords({"pw", ""});
+    if (secret == 2) w.passwordPage()->setPasswords({"", "pw"});
+    if (secret == 3) w.encryptionPage()->setSettings(Secrets().encryption);
     const QString file = pw.path("p.vor");
     if (existing) {
       writeAll(file, {1, 2, 3});
@@ -361,12 +381,12 @@ class WindowProjectTest : public QObject {
     QCOMPARE(w.currentModel()->name, projectModel().name);
     const ProjectData now = w.projectData();
     QCOMPARE(now.options.bytes == saved.options.bytes, optionsApplied);
-    QCOMPARE(w.pageSettings().passwords == savedPages().passwords, pagesApplied);
+    QCOMPARE(w.passwordPage()->passwords() == Secrets().passwords, pagesApplied);
     QCOMPARE(w.pageSettings().board == savedPages().board, pagesApplied);
     QCOMPARE(w.debugVariables().isp7FSize == 3, pagesApplied);
     QCOMPARE(now.code.bytes == saved.code.bytes, buffersApplied || record == 254);
     QCOMPARE(now.eeprom.bytes == saved.eeprom.bytes, buffersApplied);
-    QCOMPARE(w.pageSettings().encryption == savedPages().encryption, buffersApplied);
+    QCOMPARE(w.encryptionPage()->settings() == Secrets().encryption, buffersApplied);
     QVERIFY(w.projectPath().empty());
     w.saveExitSettings();
     QCOMPARE(pw.f.settings->read(settings::kMainLastProjectPath), std::string());

@@ -7,10 +7,10 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QPlainTextEdit>
-#include <QPushButton>
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -20,6 +20,8 @@
 #include "app/ReleaseDialog.h"
 #include "app/RightPart.h"
 #include "app/SettingsKeys.h"
+#include "extensions/Cipher.h"
+#include "extensions/ui/EncryptionPage.h"
 #include "project/ReleaseFile.h"
 
 using namespace vor;
@@ -74,7 +76,8 @@ class WindowReleaseTest : public QObject {
     QCOMPARE(rw.f.prompts.messages[0].caption, QStringLiteral("No Data"));
 
     rw.loadCode(randomBytes(500, 1));
-    rw.w->pageSettings().encryption.updateKey = true;
+    EncryptionSettings withKey{false, true, true, createUserKey()->k};
+    rw.w->encryptionPage()->setSettings(withKey);
     rw.f.prompts.answer = false;
     rw.w->right()->releaseProject->click();
     QCOMPARE(rw.f.prompts.questions.size(), 1);
@@ -82,7 +85,8 @@ class WindowReleaseTest : public QObject {
         QStringLiteral("The User-Key will be included in the release file.")));
 
     // Cancelling the dialog writes nothing either.
-    rw.w->pageSettings().encryption.updateKey = false;
+    withKey.updateKey = false;
+    rw.w->encryptionPage()->setSettings(withKey);
     answerReleaseDialog({}, false);
     rw.w->right()->releaseProject->click();
     QVERIFY(!QFile::exists(rw.path("tool.exe")));

@@ -69,9 +69,8 @@ QString folderOf(const QString& path) {
 
 }  // namespace
 
-EncryptionPage::EncryptionPage(EncryptionSettings& settings, UserPrompts& prompts, QWidget* parent)
+EncryptionPage::EncryptionPage(UserPrompts& prompts, QWidget* parent)
     : QWidget(parent),
-      settings_(settings),
       prompts_(prompts),
       create_(new QPushButton),
       load_(new QPushButton),
@@ -104,6 +103,16 @@ EncryptionPage::EncryptionPage(EncryptionSettings& settings, UserPrompts& prompt
   connect(show_, &QCheckBox::toggled, this, [this] { refreshText(); });
   retranslate();
   showSettings();
+}
+
+void EncryptionPage::setSettings(const EncryptionSettings& settings) {
+  settings_ = settings;
+  showSettings();
+}
+
+void EncryptionPage::modelChanged() {
+  update_->setChecked(false);
+  encrypted_->setChecked(false);
 }
 
 void EncryptionPage::showSettings() {

@@ -1,7 +1,8 @@
 #pragma once
 // The "Encryption" page: creates, loads and saves user keys, encrypts code files with the key
 // (or, with Ctrl+Shift held, with the fixed internal wrapping) and sets the two download flags.
-// The key is shown only when "show" is checked; it never leaves the page otherwise.
+// The key is shown only when "show" is checked; it never leaves the page otherwise. The page
+// owns these settings: a download and a project read them here.
 #include <QWidget>
 #include <optional>
 
@@ -20,8 +21,13 @@ class EncryptionPage final : public QWidget {
   Q_OBJECT
 
  public:
-  EncryptionPage(EncryptionSettings& settings, UserPrompts& prompts, QWidget* parent = nullptr);
+  explicit EncryptionPage(UserPrompts& prompts, QWidget* parent = nullptr);
 
+  const EncryptionSettings& settings() const { return settings_; }
+  // From a project; a wrapped key that is no permutation leaves the page without a key.
+  void setSettings(const EncryptionSettings& settings);
+  // A new model: both download flags off; the key stays for the life of the window.
+  void modelChanged();
   void showSettings();
   void retranslate();
   void createKey();
@@ -34,7 +40,7 @@ class EncryptionPage final : public QWidget {
   void refreshText();
   void fail(const OwnedMessage& message);
 
-  EncryptionSettings& settings_;
+  EncryptionSettings settings_;
   UserPrompts& prompts_;
   std::optional<UserKey> key_;
   QPushButton* create_;

@@ -40,9 +40,8 @@ constexpr const char* kFilter = "Text File (*.txt)|*.txt;|All File (*.*)|*.*||";
 
 }  // namespace
 
-PasswordPage::PasswordPage(DownloadPassword& passwords, UserPrompts& prompts, QWidget* parent)
+PasswordPage::PasswordPage(UserPrompts& prompts, QWidget* parent)
     : QWidget(parent),
-      passwords_(passwords),
       prompts_(prompts),
       currentLabel_(new QLabel),
       nextLabel_(new QLabel),
@@ -85,6 +84,11 @@ PasswordPage::PasswordPage(DownloadPassword& passwords, UserPrompts& prompts, QW
   connect(saveCurrent_, &QPushButton::clicked, this, [this] { save(true); });
   connect(saveNext_, &QPushButton::clicked, this, [this] { save(false); });
   retranslate();
+  showSettings();
+}
+
+void PasswordPage::setPasswords(const DownloadPassword& passwords) {
+  passwords_ = passwords;
   showSettings();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The "User Password" page: the password the chip asks for now and the one it shall ask for
 // from the next download on, each with Open and Save. Both boxes are masked unless "show" is
-// checked; typing a current password copies it into the next box, so the chip keeps it.
+// checked; typing a current password copies it into the next box, so the chip keeps it. The
+// page owns the passwords: a download and a project read them here.
 #include <QWidget>
 
 #include "extensions/DownloadPassword.h"
@@ -19,7 +20,10 @@ class PasswordPage final : public QWidget {
   Q_OBJECT
 
  public:
-  PasswordPage(DownloadPassword& passwords, UserPrompts& prompts, QWidget* parent = nullptr);
+  explicit PasswordPage(UserPrompts& prompts, QWidget* parent = nullptr);
+
+  const DownloadPassword& passwords() const { return passwords_; }
+  void setPasswords(const DownloadPassword& passwords);
 
   // The boxes from the settings (a project was loaded); a model change clears both.
   void showSettings();
@@ -30,7 +34,7 @@ class PasswordPage final : public QWidget {
   void open(bool current);
   void save(bool current);
 
-  DownloadPassword& passwords_;
+  DownloadPassword passwords_;
   UserPrompts& prompts_;
   QLabel* currentLabel_;
   QLabel* nextLabel_;

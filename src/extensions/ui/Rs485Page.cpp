@@ -40,9 +40,8 @@ QComboBox* pinList() {
 
 }  // namespace
 
-Rs485Page::Rs485Page(Rs485Control& settings, QWidget* parent)
+Rs485Page::Rs485Page(QWidget* parent)
     : QWidget(parent),
-      settings_(settings),
       rxGroup_(new QGroupBox),
       txGroup_(new QGroupBox),
       rxPinLabel_(new QLabel),
@@ -87,6 +86,16 @@ void Rs485Page::take() {
   settings_.transmitLevel = static_cast<uint8_t>(std::max(0, txLevel_->currentIndex()));
   settings_.enableAtNextProgram = enableNext_->isChecked();
   settings_.programWithRs485 = programNow_->isChecked();
+}
+
+void Rs485Page::setSettings(const Rs485Control& settings) {
+  settings_ = settings;
+  showSettings();
+}
+
+void Rs485Page::modelChanged() {
+  enableNext_->setChecked(false);
+  programNow_->setChecked(false);
 }
 
 void Rs485Page::showSettings() {

@@ -1,6 +1,7 @@
 #pragma once
 // The "RS485 Control" page: the receive and transmit control pins and levels the chip's boot
-// loader uses from its next download on, and whether this download goes through RS485.
+// loader uses from its next download on, and whether this download goes through RS485. The page
+// owns these settings: a download and a project read them here.
 #include <QWidget>
 
 #include "extensions/Rs485Control.h"
@@ -16,14 +17,19 @@ class Rs485Page final : public QWidget {
   Q_OBJECT
 
  public:
-  explicit Rs485Page(Rs485Control& settings, QWidget* parent = nullptr);
+  explicit Rs485Page(QWidget* parent = nullptr);
+
+  const Rs485Control& settings() const { return settings_; }
+  void setSettings(const Rs485Control& settings);
+  // A new model: both check boxes off; the pins and levels stay.
+  void modelChanged();
   void showSettings();
   void retranslate();
 
  private:
   void take();
 
-  Rs485Control& settings_;
+  Rs485Control settings_;
   QGroupBox* rxGroup_;
   QGroupBox* txGroup_;
   QLabel* rxPinLabel_;
