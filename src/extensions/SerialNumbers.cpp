@@ -151,7 +151,7 @@ std::vector<uint8_t> encodeCounter(Uint128 value, uint32_t length, CounterFormat
       for (uint32_t k = 0; k < length; ++k) {
         uint32_t byte = length - 1 - k;  // byte 0 is the least significant
         uint64_t word = byte < 8 ? value.low : value.high;
-        out[k] = byte < 16 ? static_cast<uint8_t>(word >> (8 * (byte % 8))) : 0;
+        out[k] = static_cast<uint8_t>(byte < 16 ? word >> (8 * (byte % 8)) : 0);
       }
       break;
     case CounterFormat::Dec: {
