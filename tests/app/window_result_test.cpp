@@ -241,7 +241,8 @@ class WindowResultTest : public QObject {
   }
 
   // English panes carry no Chinese; in Chinese every text with words is Chinese (model names,
-  // product names such as the SDCC compiler, numbers and the other language's menu entry aside).
+  // product and format names such as SDCC and HEX, numbers and the other language's menu entry
+  // aside).
   void eachLanguageShowsOnlyItsOwnTexts_data() {
     QTest::addColumn<Language>("lang");
     QTest::newRow("English") << Language::English;
@@ -258,7 +259,9 @@ class WindowResultTest : public QObject {
     QStringList texts = shownTexts(w);
     texts << f.log();
     for (const QString& text : texts) {
-      const bool productName = text == model || text == QStringLiteral("SDCC");
+      // Names that stay as they are in Chinese: the model, the compiler, the file format.
+      const bool productName =
+          text == model || text == QStringLiteral("SDCC") || text == QStringLiteral("HEX");
       if (lang == Language::English ? hasChinese(text)
                                     : hasWords(text) && !hasChinese(text) && !productName) {
         wrong << text.left(60);
@@ -273,15 +276,19 @@ class WindowResultTest : public QObject {
     WindowFixture f;
     MainWindow& w = f.open();
     QCOMPARE(w.right()->bufferTabs->currentIndex(), w.bufferTabIndex(buffer_pages::kCode));
-    for (int page : {buffer_pages::kSelection, buffer_pages::kComHelper, buffer_pages::kPackage}) {
-      QCOMPARE(w.bufferTabIndex(page), -1);
-    }
-    for (int page : {buffer_pages::kCode, buffer_pages::kNotice, buffer_pages::kRevisions}) {
+    QCOMPARE(w.bufferTabIndex(buffer_pages::kSelection), -1);
+    for (int page : {buffer_pages::kCode, buffer_pages::kNotice, buffer_pages::kRevisions,
+                     buffer_pages::kComHelper, buffer_pages::kPackage}) {
       QVERIFY(w.bufferTabIndex(page) >= 0);
     }
-    QCOMPARE(w.left()->optionTabs->count(), 2);
     QCOMPARE(w.optionTabIndex(option_pages::kHardwareOptions), 0);
-    QCOMPARE(w.optionTabIndex(option_pages::kAutoIncrement), 1);
+    for (int page : {option_pages::kAutoIncrement, option_pages::kEncryption,
+                     option_pages::kPassword, option_pages::kRs485}) {
+      QVERIFY(w.optionTabIndex(page) > 0);
+    }
+    for (int page : {option_pages::kOffline, option_pages::kSelfDefine, option_pages::kUserFace})
+      QCOMPARE(w.optionTabIndex(page), -1);
+    QCOMPARE(w.left()->optionTabs->count(), 5);
   }
 };
 
