@@ -18,7 +18,7 @@ struct Channel {
 };
 
 void put(std::vector<uint8_t>& b, uint64_t v, size_t width) {
-  for (size_t i = 0; i < width; ++i) b.push_back(i < 8 ? static_cast<uint8_t>(v >> (8 * i)) : 0);
+  for (size_t i = 0; i < width; ++i) b.push_back(static_cast<uint8_t>(i < 8 ? v >> (8 * i) : 0));
 }
 
 // One channel in the layout of the given number width (8 or 16 bytes).
