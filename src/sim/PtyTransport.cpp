@@ -1,5 +1,7 @@
 #include "sim/PtyTransport.h"
 
+#include <sys/ioctl.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -53,8 +55,17 @@ int PtyTransport::run(SimulatedChip& chip, const std::atomic<bool>& stop) {
   };
   std::vector<uint8_t> unsent;
   uint8_t buf[4096];
+  size_t sessionsEnded = chip.sessions().size();
   while (!stop.load()) {
     double now = nowMs();
+    // A host killed in a session cannot clear its exclusive use of the tty, and since this end
+    // keeps the slave open the tty is never closed for good, which would clear it: the next host
+    // would find the port busy for ever. Once a session is over the host has closed its port (or
+    // died), so exclusivity is dropped here.
+    if (chip.sessions().size() != sessionsEnded) {
+      sessionsEnded = chip.sessions().size();
+      ::ioctl(slave_, TIOCNXCL);
+    }
     // The host's rate first: bytes read below were sent at it.
     if (auto line = readLineSettings(slave_)) {
       chip.setHostLine({static_cast<double>(line->baud), std::nullopt, line->stopBitCode}, now);

@@ -90,6 +90,9 @@ struct ReleaseCli : ::testing::Test {
   ProjectData data;
 
   void SetUp() override {
+#ifndef VOR_HAVE_RELEASE_PROGRAM
+    GTEST_SKIP() << "built without the window, so without the release program";
+#endif
     data = newProjectFor(row);
     data.code.bytes = pattern(2500, 3);
     data.eeprom.bytes = pattern(100, 4);

@@ -165,6 +165,9 @@ TEST(SerialCli, KilledRunsAndSharedStateNeverRepeatANumber) {
       p->wait(2000ms);
     }
   }
+  // A host killed in a session leaves the tty in exclusive use; the simulated chip gives it up
+  // once it has taken the silence as the session's end (1.5 s), as a real tty's last close would.
+  std::this_thread::sleep_for(2500ms);
   // The last run of each line ends normally and programs one more chip.
   std::vector<std::unique_ptr<test::Process>> last;
   for (auto& sim : sims)
