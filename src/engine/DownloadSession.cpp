@@ -24,40 +24,18 @@ constexpr MessagePair kOpenPortFailed{"Open port failed !\r\n", "通讯端口打
 constexpr MessagePair kOpenPortBox{"Open COM port fail !\r\nPlease check the specified port .",
                                    "串口打开失败 !\r\n请检查指定串口是否存在或者已被打开 ."};
 constexpr MessagePair kErrorCaption{"ERROR", "错误"};
-constexpr MessagePair kComplete{"  Complete !\r\n", "操作成功 !\r\n"};
-constexpr MessagePair kTrimFailed{
-    "  Program code Complete !\r\n  Frequerency trim fail !\r\n"
-    "  Frequerency trim error is too large !\r\n",
-    "  程序代码下载完成 !\r\n  频率调节失败 !\r\n  频率调节误差太大 !\r\n"};
-constexpr MessagePair kTerminated{"\r\nTerminated !", "\r\n被用户终止 !"};
-constexpr MessagePair kDownloadFailed{"\r\nDownload failed !", "\r\n下载失败 !"};
-constexpr MessagePair kDownloadFailedVersion{
-    "\r\nDownload failed ! (%s)\r\n\r\nPlease using the newest software !",
-    "\r\n下载失败 ! (%s)\r\n\r\n请使用最新版本的软件 !"};
-constexpr MessagePair kRepowerBoard{
-    "Please re-power-on for B3/B2\r\nand switch S2 to download mode !\r\n",
-    "请给脱机下载板重新上电\r\n并将拨动开关切换到下载用户代码模式 !"};
 constexpr MessagePair kNotSupportedVersion{"This version of the chip is not supported now .\r\n",
                                            "\r\n暂不支持烧录此版本单片机\r\n"};
 constexpr MessagePair kLineEnd{"\r\n", "\r\n"};
 constexpr MessagePair kRepowerForClock{
     "  . Re-power-on to enable the change of the clock source !\r\n\r\n",
     "  . 请重新上电以使时钟源的更改生效 !\r\n\r\n"};
-// The warning exists only in Chinese.
-constexpr std::string_view kOldChipWarning =
-    "此芯片可能是翻新的旧产品, 建议不要使用, 请联系厂家购买新的芯片 !";
 constexpr MessagePair kOperationUnavailable{"This operation is not available in this version .\r\n",
                                             "此版本暂不支持此操作 .\r\n"};
 
-constexpr MessagePair kPortLost{"\r\nDownload failed : the serial port was lost !",
-                                "\r\n下载失败 : 串口已断开 !"};
 constexpr MessagePair kRepowerNow{
     "  Power-cycle the chip now so that its new clock source applies .\r\n",
     "  请现在给芯片重新上电, 使新的时钟源生效 .\r\n"};
-constexpr MessagePair kDataBeyondLimit{
-    "  The code holds data up to 0x%04X, but this chip takes only 0x%04X bytes here ; nothing "
-    "was written .\r\n",
-    "  程序代码的数据直到 0x%04X, 但此芯片在此只能接受 0x%04X 字节 ; 没有写入任何内容 .\r\n"};
 
 constexpr MessagePair kEncryptedNotSupported{
     "  This MCU cannot decrypt code while it is programmed : the encrypted code would be written "
@@ -67,22 +45,6 @@ constexpr MessagePair kEncryptedNotSupported{
 constexpr MessagePair kEncryptedNotSupportedDetail{
     "this MCU does not decrypt code while it is programmed: download the plain code",
     "此型号的MCU不支持下载时解密: 请下载未加密的代码"};
-
-constexpr uint8_t kSessionEndCommand = 0x82;
-constexpr uint32_t kSessionEndDelayMs = 50;
-
-void errorSound(SoundSink& sound, int times) {
-  for (int i = 0; i < times; ++i) sound.error();
-}
-
-// "VOR-ISP (V6.85)" gives "6.85"; empty when the title has no version.
-std::string titleVersion(const std::string& title) {
-  static constexpr std::string_view kPrefix = "VOR-ISP (V";
-  if (title.rfind(kPrefix, 0) != 0) return {};
-  auto close = title.find(')', kPrefix.size());
-  if (close == std::string::npos) return {};
-  return title.substr(kPrefix.size(), close - kPrefix.size());
-}
 
 }  // namespace
 
@@ -179,41 +141,6 @@ StepResult DownloadSession::run() {
   outcome(ctx, result);
   finish(ctx);
   return result;
-}
-
-void DownloadSession::refuseDataBeyond(TraceLog& log, SoundSink& sound, uint32_t end,
-                                       uint32_t limit) {
-  sound.error();
-  log.logf(kDataBeyondLimit, end, limit);
-  report_.result = StepResult::FailureReported;
-  report_.cause = FailureCause::Refused;
-  report_.detail = formatPrintf(kDataBeyondLimit.in(settings_.language), end, limit);
-  while (!report_.detail.empty() && (report_.detail.back() == '\n' ||
-                                     report_.detail.back() == '\r' || report_.detail.back() == ' '))
-    report_.detail.pop_back();
-  if (report_.detail.rfind("  ", 0) == 0) report_.detail.erase(0, 2);
-}
-
-void DownloadSession::fillReport(const SessionContext& ctx, StepResult result) {
-  SessionReport& r = report_;
-  r.result = result;
-  r.stage = ctx.stage;
-  r.baud = ctx.fastBaud != 0 ? ctx.fastBaud : ctx.link.baud();
-  r.waitedMs = ctx.handshakeWaitedMs;
-  r.powerCycleNeeded = clockSourceChange_ && result == StepResult::Success;
-  r.blocksSent = ctx.blocksSent;
-  if (ctx.target.model) r.detectedModel = ctx.target.modelName;
-  if (!ctx.causeDetail.empty()) r.detail = ctx.causeDetail;
-  if (ctx.cause != FailureCause::None) {
-    r.cause = ctx.cause;
-    return;
-  }
-  r.cause = causeOfResult(result);
-  if (result == StepResult::Success && ctx.target.trimFailed())
-    r.cause = FailureCause::TrimOutOfTolerance;
-  // The answer that broke the step, unless the step refused a frame it never got.
-  if (result == StepResult::WrongAnswer && ctx.rx.receivedLength() > 0)
-    r.answerCode = ctx.rx.answerCode();
 }
 
 bool DownloadSession::operationAvailable(SessionContext& ctx) {
@@ -377,63 +304,6 @@ StepResult DownloadSession::writeAndReportOptions(SessionContext& ctx) {
   ctx.log.log(kUpgradedOptionsHeading);
   reportOptions(ctx, OptionReportSource::Written);
   return StepResult::Success;
-}
-
-void DownloadSession::outcome(SessionContext& ctx, StepResult result) {
-  SoundSink& sound = settings_.silent ? static_cast<SoundSink&>(nullSound_) : *sinks_.sound;
-  Language lang = settings_.language;
-  switch (result) {
-    case StepResult::Success:
-      if (!ctx.target.trimFailed()) {
-        sound.information();
-        ctx.log.log(kComplete);
-        if (settings_.operation == Operation::ProgramBoardControlChip)
-          sinks_.notice->notice(NoticeSink::Icon::Information, "", kRepowerBoard.in(lang));
-      } else {
-        errorSound(sound, 3);
-        ctx.log.log(kTrimFailed);
-      }
-      break;
-    case StepResult::Terminated:
-      sound.simpleBeep();
-      ctx.log.log(kTerminated);
-      break;
-    case StepResult::WrongModel:
-      errorSound(sound, 3);
-      break;
-    case StepResult::CheckOnlyDone:
-      ctx.log.log(kComplete);
-      sound.information();
-      break;
-    case StepResult::PortLost:
-      errorSound(sound, 3);
-      ctx.log.log(kPortLost);
-      break;
-    case StepResult::WrongAnswer:
-    case StepResult::Timeout: {
-      errorSound(sound, 3);
-      std::string version = titleVersion(settings_.windowTitle);
-      if (!version.empty())
-        ctx.log.logf(kDownloadFailedVersion, version.c_str());
-      else
-        ctx.log.log(kDownloadFailed);
-      break;
-    }
-    default:
-      sound.information();
-      break;
-  }
-}
-
-void DownloadSession::finish(SessionContext& ctx) {
-  if (ctx.link.protocolVariant <= 2 && ctx.link.isOpen() && !ctx.link.lost()) {
-    sendFrame(ctx.link, {kSessionEndCommand});
-    clock_.sleepMs(kSessionEndDelayMs);
-  }
-  ctx.link.close();
-  running_.end();
-  ++sessionsRun_;
-  if (oldChipWarning_) sinks_.notice->notice(NoticeSink::Icon::Warning, "", kOldChipWarning);
 }
 
 }  // namespace vor
