@@ -6,7 +6,9 @@
 #include <utility>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QProgressBar>
+#include <QTabWidget>
 #include <QThread>
 
 #include "app/Language.h"
@@ -14,9 +16,11 @@
 #include "app/PortChoice.h"
 #include "app/RightPart.h"
 #include "app/SerialHandOver.h"
+#include "app/TabTables.h"
 #include "engine/RepeatLoop.h"
 #include "engine/TraceLog.h"
 #include "platform/SerialPort.h"
+#include "tools/uart/ui/UartPage.h"
 
 namespace vor {
 
@@ -25,6 +29,12 @@ namespace {
 constexpr MessagePair kWaitingForUsb{"\r\nWaiting for USB device ...", "\r\n等待插入USB设备 ..."};
 constexpr uint32_t kUsbWaitStepMs = 100;
 constexpr int kProgressMaximum = 100;  // the engine reports programming in percent
+
+// The window's "COM Helper" page; none while its tab is not built.
+UartPage* uartHelperOf(const MainWindow& window) {
+  const int tab = window.bufferTabIndex(buffer_pages::kComHelper);
+  return tab < 0 ? nullptr : qobject_cast<UartPage*>(window.right()->bufferTabs->widget(tab));
+}
 }  // namespace
 
 // One run: built on the interface thread, run on the download thread, destroyed on the
@@ -212,6 +222,11 @@ bool DownloadWorker::start(MainWindow& window, Operation operation) {
   // A USB-link entry runs the session over the writer of its number.
   const bool usb = port.kind == PortTarget::Kind::UsbLink;
   settings.port = usb ? "USB" + std::to_string(port.usbLink) : port.devicePath;
+  // The helper holding the download port would keep the session from opening it.
+  if (UartPage* helper = uartHelperOf(window);
+      helper && !usb && helper->holdsDevice(QString::fromStdString(port.devicePath))) {
+    helper->closePort();
+  }
   QProgressBar* bar = window.right()->progress;
   bar->setRange(0, kProgressMaximum);
   bar->setValue(0);
@@ -323,6 +338,12 @@ void DownloadWorker::finishRun(const WorkerEvent& done) {
   // Check MCU found another model than the one chosen: it becomes the chosen one.
   if (done.detectedModelKey >= 0) {
     window->selectModelByKey(static_cast<ModelKey>(done.detectedModelKey));
+  }
+  // The helper takes the port back to show what the new program says; not while closing.
+  if (UartPage* helper = uartHelperOf(*window);
+      helper && !closing_ && helper->autoOpen->isChecked() && !helper->portOpen()) {
+    window->showBufferPage(buffer_pages::kComHelper);
+    helper->openPort();
   }
   window->setBusy(false);
   window->showRunResult(done.run);

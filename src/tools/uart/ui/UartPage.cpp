@@ -1,5 +1,6 @@
 #include "tools/uart/ui/UartPage.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -136,6 +137,7 @@ QWidget* UartPage::buildControls() {
     textCode->addItem(QStringLiteral("GBK"), QStringLiteral("GB18030"));
   }
   openButton = new QPushButton;
+  autoOpen = new QCheckBox;
   txCount = new QLineEdit(QStringLiteral("0"));
   rxCount = new QLineEdit(QStringLiteral("0"));
   for (QLineEdit* count : {txCount, rxCount}) {
@@ -160,11 +162,12 @@ QWidget* UartPage::buildControls() {
   grid->addWidget(labels_[6], 1, 7);
   grid->addWidget(stopBits, 1, 8);
   grid->addWidget(openButton, 2, 0);
-  grid->addWidget(labels_[8], 2, 1);
-  grid->addWidget(txCount, 2, 2);
-  grid->addWidget(labels_[9], 2, 3);
-  grid->addWidget(rxCount, 2, 4);
-  grid->addWidget(resetCounts, 2, 5);
+  grid->addWidget(autoOpen, 2, 1, 1, 2);
+  grid->addWidget(labels_[8], 2, 3);
+  grid->addWidget(txCount, 2, 4);
+  grid->addWidget(labels_[9], 2, 5);
+  grid->addWidget(rxCount, 2, 6);
+  grid->addWidget(resetCounts, 2, 7);
   grid->setColumnStretch(9, 1);
 
   refreshPorts();
@@ -242,6 +245,7 @@ void UartPage::applyTexts() {
   sendData->setText(uiText(t::kSendData));
   autoSend->setText(uiText(autoSendTimer_->isActive() ? t::kStopSend : t::kAutoSend));
   openButton->setText(uiText(portOpen() ? t::kClose : t::kOpen));
+  autoOpen->setText(uiText(t::kAutoOpen));
   resetCounts->setText(uiText(t::kReset));
   baud->setToolTip(uiText(t::kBaudTip));
 
@@ -295,6 +299,15 @@ std::optional<LineSettings> UartPage::chosenLine(bool tell) {
   }
   return LineSettings{*rate, uart::parityAt(parity->currentIndex()),
                       std::max(stopBits->currentIndex(), 0)};
+}
+
+bool UartPage::holdsDevice(const QString& devicePath) const {
+  if (!portOpen() || devicePath.isEmpty()) return false;
+  const auto canonical = [](const QString& path) {
+    const QString real = QFileInfo(path).canonicalFilePath();
+    return real.isEmpty() ? path : real;
+  };
+  return canonical(qs(port_->devicePath())) == canonical(devicePath);
 }
 
 bool UartPage::portOpen() const {

@@ -11,6 +11,7 @@
 #include "platform/SerialDevice.h"
 #include "tools/common/ui/CodePage.h"
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -45,6 +46,9 @@ class UartPage : public ToolPage {
   QString chosenDevice() const;
   // Re-reads the system's ports into the list, keeping the chosen entry when it is still there.
   void refreshPorts();
+  // True while the port is open on that device, however either path names it (a link under
+  // /dev/serial reaches the same tty): a download there must have the port first.
+  bool holdsDevice(const QString& devicePath) const;
 
   void sendBytes(const std::vector<uint8_t>& bytes);
   void sendTxBuffer();
@@ -77,6 +81,8 @@ class UartPage : public ToolPage {
   QComboBox* stopBits;
   QComboBox* textCode;
   QPushButton* openButton;
+  // The window opens the port when a download run has ended; not stored.
+  QCheckBox* autoOpen;
   QLineEdit* txCount;
   QLineEdit* rxCount;
   QPushButton* resetCounts;
