@@ -286,6 +286,27 @@ bool fail(const std::string& option, const std::string& value, const std::string
 
 }  // namespace
 
+SerialArgs serialArgsFromProject(const ProjectData& project) {
+  static const char* const kFormats[] = {"hex", "dec", "ascii"};
+  auto spec = [](const IncrementCounter& c) {
+    return formatPrintf("0x%X:%u:%s", c.address, c.length, kFormats[c.format % 3]);
+  };
+  SerialArgs a;
+  const IncrementCounter& code = project.serialNumbers.code;
+  const IncrementCounter& eeprom = project.serialNumbers.eeprom;
+  if (code.enabled) {
+    a.code = spec(code);
+    a.codeValue = toText(code.value, 10);
+    a.codeStep = toText(code.increment, 10);
+  }
+  if (eeprom.enabled) {
+    a.eeprom = spec(eeprom);
+    a.eepromValue = toText(eeprom.value, 10);
+    a.eepromStep = toText(eeprom.increment, 10);
+  }
+  return a;
+}
+
 std::string defaultSerialStatePath() {
   const char* data = std::getenv("XDG_DATA_HOME");
   std::string base;

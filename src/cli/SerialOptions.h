@@ -10,6 +10,7 @@
 #include "cli/SessionRunner.h"
 #include "engine/DownloadSettings.h"
 #include "model/ModelRecord.h"
+#include "project/ProjectData.h"
 
 namespace vor::cli {
 
@@ -20,6 +21,10 @@ struct SerialArgs {
 };
 
 void addSerialOptions(CLI::App& command, SerialArgs& args, Language helpLanguage);
+
+// The serial arguments a project's enabled counters stand for (address, length, format, first
+// value and step), so a download from a project numbers its chips as the window would.
+SerialArgs serialArgsFromProject(const ProjectData& project);
 
 // The state file when --serial-state is not given: $XDG_DATA_HOME/vorisp/serial-numbers, or
 // ~/.local/share/vorisp/serial-numbers.

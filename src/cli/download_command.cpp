@@ -97,9 +97,16 @@ void registerDownloadCommand(CLI::App& app, CommandContext& ctx) {
     settings.operation = args->repeat ? Operation::RepeatedDownload : Operation::Download;
     settings.minBaud = args->minBaud;
     settings.maxBaud = args->maxBaud;
+    // A project's counters number the chips unless the command line names fields of its own.
+    SerialArgs serial = args->serial;
+    if (project.loaded && serial.code.empty() && serial.eeprom.empty()) {
+      SerialArgs fromProject = serialArgsFromProject(project.reading.data);
+      fromProject.statePath = serial.statePath;
+      serial = fromProject;
+    }
     ChipHooks hooks;
     if (!prepareSecrets(args->secrets, lang, settings) ||
-        !prepareSerialNumbers(args->serial, *model, args->repeat, ctx.global, settings, hooks) ||
+        !prepareSerialNumbers(serial, *model, args->repeat, ctx.global, settings, hooks) ||
         !prepareSettings(ctx, table, *model, args->port, settings)) {
       ctx.exitStatus = kExitBadInput;
       return;

@@ -21,33 +21,10 @@ constexpr MessagePair kNoPort{"\"%s\" names no serial port", "\"%s\" 不是串�
 constexpr MessagePair kBlockTitle{"Release:", "发布信息:"};
 constexpr MessagePair kBlockLine{"  %-16s %s", "  %-16s %s"};
 
-const char* kFormatNames[] = {"hex", "dec", "ascii"};
-
-std::string counterSpec(const IncrementCounter& c) {
-  return formatPrintf("0x%X:%u:%s", c.address, c.length, kFormatNames[c.format % 3]);
-}
-
 }  // namespace
 
 ReleaseReading readOwnRelease() {
   return loadRelease("/proc/self/exe");
-}
-
-cli::SerialArgs serialArgsFor(const ProjectData& project) {
-  cli::SerialArgs a;
-  const IncrementCounter& code = project.serialNumbers.code;
-  const IncrementCounter& eeprom = project.serialNumbers.eeprom;
-  if (code.enabled) {
-    a.code = counterSpec(code);
-    a.codeValue = toText(code.value, 10);
-    a.codeStep = toText(code.increment, 10);
-  }
-  if (eeprom.enabled) {
-    a.eeprom = counterSpec(eeprom);
-    a.eepromValue = toText(eeprom.value, 10);
-    a.eepromStep = toText(eeprom.increment, 10);
-  }
-  return a;
 }
 
 std::string releaseSerialStatePath(const std::string& releaseId) {
@@ -79,7 +56,7 @@ bool prepareRun(const ReleaseReading& release, const RunChoice& choice, Download
   s.operation = choice.repeat ? Operation::RepeatedDownload : Operation::Download;
   s.minBaud = releaseBaudRate(choice.minBaudIndex);
   s.maxBaud = releaseBaudRate(choice.maxBaudIndex);
-  cli::SerialArgs serial = serialArgsFor(release.project.data);
+  cli::SerialArgs serial = cli::serialArgsFromProject(release.project.data);
   serial.statePath = choice.serialStatePath.empty() ? releaseSerialStatePath(block.releaseId)
                                                     : choice.serialStatePath;
   cli::CommandContext ctx;

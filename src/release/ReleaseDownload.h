@@ -24,10 +24,6 @@ struct RunChoice {
   std::string serialStatePath;  // empty: releaseSerialStatePath of the block's identifier
 };
 
-// The serial-number arguments the project's counters stand for: the channel's place, length
-// and format, its value as the first number of the series and its increment as the step.
-cli::SerialArgs serialArgsFor(const ProjectData& project);
-
 // Where a release keeps the next serial numbers: one file per release identifier beside the
 // command line's state file, so two releases never share a series by accident.
 std::string releaseSerialStatePath(const std::string& releaseId);

@@ -9,6 +9,9 @@
 #include <sstream>
 
 #include "Process.h"
+#include "model/ModelTable.h"
+#include "project/ProjectFile.h"
+#include "project/ProjectSettings.h"
 
 namespace vor {
 namespace {
@@ -204,6 +207,33 @@ TEST(SerialCli, BadFieldsAreRefusedBeforeAnyPortIsOpened) {
     EXPECT_EQ(p.wait(5000ms), 2) << out;
     EXPECT_NE(out.find(c.says), std::string::npos) << out;
   }
+}
+
+}  // namespace
+}  // namespace vor
+
+namespace vor {
+namespace {
+
+// A project's counters number the chips of `download --project` as they would the window's.
+TEST(SerialCli, AProjectsCounterNumbersItsChips) {
+  Simulator sim;
+  ASSERT_FALSE(sim.pty.empty());
+  const std::string state = freshState("serial_project.state");
+  const std::string project = ::testing::TempDir() + "serial_project.vor";
+  const ModelRecord& row = *ModelTable::shipped().findByName(kModel);
+  ProjectData data = newProjectFor(row);
+  data.code.bytes = std::vector<uint8_t>(512, 0x33);
+  data.serialNumbers.code = {true, {1234, 0}, {1, 0}, 4, 1, 0x17F0};  // 4 bytes, decimal
+  ASSERT_FALSE(saveProject(project, data).has_value());
+  for (int chip = 0; chip < 2; ++chip) {
+    test::Process vorisp({VORISP_EXE, "--timeout", "10", "download", "-p", sim.pty, "--project",
+                          project, "--serial-state", state});
+    std::string out = vorisp.readAll(15000ms);
+    ASSERT_EQ(vorisp.wait(5000ms), 0) << out;
+  }
+  EXPECT_EQ(heldNumbers(sim.process.readAll(2500ms)),
+            (std::vector<std::string>{"00001234", "00001235"}));
 }
 
 }  // namespace
