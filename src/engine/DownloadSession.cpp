@@ -21,9 +21,9 @@ namespace vor {
 namespace {
 
 constexpr MessagePair kOpenPortFailed{"Open port failed !\r\n", "通讯端口打开失败 !\r\n"};
+constexpr MessagePair kErrorCaption{"ERROR", "错误"};
 constexpr MessagePair kOpenPortBox{"Open COM port fail !\r\nPlease check the specified port .",
                                    "串口打开失败 !\r\n请检查指定串口是否存在或者已被打开 ."};
-constexpr MessagePair kErrorCaption{"ERROR", "错误"};
 constexpr MessagePair kNotSupportedVersion{"This version of the chip is not supported now .\r\n",
                                            "\r\n暂不支持烧录此版本单片机\r\n"};
 constexpr MessagePair kLineEnd{"\r\n", "\r\n"};
@@ -106,19 +106,7 @@ StepResult DownloadSession::run() {
   std::string error;
   report_.stage = SessionStage::OpenPort;
   std::unique_ptr<SerialDevice> device = openPort_(settings_.port, error);
-  if (!device) {
-    report_.result = StepResult::FailureReported;
-    report_.cause = FailureCause::PortOpen;
-    report_.detail = error;
-    sound.error();
-    log.log(kOpenPortFailed);
-    if (!error.empty()) log.log(OwnedMessage{"  " + error + "\r\n", "  " + error + "\r\n"});
-    sinks_.notice->notice(NoticeSink::Icon::Warning, kErrorCaption.in(settings_.language),
-                          kOpenPortBox.in(settings_.language));
-    running_.end();
-    portOpenFailed_ = true;
-    return StepResult::FailureReported;
-  }
+  if (!device) return openFailed(log, sound, error, kOpenPortBox);
 
   SerialLink link(std::move(device), clock_, log, running_);
   link.tuning = {settings_.debug.ispComStopBit, settings_.debug.isp7FSize,
@@ -127,11 +115,7 @@ StepResult DownloadSession::run() {
   link.minBaud = settings_.minBaud;
   link.protocolVariant = selected->protocolVariant();
   SessionContext ctx(link, settings_, models_, *selected);
-  ctx.waitingHint = sinks_.waitingHint;
-  ctx.target.clockHz = settings_.defaultClockHz;
-  ctx.target.clockForced = settings_.clockForced;
-  ctx.target.protocolVariant = selected->protocolVariant();
-  ctx.target.baudScheme = selected->baudScheme();
+  startContext(ctx, *selected);
   log.clear();
 
   StepResult result = runSteps(ctx);
@@ -151,6 +135,29 @@ bool DownloadSession::operationAvailable(SessionContext& ctx) {
     return false;
   }
   return true;
+}
+
+StepResult DownloadSession::openFailed(TraceLog& log, SoundSink& sound, const std::string& error,
+                                       const MessagePair& box) {
+  report_.result = StepResult::FailureReported;
+  report_.cause = FailureCause::PortOpen;
+  report_.detail = error;
+  sound.error();
+  log.log(kOpenPortFailed);
+  if (!error.empty()) log.log(OwnedMessage{"  " + error + "\r\n", "  " + error + "\r\n"});
+  sinks_.notice->notice(NoticeSink::Icon::Warning, kErrorCaption.in(settings_.language),
+                        box.in(settings_.language));
+  running_.end();
+  portOpenFailed_ = true;
+  return StepResult::FailureReported;
+}
+
+void DownloadSession::startContext(SessionContext& ctx, const ModelRecord& selected) const {
+  ctx.waitingHint = sinks_.waitingHint;
+  ctx.target.clockHz = settings_.defaultClockHz;
+  ctx.target.clockForced = settings_.clockForced;
+  ctx.target.protocolVariant = selected.protocolVariant();
+  ctx.target.baudScheme = selected.baudScheme();
 }
 
 StepResult DownloadSession::runSteps(SessionContext& ctx) {

@@ -79,6 +79,11 @@ class DownloadSession {
   StepResult reserveSerials(SessionContext& ctx);
   // Refuses an image whose data reaches end where the chip takes only limit bytes.
   void refuseDataBeyond(TraceLog& log, SoundSink& sound, uint32_t end, uint32_t limit);
+  // The port or USB writer could not be opened: sound, log lines, the message box with box.
+  StepResult openFailed(TraceLog& log, SoundSink& sound, const std::string& error,
+                        const MessagePair& box);
+  // What every session context starts with, whatever the link.
+  void startContext(SessionContext& ctx, const ModelRecord& selected) const;
   void fillReport(const SessionContext& ctx, StepResult result);
   void outcome(SessionContext& ctx, StepResult result);
   void finish(SessionContext& ctx);

@@ -43,7 +43,7 @@ size_t SerialLink::read(uint8_t* buffer, size_t n) {
   if (inputAt_ == inputEnd_) {
     inputAt_ = 0;
     inputEnd_ = device_->readAvailable(input_.data(), input_.size(),
-                                       static_cast<uint32_t>(kReadMsPerByte * n));
+                                       static_cast<uint32_t>(SerialDevice::kReadMsPerByte * n));
     if (inputEnd_ > 0) log_.trace(TraceDirection::In, input_.data(), inputEnd_);
   }
   size_t k = std::min(n, inputEnd_ - inputAt_);

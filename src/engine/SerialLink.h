@@ -41,7 +41,6 @@ class SerialLink final : public ByteReader {
   // Waits at most 10 ms per requested byte, like the port; bytes that came with an earlier read
   // are handed out first, so a whole answer costs one system call, not one per byte.
   size_t read(uint8_t* buffer, size_t n) override;
-  static constexpr uint32_t kReadMsPerByte = 10;
   static constexpr size_t kInputChunk = 512;
   // The trace shows the masked bytes as "**".
   bool write(const uint8_t* data, size_t n, TraceMask mask = {});

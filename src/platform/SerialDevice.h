@@ -19,6 +19,9 @@ struct LineSettings {
 
 class SerialDevice {
  public:
+  // How long read() waits for each byte asked for.
+  static constexpr uint32_t kReadMsPerByte = 10;
+
   virtual ~SerialDevice() = default;
   // Applies rate, 8 data bits, parity and stop bits. False when the device refused them.
   virtual bool configure(const LineSettings& line) = 0;

@@ -31,7 +31,6 @@ struct SerialOpenResult {
 
 class SerialPort final : public SerialDevice {
  public:
-  static constexpr uint32_t kReadMsPerByte = 10;
   static constexpr int kWriteTimeoutMs = 5000;
 
   // Opens the device for exclusive use. The line is left as it was until configure().

@@ -13,8 +13,6 @@ namespace vor::sim {
 
 class SimulatedPort final : public SerialDevice {
  public:
-  static constexpr uint32_t kReadMsPerByte = 10;
-
   // The chip and the clock must outlive the port; the chip keeps its state after the port is
   // closed, so a test reads it back through the chip.
   SimulatedPort(SimulatedChip& chip, VirtualClock& clock) : chip_(chip), clock_(clock) {}

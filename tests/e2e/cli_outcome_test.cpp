@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "CliRun.h"
 #include "Process.h"
 
 namespace vor {
@@ -16,15 +17,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct Outcome {
-  int status;
-  std::string out, err;
-};
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using Outcome = test::CliOutcome;
+using test::slurp;
 
 // Named after this process: other test runs may share the folder.
 std::string tempPath(const std::string& name) {
@@ -39,13 +33,7 @@ std::string writeFile(const std::string& name, const std::string& content) {
 
 // Runs vorisp with stdout and stderr apart.
 Outcome vorisp(const std::vector<std::string>& args) {
-  const std::string errFile = tempPath("vorisp_stderr.txt");
-  std::string cmd = std::string("exec '") + VORISP_EXE + "'";
-  for (const auto& a : args) cmd += " '" + a + "'";
-  test::Process p({"/bin/sh", "-c", cmd + " 2>'" + errFile + "'"});
-  std::string out = p.readAll(30000ms);
-  int status = p.wait(5000ms);
-  return {status, out, slurp(errFile)};
+  return test::runCli(VORISP_EXE, args, tempPath("vorisp_stderr.txt"));
 }
 
 struct Simulator {

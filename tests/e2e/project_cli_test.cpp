@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "CliRun.h"
 #include "Process.h"
 #include "model/ModelTable.h"
 #include "options/OptionItems.h"
@@ -19,19 +20,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct Outcome {
-  int status;
-  std::string out, err;
-};
+using Outcome = test::CliOutcome;
+using test::slurp;
 
 // Named after this process: other test runs may share the folder.
 std::string tempPath(const std::string& name) {
   return ::testing::TempDir() + std::to_string(getpid()) + "_project_" + name;
-}
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 std::string writeFile(const std::string& name, const std::vector<uint8_t>& bytes) {
@@ -59,13 +53,7 @@ std::string hexOf(const std::vector<uint8_t>& bytes) {
 }
 
 Outcome vorisp(const std::vector<std::string>& args) {
-  const std::string errFile = tempPath("stderr.txt");
-  std::string cmd = std::string("exec '") + VORISP_EXE + "'";
-  for (const auto& a : args) cmd += " '" + a + "'";
-  test::Process p({"/bin/sh", "-c", cmd + " 2>'" + errFile + "'"});
-  std::string out = p.readAll(30000ms);
-  int status = p.wait(5000ms);
-  return {status, out, slurp(errFile)};
+  return test::runCli(VORISP_EXE, args, tempPath("stderr.txt"));
 }
 
 // The text of a JSON string field, or "" (enough for the flat values these tests read).

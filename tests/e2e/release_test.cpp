@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "CliRun.h"
 #include "Process.h"
 #include "model/ModelTable.h"
 #include "project/ProjectFile.h"
@@ -21,18 +22,11 @@ using namespace std::chrono_literals;
 
 constexpr const char* kModel = "M8-6K-E2K";
 
-struct Outcome {
-  int status;
-  std::string out, err;
-};
+using Outcome = test::CliOutcome;
+using test::slurp;
 
 std::string tempPath(const std::string& name) {
   return ::testing::TempDir() + std::to_string(getpid()) + "_release_" + name;
-}
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 void spill(const std::string& path, const std::string& bytes) {
@@ -58,13 +52,7 @@ std::string hexOf(const std::vector<uint8_t>& bytes) {
 
 Outcome run(const std::string& exe, const std::vector<std::string>& args,
             const std::string& env = "") {
-  const std::string errFile = tempPath("stderr.txt");
-  std::string cmd = env + " exec '" + exe + "'";
-  for (const auto& a : args) cmd += " '" + a + "'";
-  test::Process p({"/bin/sh", "-c", cmd + " 2>'" + errFile + "'"});
-  std::string out = p.readAll(60000ms);
-  int status = p.wait(10000ms);
-  return {status, out, slurp(errFile)};
+  return test::runCli(exe, args, tempPath("stderr.txt"), env);
 }
 
 Outcome vorisp(const std::vector<std::string>& args) {

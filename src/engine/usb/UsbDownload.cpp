@@ -8,10 +8,8 @@ namespace vor {
 
 namespace {
 
-constexpr MessagePair kOpenPortFailed{"Open port failed !\r\n", "通讯端口打开失败 !\r\n"};
 constexpr MessagePair kOpenDeviceBox{"Device open fail !\r\nPlease check the device .",
                                      "设备打开失败 !\r\n请检查设备是否与电脑正确连接 ."};
-constexpr MessagePair kErrorCaption{"ERROR", "错误"};
 
 std::unique_ptr<UsbDevice> openWriter(int ordinal, std::string& error, Language language) {
   UsbOpenResult r = openUsbWriter(ordinal);
@@ -27,28 +25,12 @@ StepResult DownloadSession::runUsb(TraceLog& log, SoundSink& sound, const ModelR
   report_.stage = SessionStage::OpenPort;
   std::unique_ptr<UsbDevice> device =
       openUsb_ ? openUsb_(ordinal, error) : openWriter(ordinal, error, settings_.language);
-  if (!device) {
-    report_.result = StepResult::FailureReported;
-    report_.cause = FailureCause::PortOpen;
-    report_.detail = error;
-    sound.error();
-    log.log(kOpenPortFailed);
-    if (!error.empty()) log.log(OwnedMessage{"  " + error + "\r\n", "  " + error + "\r\n"});
-    sinks_.notice->notice(NoticeSink::Icon::Warning, kErrorCaption.in(settings_.language),
-                          kOpenDeviceBox.in(settings_.language));
-    running_.end();
-    portOpenFailed_ = true;
-    return StepResult::FailureReported;
-  }
+  if (!device) return openFailed(log, sound, error, kOpenDeviceBox);
 
   // The shared steps reach the log, the clock and Stop through a link; this one has no port.
   SerialLink portless(nullptr, clock_, log, running_);
   SessionContext ctx(portless, settings_, models_, selected);
-  ctx.waitingHint = sinks_.waitingHint;
-  ctx.target.clockHz = settings_.defaultClockHz;
-  ctx.target.clockForced = settings_.clockForced;
-  ctx.target.protocolVariant = selected.protocolVariant();
-  ctx.target.baudScheme = selected.baudScheme();
+  startContext(ctx, selected);
   UsbLink usb(std::move(device), clock_, log, running_);
   log.clear();
 
