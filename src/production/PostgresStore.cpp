@@ -1,0 +1,209 @@
+// The record and the counters in PostgreSQL, shared by every station. A counter update locks
+// the counters' rows (SELECT … FOR UPDATE) and writes them with UPDATE … RETURNING in one
+// transaction, so no two stations ever take the same number. Every value travels as a query
+// parameter; no SQL text is built from input.
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+#include "production/ProductionStore.h"
+
+namespace vor {
+
+namespace {
+
+// Serialises the creation of the tables: concurrent CREATE TABLE IF NOT EXISTS can collide.
+constexpr const char* kSchemaLockKey = "80510018";
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS production_record ("
+    " id BIGSERIAL PRIMARY KEY, time TIMESTAMPTZ NOT NULL, station TEXT NOT NULL,"
+    " port TEXT NOT NULL, model TEXT NOT NULL, chip_id TEXT NOT NULL, firmware TEXT NOT NULL,"
+    " image_sha256 TEXT NOT NULL, serials TEXT NOT NULL, result TEXT NOT NULL,"
+    " stage TEXT NOT NULL, cause TEXT NOT NULL, duration_ms BIGINT NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS production_record_time ON production_record (time);"
+    "CREATE TABLE IF NOT EXISTS serial_counter ("
+    " name TEXT PRIMARY KEY, start NUMERIC(40, 0), next NUMERIC(40, 0));";
+
+struct ResultFree {
+  void operator()(PGresult* r) const { PQclear(r); }
+};
+using Result = std::unique_ptr<PGresult, ResultFree>;
+
+std::string trimmed(const char* message) {
+  std::string s = message ? message : "";
+  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+  return s;
+}
+
+class PostgresStore final : public ProductionStore {
+ public:
+  PostgresStore(PGconn* conn, std::string shownUrl) : conn_(conn), shown_(std::move(shownUrl)) {}
+  ~PostgresStore() override { PQfinish(conn_); }
+
+  bool prepare(std::string& error) {
+    std::lock_guard lock(mutex_);
+    if (!command("SET TIME ZONE 'UTC'", {}, error) || !command("BEGIN", {}, error)) return false;
+    if (!query("SELECT pg_advisory_xact_lock($1::bigint)", {kSchemaLockKey}, error) ||
+        !command(kSchema, {}, error) || !command("COMMIT", {}, error))
+      return rollback(error);
+    return true;
+  }
+
+  bool append(const ProductionRow& r, std::string& error) override {
+    std::lock_guard lock(mutex_);
+    if (!connected(error)) return false;
+    const std::string duration = std::to_string(r.durationMs);
+    return command(
+        "INSERT INTO production_record (time, station, port, model, chip_id, firmware,"
+        " image_sha256, serials, result, stage, cause, duration_ms) VALUES ($1::timestamptz, $2,"
+        " $3, $4, $5, $6, $7, $8, $9, $10, $11, $12::bigint)",
+        {r.time.c_str(), r.station.c_str(), r.port.c_str(), r.model.c_str(), r.chipId.c_str(),
+         r.firmware.c_str(), r.imageSha256.c_str(), r.serials.c_str(), r.result.c_str(),
+         r.stage.c_str(), r.cause.c_str(), duration.c_str()},
+        error);
+  }
+
+  bool updateCounters(const std::vector<std::string>& names,
+                      const std::function<bool(CounterMap&)>& change, std::string& error) override {
+    std::lock_guard lock(mutex_);
+    if (!connected(error) || !command("BEGIN", {}, error)) return false;
+    // Rows are locked in name order, so two stations never wait for each other in a circle.
+    std::vector<std::string> sorted = names;
+    std::sort(sorted.begin(), sorted.end());
+    CounterMap counters;
+    for (const std::string& name : sorted) {
+      if (!command("INSERT INTO serial_counter (name) VALUES ($1) ON CONFLICT (name) DO NOTHING",
+                   {name.c_str()}, error))
+        return rollback(error);
+      Result r =
+          query("SELECT start::text, next::text FROM serial_counter WHERE name = $1 FOR UPDATE",
+                {name.c_str()}, error);
+      if (!r || PQntuples(r.get()) != 1) return rollback(error);
+      if (!PQgetisnull(r.get(), 0, 0) && !PQgetisnull(r.get(), 0, 1))
+        counters[name] = {PQgetvalue(r.get(), 0, 0), PQgetvalue(r.get(), 0, 1)};
+    }
+    if (!change(counters)) {
+      std::string ignored;
+      command("ROLLBACK", {}, ignored);
+      return true;
+    }
+    for (const auto& [name, series] : counters) {
+      Result r = query(
+          "UPDATE serial_counter SET start = $2::numeric, next = $3::numeric WHERE name = $1"
+          " RETURNING next::text",
+          {name.c_str(), series.start.c_str(), series.next.c_str()}, error);
+      if (!r || PQntuples(r.get()) != 1) {
+        if (r) error = shown_ + ": counter \"" + name + "\" was not locked";
+        return rollback(error);
+      }
+    }
+    if (!command("COMMIT", {}, error)) return rollback(error);
+    return true;
+  }
+
+  bool rowsSince(const std::string& since, std::vector<ProductionRow>& rows,
+                 std::string& error) override {
+    std::lock_guard lock(mutex_);
+    rows.clear();
+    if (!connected(error)) return false;
+    Result r = query(
+        "SELECT to_char(time AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), station,"
+        " port, model, chip_id, firmware, image_sha256, serials, result, stage, cause,"
+        " duration_ms::text FROM production_record"
+        " WHERE time >= $1::timestamptz ORDER BY time, id",
+        {since.empty() ? "-infinity" : since.c_str()}, error);
+    if (!r) return false;
+    for (int row = 0; row < PQntuples(r.get()); ++row) {
+      ProductionRow out;
+      int i = 0;
+      for (std::string* t :
+           {&out.time, &out.station, &out.port, &out.model, &out.chipId, &out.firmware,
+            &out.imageSha256, &out.serials, &out.result, &out.stage, &out.cause})
+        *t = PQgetvalue(r.get(), row, i++);
+      out.durationMs = std::strtoll(PQgetvalue(r.get(), row, i), nullptr, 10);
+      rows.push_back(std::move(out));
+    }
+    return true;
+  }
+
+ private:
+  // A connection the server dropped is tried once more, so a restarted server is found again.
+  bool connected(std::string& error) {
+    if (PQstatus(conn_) == CONNECTION_OK) return true;
+    PQreset(conn_);
+    if (PQstatus(conn_) == CONNECTION_OK) {
+      std::string ignored;
+      command("SET TIME ZONE 'UTC'", {}, ignored);
+      return true;
+    }
+    error = shown_ + ": " + trimmed(PQerrorMessage(conn_));
+    return false;
+  }
+
+  Result query(const char* sql, const std::vector<const char*>& params, std::string& error) {
+    Result r(PQexecParams(conn_, sql, static_cast<int>(params.size()), nullptr, params.data(),
+                          nullptr, nullptr, 0));
+    const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return r;
+    error = shown_ + ": " + trimmed(PQerrorMessage(conn_));
+    return nullptr;
+  }
+  bool command(const char* sql, const std::vector<const char*>& params, std::string& error) {
+    if (params.empty()) {
+      // Several statements in one text (the schema) go through the simple protocol.
+      Result r(PQexec(conn_, sql));
+      const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+      if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return true;
+      error = shown_ + ": " + trimmed(PQerrorMessage(conn_));
+      return false;
+    }
+    return query(sql, params, error) != nullptr;
+  }
+  bool rollback(std::string& error) {
+    if (error.empty()) error = shown_ + ": " + trimmed(PQerrorMessage(conn_));
+    if (PQstatus(conn_) == CONNECTION_OK) {
+      std::string ignored;
+      command("ROLLBACK", {}, ignored);
+    }
+    return false;
+  }
+
+  std::mutex mutex_;
+  PGconn* conn_;
+  std::string shown_;
+};
+
+}  // namespace
+
+std::unique_ptr<ProductionStore> openPostgresStore(const std::string& url, std::string& error) {
+  // "postgresql:" alone leaves host, database and user to PGHOST, PGSERVICE and the rest.
+  const std::string conninfo = url == "postgresql:" || url == "postgres:" ? "" : url;
+  // A server that does not answer must not hold up a download for long.
+  std::vector<const char*> keys, values;
+  if (!std::getenv("PGCONNECT_TIMEOUT")) {
+    keys.push_back("connect_timeout");
+    values.push_back("5");
+  }
+  keys.push_back("dbname");
+  values.push_back(conninfo.c_str());
+  keys.push_back(nullptr);
+  values.push_back(nullptr);
+  PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 1);
+  const std::string shown = maskedUrl(url);
+  if (!conn || PQstatus(conn) != CONNECTION_OK) {
+    error = shown + ": " + (conn ? trimmed(PQerrorMessage(conn)) : "out of memory");
+    PQfinish(conn);
+    return nullptr;
+  }
+  // The server's notices ("relation … already exists, skipping") are no news to a user.
+  PQsetNoticeProcessor(
+      conn, [](void*, const char*) {}, nullptr);
+  auto store = std::make_unique<PostgresStore>(conn, shown);
+  if (!store->prepare(error)) return nullptr;
+  return store;
+}
+
+}  // namespace vor

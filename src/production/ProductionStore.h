@@ -1,0 +1,72 @@
+#pragma once
+// The production record and the shared serial counters of a production line: one row per
+// programmed (or failed) chip, and counters from which every station and port takes its serial
+// numbers without ever sharing one. An SQLite file serves the processes of one machine, a
+// PostgreSQL database any number of stations.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vor {
+
+// One session of one chip, as the record keeps it.
+struct ProductionRow {
+  std::string time;  // UTC, "2026-05-04T10:11:12.345Z"
+  std::string station, port, model, chipId, firmware, imageSha256;
+  std::string serials;  // "code=1234 eeprom=256", empty without serial numbers
+  std::string result;   // "ok" or "failed"
+  std::string stage, cause;
+  int64_t durationMs = 0;
+
+  friend bool operator==(const ProductionRow&, const ProductionRow&) = default;
+};
+
+// A counter's series: the first number and the next one to issue, in decimal (up to 128 bits).
+struct CounterSeries {
+  std::string start, next;
+  friend bool operator==(const CounterSeries&, const CounterSeries&) = default;
+};
+using CounterMap = std::map<std::string, CounterSeries>;
+
+class ProductionStore {
+ public:
+  virtual ~ProductionStore() = default;
+
+  // Appends one row. False with the reason in error.
+  virtual bool append(const ProductionRow& row, std::string& error) = 0;
+
+  // Runs change on the named counters (those that exist are in the map; change may add and
+  // alter entries) while no other process can read or change them, and stores what change left
+  // when it returns true; false leaves every counter as it was. False (with the reason in
+  // error) only when the store failed, in which case nothing was changed.
+  virtual bool updateCounters(const std::vector<std::string>& names,
+                              const std::function<bool(CounterMap&)>& change,
+                              std::string& error) = 0;
+
+  // The rows whose time is at or after since (same form as ProductionRow::time, or a prefix
+  // such as "2026-05-04"; empty: all), oldest first.
+  virtual bool rowsSince(const std::string& since, std::vector<ProductionRow>& rows,
+                         std::string& error) = 0;
+};
+
+// "postgresql://…" or "postgres://…" (also a bare "postgresql:" that leaves everything to the
+// libpq environment and service files); anything else is an SQLite file path.
+bool isPostgresUrl(const std::string& url);
+
+// The connection text with any password replaced by "***", for logs and messages.
+std::string maskedUrl(const std::string& url);
+
+// Opens (and creates the tables of) the store the URL names. Null with the reason in error;
+// the reason never holds the password.
+std::unique_ptr<ProductionStore> openProductionStore(const std::string& url, std::string& error);
+
+std::unique_ptr<ProductionStore> openSqliteStore(const std::string& path, std::string& error);
+std::unique_ptr<ProductionStore> openPostgresStore(const std::string& url, std::string& error);
+
+// The current time in the record's form.
+std::string recordTimeNow();
+
+}  // namespace vor

@@ -1,0 +1,78 @@
+#include "production/RecordExport.h"
+
+#include <algorithm>
+#include <array>
+
+#include "support/Json.h"
+
+namespace vor {
+
+const char* const kRecordColumns[12] = {"time",    "station",  "port",         "model",
+                                        "chip_id", "firmware", "image_sha256", "serials",
+                                        "result",  "stage",    "cause",        "duration_ms"};
+
+namespace {
+
+std::array<std::string, 12> fieldsOf(const ProductionRow& r) {
+  return {r.time,        r.station, r.port,   r.model, r.chipId, r.firmware,
+          r.imageSha256, r.serials, r.result, r.stage, r.cause,  std::to_string(r.durationMs)};
+}
+
+std::string csvField(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string out = "\"";
+  for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
+}
+
+}  // namespace
+
+std::string recordAsCsv(const std::vector<ProductionRow>& rows) {
+  std::string out;
+  for (size_t i = 0; i < 12; ++i) out += std::string(i ? "," : "") + kRecordColumns[i];
+  out += "\r\n";
+  for (const ProductionRow& r : rows) {
+    const auto fields = fieldsOf(r);
+    for (size_t i = 0; i < fields.size(); ++i) out += (i ? "," : "") + csvField(fields[i]);
+    out += "\r\n";
+  }
+  return out;
+}
+
+std::string recordAsJson(const std::vector<ProductionRow>& rows) {
+  std::string out = "[";
+  for (size_t n = 0; n < rows.size(); ++n) {
+    const auto fields = fieldsOf(rows[n]);
+    JsonObject o;
+    for (size_t i = 0; i + 1 < fields.size(); ++i) o.add(kRecordColumns[i], fields[i]);
+    o.add(kRecordColumns[11], static_cast<long long>(rows[n].durationMs));
+    out += (n ? ",\n" : "\n") + o.str();
+  }
+  return out + (rows.empty() ? "]\n" : "\n]\n");
+}
+
+std::string recordAsTable(const std::vector<ProductionRow>& rows) {
+  // Firmware and the image hash stay in the exports: they would make the line too wide.
+  constexpr size_t kShown[] = {0, 1, 2, 3, 4, 7, 8, 9, 10, 11};
+  std::vector<std::array<std::string, 12>> lines;
+  std::array<std::string, 12> header;
+  for (size_t i = 0; i < 12; ++i) header[i] = kRecordColumns[i];
+  lines.push_back(header);
+  for (const ProductionRow& r : rows) lines.push_back(fieldsOf(r));
+  std::array<size_t, 12> width{};
+  for (const auto& l : lines)
+    for (size_t i : kShown) width[i] = std::max(width[i], l[i].size());
+  std::string out;
+  for (const auto& l : lines) {
+    std::string line;
+    for (size_t i : kShown) {
+      line += l[i];
+      if (i != 11) line += std::string(width[i] - l[i].size() + 2, ' ');
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    out += line + "\n";
+  }
+  return out;
+}
+
+}  // namespace vor

@@ -1,0 +1,22 @@
+#pragma once
+// The production record as `vorisp log` prints it: a table for people, CSV and JSON for
+// spreadsheets and scripts.
+#include <string>
+#include <vector>
+
+#include "production/ProductionStore.h"
+
+namespace vor {
+
+// The column names, in the order of every export.
+extern const char* const kRecordColumns[12];
+
+// RFC 4180: a header line, then one line per row; fields with a comma, quote or line end are
+// quoted and their quotes doubled.
+std::string recordAsCsv(const std::vector<ProductionRow>& rows);
+// A JSON array with one object per row, one row to a line.
+std::string recordAsJson(const std::vector<ProductionRow>& rows);
+// Aligned columns (time, station, port, model, chip ID, serials, result, stage, cause, time).
+std::string recordAsTable(const std::vector<ProductionRow>& rows);
+
+}  // namespace vor

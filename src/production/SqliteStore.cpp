@@ -1,0 +1,179 @@
+// The record and the counters in an SQLite file: WAL so that readers never wait for a writer,
+// a busy time-out so that several processes take turns, and BEGIN IMMEDIATE around a counter
+// update so that two processes never read the same next number.
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <mutex>
+
+#include "production/ProductionStore.h"
+
+namespace vor {
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 5000;
+
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS production_record ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT, time TEXT NOT NULL, station TEXT NOT NULL,"
+    " port TEXT NOT NULL, model TEXT NOT NULL, chip_id TEXT NOT NULL, firmware TEXT NOT NULL,"
+    " image_sha256 TEXT NOT NULL, serials TEXT NOT NULL, result TEXT NOT NULL,"
+    " stage TEXT NOT NULL, cause TEXT NOT NULL, duration_ms INTEGER NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS production_record_time ON production_record (time);"
+    "CREATE TABLE IF NOT EXISTS serial_counter ("
+    " name TEXT PRIMARY KEY, start TEXT NOT NULL, next TEXT NOT NULL);";
+
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  bool ok() const { return stmt_ != nullptr; }
+  void bind(int index, const std::string& text) {
+    sqlite3_bind_text(stmt_, index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  }
+  void bind(int index, int64_t value) { sqlite3_bind_int64(stmt_, index, value); }
+  int step() { return sqlite3_step(stmt_); }
+  void reset() { sqlite3_reset(stmt_); }
+  std::string text(int column) const {
+    const unsigned char* t = sqlite3_column_text(stmt_, column);
+    return t ? reinterpret_cast<const char*>(t) : "";
+  }
+  int64_t integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+class SqliteStore final : public ProductionStore {
+ public:
+  explicit SqliteStore(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
+  ~SqliteStore() override { sqlite3_close(db_); }
+
+  bool append(const ProductionRow& r, std::string& error) override {
+    std::lock_guard lock(mutex_);
+    Statement s(db_,
+                "INSERT INTO production_record (time, station, port, model, chip_id, firmware,"
+                " image_sha256, serials, result, stage, cause, duration_ms)"
+                " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
+    if (!s.ok()) return failed(error);
+    int i = 1;
+    for (const std::string* t : {&r.time, &r.station, &r.port, &r.model, &r.chipId, &r.firmware,
+                                 &r.imageSha256, &r.serials, &r.result, &r.stage, &r.cause})
+      s.bind(i++, *t);
+    s.bind(i, r.durationMs);
+    return s.step() == SQLITE_DONE || failed(error);
+  }
+
+  bool updateCounters(const std::vector<std::string>& names,
+                      const std::function<bool(CounterMap&)>& change, std::string& error) override {
+    std::lock_guard lock(mutex_);
+    if (!exec("BEGIN IMMEDIATE", error)) return false;
+    CounterMap counters;
+    {
+      Statement read(db_, "SELECT start, next FROM serial_counter WHERE name = ?1");
+      if (!read.ok()) return rollback(error);
+      for (const std::string& name : names) {
+        read.bind(1, name);
+        int rc = read.step();
+        if (rc == SQLITE_ROW)
+          counters[name] = {read.text(0), read.text(1)};
+        else if (rc != SQLITE_DONE)
+          return rollback(error);
+        read.reset();
+      }
+    }
+    if (!change(counters)) {
+      std::string ignored;
+      exec("ROLLBACK", ignored);
+      return true;
+    }
+    {
+      Statement write(db_,
+                      "INSERT INTO serial_counter (name, start, next) VALUES (?1, ?2, ?3)"
+                      " ON CONFLICT (name) DO UPDATE SET start = excluded.start,"
+                      " next = excluded.next");
+      if (!write.ok()) return rollback(error);
+      for (const auto& [name, series] : counters) {
+        write.bind(1, name);
+        write.bind(2, series.start);
+        write.bind(3, series.next);
+        if (write.step() != SQLITE_DONE) return rollback(error);
+        write.reset();
+      }
+    }
+    if (!exec("COMMIT", error)) return rollback(error);
+    return true;
+  }
+
+  bool rowsSince(const std::string& since, std::vector<ProductionRow>& rows,
+                 std::string& error) override {
+    std::lock_guard lock(mutex_);
+    rows.clear();
+    Statement s(db_,
+                "SELECT time, station, port, model, chip_id, firmware, image_sha256, serials,"
+                " result, stage, cause, duration_ms FROM production_record WHERE time >= ?1"
+                " ORDER BY time, id");
+    if (!s.ok()) return failed(error);
+    s.bind(1, since);
+    int rc;
+    while ((rc = s.step()) == SQLITE_ROW) {
+      ProductionRow r;
+      int i = 0;
+      for (std::string* t : {&r.time, &r.station, &r.port, &r.model, &r.chipId, &r.firmware,
+                             &r.imageSha256, &r.serials, &r.result, &r.stage, &r.cause})
+        *t = s.text(i++);
+      r.durationMs = s.integer(i);
+      rows.push_back(std::move(r));
+    }
+    return rc == SQLITE_DONE || failed(error);
+  }
+
+  bool exec(const char* sql, std::string& error) {
+    char* message = nullptr;
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
+    error = path_ + ": " + (message ? message : sqlite3_errmsg(db_));
+    sqlite3_free(message);
+    return false;
+  }
+
+ private:
+  bool failed(std::string& error) const {
+    error = path_ + ": " + sqlite3_errmsg(db_);
+    return false;
+  }
+  bool rollback(std::string& error) {
+    if (error.empty()) failed(error);
+    std::string ignored;
+    exec("ROLLBACK", ignored);
+    return false;
+  }
+
+  std::mutex mutex_;  // one connection, shared by the ports of a gang
+  sqlite3* db_;
+  std::string path_;
+};
+
+}  // namespace
+
+std::unique_ptr<ProductionStore> openSqliteStore(const std::string& path, std::string& error) {
+  std::error_code ignored;
+  const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  if (!parent.empty()) std::filesystem::create_directories(parent, ignored);
+  sqlite3* db = nullptr;
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+  if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+    error = path + ": " + (db ? sqlite3_errmsg(db) : "cannot open");
+    sqlite3_close(db);
+    return nullptr;
+  }
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  auto store = std::make_unique<SqliteStore>(db, path);
+  if (!store->exec("PRAGMA journal_mode=WAL", error) || !store->exec(kSchema, error))
+    return nullptr;
+  return store;
+}
+
+}  // namespace vor

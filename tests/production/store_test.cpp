@@ -1,0 +1,238 @@
+// The production stores against real databases: an SQLite file in a temporary folder and, when
+// scripts/test has started one (VOR_TEST_PG), a throw-away PostgreSQL server.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <thread>
+
+#include "production/ProductionStore.h"
+#include "production/RecordExport.h"
+
+namespace vor {
+namespace {
+
+struct StoreKind {
+  const char* name;
+  bool postgres;
+};
+
+class StoreTest : public ::testing::TestWithParam<StoreKind> {
+ protected:
+  void SetUp() override {
+    if (GetParam().postgres) {
+      const char* url = std::getenv("VOR_TEST_PG");
+      if (!url || !*url) GTEST_SKIP() << "VOR_TEST_PG is not set: no PostgreSQL server to test";
+      url_ = url;
+    } else {
+      const auto dir = std::filesystem::path(::testing::TempDir()) /
+                       ("store-" + std::to_string(::getpid()) + "-" +
+                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+      std::filesystem::remove_all(dir);
+      url_ = (dir / "sub" / "production.sqlite").string();  // the folder is made on open
+    }
+    // Names of this run only: the PostgreSQL tests share one database.
+    tag_ = std::to_string(::getpid()) + "-" + std::to_string(std::rand());
+  }
+  std::unique_ptr<ProductionStore> open() {
+    std::string error;
+    auto store = openProductionStore(url_, error);
+    EXPECT_TRUE(store) << error;
+    return store;
+  }
+  ProductionRow row(const std::string& time, const std::string& port) const {
+    return {time,
+            "station-" + tag_,
+            port,
+            "M8-6K-E2K",
+            "0102030405060A",
+            "7.2.5T",
+            std::string(64, 'a'),
+            "code=1234",
+            "ok",
+            "done",
+            "none",
+            812};
+  }
+  std::vector<ProductionRow> rowsOfThisTest(ProductionStore& store, const std::string& since) {
+    std::vector<ProductionRow> all, mine;
+    std::string error;
+    EXPECT_TRUE(store.rowsSince(since, all, error)) << error;
+    for (const auto& r : all)
+      if (r.station == "station-" + tag_) mine.push_back(r);
+    return mine;
+  }
+
+  std::string url_, tag_;
+};
+
+TEST_P(StoreTest, AppendedRowsComeBackInTimeOrderFromTheirStart) {
+  auto store = open();
+  ASSERT_TRUE(store);
+  std::string error;
+  const ProductionRow late = row("2031-05-04T10:11:12.345Z", "ttyUSB1");
+  ProductionRow early = row("2031-05-03T23:59:59.999Z", "ttyUSB0");
+  early.result = "failed";
+  early.stage = "handshake";
+  early.cause = "timeout";
+  early.serials = "";
+  early.chipId = "";
+  ASSERT_TRUE(store->append(late, error)) << error;
+  ASSERT_TRUE(store->append(early, error)) << error;
+  EXPECT_EQ(rowsOfThisTest(*store, ""), (std::vector<ProductionRow>{early, late}));
+  EXPECT_EQ(rowsOfThisTest(*store, "2031-05-04"), (std::vector<ProductionRow>{late}));
+  EXPECT_EQ(rowsOfThisTest(*store, "2031-05-04T10:11:13.000Z"), std::vector<ProductionRow>{});
+  // A second connection (another process) sees the same rows.
+  auto other = open();
+  ASSERT_TRUE(other);
+  EXPECT_EQ(rowsOfThisTest(*other, ""), (std::vector<ProductionRow>{early, late}));
+}
+
+TEST_P(StoreTest, ACounterChangeIsStoredOnlyWhenAccepted) {
+  auto store = open();
+  ASSERT_TRUE(store);
+  const std::string name = "code-" + tag_;
+  std::string error;
+  ASSERT_TRUE(store->updateCounters(
+      {name},
+      [&](CounterMap& c) {
+        EXPECT_EQ(c.count(name), 0u);                                // a new counter
+        c[name] = {"340282366920938463463374607431768211455", "7"};  // 2^128 - 1 fits
+        return true;
+      },
+      error))
+      << error;
+  ASSERT_TRUE(store->updateCounters(
+      {name},
+      [&](CounterMap& c) {
+        c[name].next = "999";
+        return false;  // declined: nothing changes
+      },
+      error))
+      << error;
+  CounterMap seen;
+  ASSERT_TRUE(store->updateCounters(
+      {name, "other-" + tag_},
+      [&](CounterMap& c) {
+        seen = c;
+        return false;
+      },
+      error))
+      << error;
+  EXPECT_EQ(seen, (CounterMap{{name, {"340282366920938463463374607431768211455", "7"}}}));
+}
+
+// Eight connections (as eight processes or stations would hold) take 200 numbers from one
+// counter at the same time: each number once, none skipped.
+TEST_P(StoreTest, ConcurrentReservationsNeverShareANumber) {
+  constexpr int kConnections = 8, kEach = 25;
+  const std::string name = "shared-" + tag_;
+  std::vector<std::vector<long>> taken(kConnections);
+  std::vector<std::thread> threads;
+  std::vector<std::unique_ptr<ProductionStore>> stores;
+  for (int i = 0; i < kConnections; ++i) {
+    stores.push_back(open());
+    ASSERT_TRUE(stores.back());
+  }
+  for (int i = 0; i < kConnections; ++i) {
+    threads.emplace_back([&, i] {
+      for (int n = 0; n < kEach; ++n) {
+        std::string error;
+        long value = -1;
+        const bool ok = stores[i]->updateCounters(
+            {name},
+            [&](CounterMap& c) {
+              auto& s = c[name];
+              if (s.next.empty()) s = {"1", "1"};
+              value = std::stol(s.next);
+              s.next = std::to_string(value + 1);
+              return true;
+            },
+            error);
+        if (ok)
+          taken[i].push_back(value);
+        else
+          ADD_FAILURE() << error;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  std::set<long> all;
+  for (const auto& t : taken)
+    for (long v : t) EXPECT_TRUE(all.insert(v).second) << "issued twice: " << v;
+  ASSERT_EQ(all.size(), static_cast<size_t>(kConnections * kEach));
+  EXPECT_EQ(*all.begin(), 1);
+  EXPECT_EQ(*all.rbegin(), kConnections * kEach);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, StoreTest,
+                         ::testing::Values(StoreKind{"Sqlite", false}, StoreKind{"Postgres", true}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST(SqliteStore, AFolderThatCannotBeMadeIsAClearError) {
+  std::string error;
+  EXPECT_FALSE(openSqliteStore("/proc/version/production.sqlite", error));
+  EXPECT_NE(error.find("/proc/version/production.sqlite"), std::string::npos) << error;
+}
+
+TEST(PostgresStore, AServerThatIsNotThereIsAnErrorWithoutThePassword) {
+  std::string error;
+  const std::string dir = ::testing::TempDir() + "no-server-here";
+  std::filesystem::create_directories(dir);
+  auto store = openPostgresStore("postgresql://line:s3cret@/db?host=" + dir, error);
+  EXPECT_FALSE(store);
+  EXPECT_NE(error.find("postgresql://line:***@/db"), std::string::npos) << error;
+  EXPECT_EQ(error.find("s3cret"), std::string::npos) << error;
+}
+
+TEST(StoreUrl, PasswordsAreMaskedInEveryForm) {
+  struct Case {
+    const char *url, *shown;
+  } cases[] = {
+      {"postgresql://line:s3cret@db.example/production",
+       "postgresql://line:***@db.example/production"},
+      {"postgres://line@db/production", "postgres://line@db/production"},
+      {"postgresql://line:p@ss@db/p?sslmode=require", "postgresql://line:***@db/p?sslmode=require"},
+      {"postgresql:///p?host=/run/pg&password=s3cret&user=x",
+       "postgresql:///p?host=/run/pg&password=***&user=x"},
+      {"postgresql:", "postgresql:"},
+      {"host=db user=line password='s3 cret' dbname=p", "host=db user=line password=*** dbname=p"},
+      {"/var/lib/vorisp/production.sqlite", "/var/lib/vorisp/production.sqlite"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(maskedUrl(c.url), c.shown) << c.url;
+  EXPECT_TRUE(isPostgresUrl("postgresql://x"));
+  EXPECT_TRUE(isPostgresUrl("postgres://x"));
+  EXPECT_FALSE(isPostgresUrl("./postgresql.sqlite"));
+}
+
+TEST(RecordExport, CsvQuotesWhatNeedsQuotingAndJsonKeepsNumbers) {
+  ProductionRow r{"2031-05-04T10:11:12.345Z",
+                  "line \"A\", left",
+                  "ttyUSB0",
+                  "M8-6K-E2K",
+                  "",
+                  "7.2.5T",
+                  "ab",
+                  "code=1 eeprom=2",
+                  "failed",
+                  "programming",
+                  "port-lost",
+                  42};
+  const std::string csv = recordAsCsv({r});
+  EXPECT_EQ(csv.substr(0, csv.find("\r\n")),
+            "time,station,port,model,chip_id,firmware,image_sha256,serials,result,stage,cause,"
+            "duration_ms");
+  EXPECT_NE(csv.find("\r\n2031-05-04T10:11:12.345Z,\"line \"\"A\"\", left\",ttyUSB0,M8-6K-E2K,,"
+                     "7.2.5T,ab,code=1 eeprom=2,failed,programming,port-lost,42\r\n"),
+            std::string::npos)
+      << csv;
+  const std::string json = recordAsJson({r});
+  EXPECT_NE(json.find("\"station\":\"line \\\"A\\\", left\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"duration_ms\":42}"), std::string::npos) << json;
+  EXPECT_EQ(recordAsJson({}), "[]\n");
+}
+
+}  // namespace
+}  // namespace vor
