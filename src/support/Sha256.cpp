@@ -57,27 +57,42 @@ void compress(std::array<uint32_t, 8>& h, const uint8_t* block) {
 
 }  // namespace
 
-std::string sha256Hex(std::span<const uint8_t> data) {
-  std::array<uint32_t, 8> h = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-                               0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-  size_t whole = data.size() / 64 * 64;
-  for (size_t at = 0; at < whole; at += 64) compress(h, data.data() + at);
+void Sha256::add(std::span<const uint8_t> data) {
+  total_ += data.size();
+  size_t at = 0;
+  if (pendingSize_ > 0) {
+    while (pendingSize_ < 64 && at < data.size()) pending_[pendingSize_++] = data[at++];
+    if (pendingSize_ < 64) return;
+    compress(state_, pending_.data());
+    pendingSize_ = 0;
+  }
+  for (; data.size() - at >= 64; at += 64) compress(state_, data.data() + at);
+  while (at < data.size()) pending_[pendingSize_++] = data[at++];
+}
+
+std::string Sha256::finishHex() {
   // The tail, the 0x80 marker and the bit length fill one or two last blocks.
   std::array<uint8_t, 128> last{};
-  const size_t rest = data.size() - whole;
-  for (size_t i = 0; i < rest; ++i) last[i] = data[whole + i];
+  const size_t rest = pendingSize_;
+  for (size_t i = 0; i < rest; ++i) last[i] = pending_[i];
   last[rest] = 0x80;
   const size_t blocks = rest < 56 ? 1 : 2;
-  const uint64_t bits = uint64_t{data.size()} * 8;
+  const uint64_t bits = total_ * 8;
   for (size_t i = 0; i < 8; ++i) last[blocks * 64 - 1 - i] = static_cast<uint8_t>(bits >> (8 * i));
-  for (size_t b = 0; b < blocks; ++b) compress(h, last.data() + 64 * b);
+  for (size_t b = 0; b < blocks; ++b) compress(state_, last.data() + 64 * b);
   std::string out;
   char word[9];
-  for (uint32_t v : h) {
+  for (uint32_t v : state_) {
     std::snprintf(word, sizeof word, "%08x", v);
     out += word;
   }
   return out;
+}
+
+std::string sha256Hex(std::span<const uint8_t> data) {
+  Sha256 hash;
+  hash.add(data);
+  return hash.finishHex();
 }
 
 }  // namespace vor
