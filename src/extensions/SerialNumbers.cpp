@@ -12,9 +12,9 @@ namespace {
 constexpr unsigned kAsciiDigits = 16;  // the ASCII form pads to 16 digits
 
 constexpr MessagePair kOverlap{
-    "the serial number at 0x%04X..0x%04X overlaps the %s at 0x%04X..0x%04X that this download "
+    "the %s at 0x%04X..0x%04X overlaps the %s at 0x%04X..0x%04X that this download "
     "writes (option byte 15 bit 1); move the field",
-    "序列号 0x%04X..0x%04X 与本次下载写入的%s 0x%04X..0x%04X 重叠 (选项字节15 位1); 请移动该字段"};
+    "%s 0x%04X..0x%04X 与本次下载写入的%s 0x%04X..0x%04X 重叠 (选项字节15 位1); 请移动该字段"};
 constexpr MessagePair kChipIdArea{"chip ID", "芯片ID区"};
 constexpr MessagePair kResetBlock{"reset block", "复位代码块"};
 
@@ -212,8 +212,11 @@ SerialField serialFieldOf(const IncrementCounter& c, uint32_t addressOffset) {
   return f;
 }
 
+const MessagePair kSerialNumberField{"serial number", "序列号"};
+
 std::optional<OwnedMessage> overlapRefusal(const SerialField& field, uint32_t codeSize,
-                                           const HardwareOptions& options) {
+                                           const HardwareOptions& options,
+                                           const MessagePair& fieldName) {
   if (!field.enabled || field.bytes.empty() || (options[15] & 0x02) == 0 || codeSize < 22)
     return std::nullopt;
   struct Area {
@@ -226,8 +229,8 @@ std::optional<OwnedMessage> overlapRefusal(const SerialField& field, uint32_t co
   for (const Area& a : areas) {
     if (field.address > a.to || last < a.from) continue;
     auto text = [&](Language lang) {
-      return formatPrintf(kOverlap.in(lang), field.address, last,
-                          std::string(a.name.in(lang)).c_str(), a.from, a.to);
+      return formatPrintf(kOverlap.in(lang), std::string(fieldName.in(lang)).c_str(), field.address,
+                          last, std::string(a.name.in(lang)).c_str(), a.from, a.to);
     };
     return OwnedMessage{text(Language::English), text(Language::Chinese)};
   }

@@ -94,9 +94,11 @@ SerialField serialFieldOf(const IncrementCounter& counter, uint32_t addressOffse
 
 // A code-area field must not cover what the download itself writes at the end of the code
 // area when option byte 15 bit 1 asks for it: the chip ID (codeSize − 7) and the reset block
-// (codeSize − 22). The refusal names the field's range and the one it overlaps.
+// (codeSize − 22). The refusal names the field (fieldName), its range and the one it overlaps.
+extern const MessagePair kSerialNumberField;
 std::optional<OwnedMessage> overlapRefusal(const SerialField& field, uint32_t codeSize,
-                                           const HardwareOptions& options);
+                                           const HardwareOptions& options,
+                                           const MessagePair& fieldName = kSerialNumberField);
 
 // --- never a duplicate ---
 // The number for the next chip is taken before anything is written to it: the counter moves on

@@ -2,6 +2,7 @@
 // The two steps that talk to the user's running firmware before a download: the user exchange
 // (read some bytes, then send a reset command) and the self-define command.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace vor {
@@ -34,11 +35,27 @@ struct UserExchange {
   friend bool operator==(const UserExchange&, const UserExchange&) = default;
 };
 
+// What a download takes of the user exchange: the reply's first address already in the
+// download's flat image (the EEPROM follows the code area).
+struct UserExchangeRequest {
+  bool enabled = false;
+  ExchangeLine line;
+  std::vector<uint8_t> readCommand;   // at most kMaxCommandBytes
+  std::vector<uint8_t> resetCommand;  // at most kMaxCommandBytes
+  uint8_t size = 4;
+  uint32_t imageAddress = 0;
+
+  friend bool operator==(const UserExchangeRequest&, const UserExchangeRequest&) = default;
+};
+
 struct SelfDefineCommand {
   bool enabled = false;
   bool reload = false;  // reload and download when the code file changes
   ExchangeLine line;
   std::vector<uint8_t> command;
+  // Boot entry by the port's modem lines before the handshake (a preset name or a sequence
+  // such as "dtr:0,rts:1,wait:100,rts:0"); empty: none.
+  std::string resetSequence;
 
   friend bool operator==(const SelfDefineCommand&, const SelfDefineCommand&) = default;
 };
