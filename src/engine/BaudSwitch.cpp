@@ -162,6 +162,7 @@ uint32_t baudChangePauseMs(uint32_t configuredMs, uint32_t minBaud) {
 
 StepResult changeLinkBaud(SessionContext& ctx, uint32_t rate, std::optional<uint8_t> confirmation) {
   auto& link = ctx.link;
+  if (link.viaBoard && ctx.board) return ctx.board->changeTargetBaud(ctx, rate, confirmation);
   if (confirmation) link.pauseMs(baudChangePauseMs(link.tuning.baudDelayMs, link.minBaud));
   link.setBaud(rate);
   return StepResult::Success;
@@ -179,18 +180,20 @@ StepResult switchBaud(SessionContext& ctx) {
   int variant = t.protocolVariant;
   if (cmd.testFirst) {
     sendFrame(link, cmd.testPayload);
-    changeLinkBaud(ctx, cmd.rate, kBaudTest);
-    StepResult r = expectAnswer(ctx, kBaudTest);
+    StepResult r = changeLinkBaud(ctx, cmd.rate, kBaudTest);
+    if (r == StepResult::Success) r = expectAnswer(ctx, kBaudTest);
     if (r != StepResult::Success) return r;
-    changeLinkBaud(ctx, ctx.settings.minBaud, std::nullopt);
+    if ((r = changeLinkBaud(ctx, ctx.settings.minBaud, std::nullopt)) != StepResult::Success)
+      return r;
   }
   ctx.fastBaud = cmd.rate;
   sendFrame(link, cmd.payload);
-  if (variant <= 2) changeLinkBaud(ctx, cmd.rate, kBaudClassic);
-  uint8_t expected = variant == 0 ? 0x8E : variant <= 2 ? 0x84 : lowNibble(cmd.payload[0]);
-  StepResult r = expectAnswer(ctx, expected);
+  StepResult r = variant <= 2 ? changeLinkBaud(ctx, cmd.rate, kBaudClassic) : StepResult::Success;
   if (r != StepResult::Success) return r;
-  if (variant >= 3) changeLinkBaud(ctx, cmd.rate, std::nullopt);
+  uint8_t expected = variant == 0 ? 0x8E : variant <= 2 ? 0x84 : lowNibble(cmd.payload[0]);
+  if ((r = expectAnswer(ctx, expected)) != StepResult::Success) return r;
+  if (variant >= 3 && (r = changeLinkBaud(ctx, cmd.rate, std::nullopt)) != StepResult::Success)
+    return r;
   if (variant == 0) {
     link.pauseMs(10);
     uint16_t magic = ctx.model().magic;

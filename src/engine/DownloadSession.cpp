@@ -11,6 +11,7 @@
 #include "engine/Programming.h"
 #include "engine/SessionContext.h"
 #include "engine/Trimming.h"
+#include "extensions/ExchangeSteps.h"
 #include "options/OptionModel.h"
 #include "options/OptionReport.h"
 #include "platform/PortList.h"
@@ -123,7 +124,7 @@ StepResult DownloadSession::run() {
   target_ = ctx.target;
   fillReport(ctx, result);
   outcome(ctx, result);
-  finish(ctx);
+  finish(ctx, result);
   return result;
 }
 
@@ -154,6 +155,8 @@ StepResult DownloadSession::openFailed(TraceLog& log, SoundSink& sound, const st
 
 void DownloadSession::startContext(SessionContext& ctx, const ModelRecord& selected) const {
   ctx.waitingHint = sinks_.waitingHint;
+  ctx.board = board_;
+  ctx.sessionsBefore = sessionsRun_;
   ctx.target.clockHz = settings_.defaultClockHz;
   ctx.target.clockForced = settings_.clockForced;
   ctx.target.protocolVariant = selected.protocolVariant();
@@ -162,8 +165,10 @@ void DownloadSession::startContext(SessionContext& ctx, const ModelRecord& selec
 
 StepResult DownloadSession::runSteps(SessionContext& ctx) {
   if (!operationAvailable(ctx)) return StepResult::FailureReported;
+  StepResult r = runBeforeHandshake(ctx);
+  if (r != StepResult::Success) return r;
   ctx.stage = SessionStage::Handshake;
-  StepResult r = receiveStatus(ctx);
+  r = receiveStatus(ctx);
   if (r != StepResult::Success) return r;
   // The status frame names the chip: a chip of another generation than the chosen model is
   // refused by name here, before a confirmation in the wrong frame format could time out.
@@ -173,6 +178,7 @@ StepResult DownloadSession::runSteps(SessionContext& ctx) {
   ctx.stage = SessionStage::Handshake;
   if ((r = confirmReady(ctx)) != StepResult::Success) return r;
   resolveOptions(ctx);
+  if ((r = checkExchangePlacement(ctx)) != StepResult::Success) return r;
 
   unsigned family = ctx.model().family();
   uint8_t version = ctx.target.firmwareVersion;

@@ -21,6 +21,7 @@
 namespace vor {
 
 struct SessionContext;
+class BoardBridge;
 
 // Opens the named port; on failure returns null and says why in error.
 using PortOpener =
@@ -53,6 +54,9 @@ class DownloadSession {
   StepResult run();
   // How a run over "USBn" opens its device; the attached writers through libusb by default.
   void setUsbOpener(UsbOpener open) { openUsb_ = std::move(open); }
+  // The offline board that runs the board operations and relays to a chip behind it; without
+  // one a board's answer is a wrong answer. Not owned.
+  void setBoardBridge(BoardBridge* board) { board_ = board; }
   // The settings of the next run (a repeat run takes a fresh snapshot before each chip).
   void replaceSettings(DownloadSettings settings) { settings_ = std::move(settings); }
   // Safe from any thread and from a signal handler.
@@ -86,7 +90,7 @@ class DownloadSession {
   void startContext(SessionContext& ctx, const ModelRecord& selected) const;
   void fillReport(const SessionContext& ctx, StepResult result);
   void outcome(SessionContext& ctx, StepResult result);
-  void finish(SessionContext& ctx);
+  void finish(SessionContext& ctx, StepResult result);
 
   DownloadSettings settings_;  // the session's own snapshot
   const ModelTable& models_;
@@ -96,6 +100,7 @@ class DownloadSession {
   Clock& clock_;
   PortOpener openPort_;
   UsbOpener openUsb_;
+  BoardBridge* board_ = nullptr;
   RunFlag running_;
   TargetInfo target_;
   SessionReport report_;

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "board/BoardSettings.h"
+#include "extensions/ResetSequence.h"
+#include "extensions/UserExchange.h"
 #include "options/HardwareOptions.h"
 #include "support/MessagePair.h"
 
@@ -85,8 +88,14 @@ struct DownloadSettings {
   std::string downloadPassword;  // at most 63 characters
   std::string newPassword;
   std::array<SerialField, 2> serials;  // code area, EEPROM area
+  // Before the handshake: the talk with the user's firmware, the self-define command (its
+  // reload box and reset sequence text are the window's) and boot entry by the modem lines.
+  UserExchangeRequest userExchange;
+  SelfDefineCommand selfDefine;
+  ResetSequence resetSequence;
 
   std::vector<uint8_t> specialImage;  // operations 4, 6 and 7
+  BoardSettings board;                // used only through an offline board
   // The window's title; a failure names the version in it ("VOR-ISP (V1.2)").
   std::string windowTitle;
 

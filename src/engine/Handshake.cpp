@@ -37,6 +37,11 @@ constexpr uint8_t kConfirmAnswer = 0x50;
 constexpr uint8_t kPrepareCommand = 0x50;
 constexpr uint8_t kPrepareAnswer = 0x8F;
 
+constexpr MessagePair kReconnectBoard{"Reconnect download board ... \r\n",
+                                      "重新连接下载板 ... \r\n"};
+constexpr MessagePair kRecheckingTarget{"Re-Checking target MCU ... \r\n",
+                                        "重新检测目标单片机 ... \r\n"};
+
 // Status payload without a signature: 21 bytes plus checksum and end byte.
 constexpr size_t kNoMagicLength = 23;
 
@@ -87,10 +92,15 @@ bool letterIn(char letter, char first, char last) {
 
 }  // namespace
 
-StepResult receiveStatus(SessionContext& ctx) {
+namespace {
+
+// One attempt: the link prepared, sync bytes (directly) until a status frame comes.
+StepResult statusAttempt(SessionContext& ctx) {
   auto& link = ctx.link;
-  ctx.log.log(kCheckingTarget);
-  link.configure(ctx.settings.minBaud, ctx.selected.protocolVariant() != 0);
+  if (link.viaBoard)
+    ctx.board->startTargetHandshake(ctx);
+  else
+    link.configure(ctx.settings.minBaud, ctx.selected.protocolVariant() != 0);
   link.startTimer(ctx.settings.handshakeTimeoutMs > 0 ? ctx.settings.handshakeTimeoutMs : -1);
   ctx.rx.reset();
   const uint32_t started = link.clock().nowMs();
@@ -121,9 +131,29 @@ StepResult receiveStatus(SessionContext& ctx) {
     case kAnswerConfirm:
       t.needsConfirmation = true;
       return StepResult::Success;
-    case kAnswerBoard:  // offline boards are not handled on this link yet
     default:
       return StepResult::WrongAnswer;
+  }
+}
+
+}  // namespace
+
+StepResult receiveStatus(SessionContext& ctx) {
+  ctx.log.log(kCheckingTarget);
+  for (;;) {
+    StepResult r = statusAttempt(ctx);
+    // A board answered instead of a chip: through it from now on, or again once its new
+    // firmware runs. Behind a board a second "Q" is a wrong answer.
+    if (r != StepResult::WrongAnswer || ctx.rx.answerCode() != kAnswerBoard || !ctx.board ||
+        ctx.link.viaBoard)
+      return r;
+    r = ctx.board->identifyBoard(ctx);
+    if (r == StepResult::BoardReplaced)
+      ctx.log.log(kReconnectBoard);
+    else if (r == StepResult::Success)
+      ctx.log.log(kRecheckingTarget);
+    else
+      return r;
   }
 }
 

@@ -132,11 +132,14 @@ void DownloadSession::outcome(SessionContext& ctx, StepResult result) {
   }
 }
 
-void DownloadSession::finish(SessionContext& ctx) {
+void DownloadSession::finish(SessionContext& ctx, StepResult result) {
   if (ctx.link.protocolVariant <= 2 && ctx.link.isOpen() && !ctx.link.lost()) {
     sendFrame(ctx.link, {kSessionEndCommand});
     clock_.sleepMs(kSessionEndDelayMs);
   }
+  const bool succeeded = result == StepResult::Success || result == StepResult::CheckOnlyDone;
+  if (ctx.link.viaBoard && ctx.board && ctx.link.isOpen() && !ctx.link.lost())
+    ctx.board->endSession(ctx, succeeded);
   ctx.link.close();
   running_.end();
   ++sessionsRun_;
