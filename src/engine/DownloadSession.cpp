@@ -1,5 +1,6 @@
 #include "engine/DownloadSession.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/BaudSwitch.h"
@@ -33,6 +34,9 @@ constexpr MessagePair kRepowerForClock{
     "  . 请重新上电以使时钟源的更改生效 !\r\n\r\n"};
 constexpr MessagePair kOperationUnavailable{"This operation is not available in this version .\r\n",
                                             "此版本暂不支持此操作 .\r\n"};
+
+// Board control chips take their (wrapped) firmware with the program command of special images.
+constexpr uint8_t kControlChipCommand = 0x42;
 
 constexpr MessagePair kRepowerNow{
     "  Power-cycle the chip now so that its new clock source applies .\r\n",
@@ -130,8 +134,9 @@ StepResult DownloadSession::run() {
 
 bool DownloadSession::operationAvailable(SessionContext& ctx) {
   Operation op = settings_.operation;
-  if (op == Operation::DownloadIntoBoard || op == Operation::CleanBoard ||
-      op == Operation::ProgramEmulatorChip || op == Operation::ProgramBoardControlChip) {
+  const bool boardOperation = op == Operation::DownloadIntoBoard || op == Operation::CleanBoard ||
+                              op == Operation::ProgramBoardControlChip;
+  if ((boardOperation && !board_) || op == Operation::ProgramEmulatorChip) {
     ctx.log.log(kOperationUnavailable);
     return false;
   }
@@ -165,6 +170,9 @@ void DownloadSession::startContext(SessionContext& ctx, const ModelRecord& selec
 
 StepResult DownloadSession::runSteps(SessionContext& ctx) {
   if (!operationAvailable(ctx)) return StepResult::FailureReported;
+  if (settings_.operation == Operation::DownloadIntoBoard ||
+      settings_.operation == Operation::CleanBoard)
+    return board_->runBoardOperation(ctx);  // the board does the rest, off line
   StepResult r = runBeforeHandshake(ctx);
   if (r != StepResult::Success) return r;
   ctx.stage = SessionStage::Handshake;
@@ -276,10 +284,19 @@ StepResult DownloadSession::currentSequence(SessionContext& ctx) {
   if ((r = erase(ctx, plan)) != StepResult::Success) return r;
   ctx.stage = SessionStage::Options;
   if (settings_.writeUserKey && (r = writeUserKey(ctx)) != StepResult::Success) return r;
-  ProgramImage image = buildImage(ctx, plan);
-  uint8_t command = settings_.encryptedCode ? 0x82 : 0x02;
   ctx.stage = SessionStage::Programming;
-  if ((r = program(ctx, image, command, true)) != StepResult::Success) return r;
+  if (settings_.operation == Operation::ProgramBoardControlChip) {
+    std::optional<std::vector<uint8_t>> firmware = board_->controlChipImage(ctx);
+    if (!firmware) return StepResult::FailureReported;
+    ProgramImage image;
+    image.length = static_cast<uint32_t>(std::min(firmware->size(), image.buffer.size()));
+    std::copy_n(firmware->begin(), image.length, image.buffer.begin());
+    if ((r = program(ctx, image, kControlChipCommand, false)) != StepResult::Success) return r;
+  } else {
+    ProgramImage image = buildImage(ctx, plan);
+    uint8_t command = settings_.encryptedCode ? 0x82 : 0x02;
+    if ((r = program(ctx, image, command, true)) != StepResult::Success) return r;
+  }
   if (t.protocolVariant == 4) {
     ctx.log.log(kLineEnd);
     return StepResult::Success;
