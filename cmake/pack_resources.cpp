@@ -1,7 +1,8 @@
 // Build-time packer of the embedded resource archive.
-//   pack_resources MANIFEST SOURCE_DIR OUTPUT [PASSWORD_FILE]
+//   pack_resources MANIFEST SOURCE_DIR OUTPUT [PASSWORD_FILE [BUILD_DIR]]
 // The manifest has one entry a line: the entry name (res1.bin .. res52.bin), the source file
-// relative to SOURCE_DIR, and optionally "store" to keep the entry uncompressed. '#' starts a
+// relative to SOURCE_DIR (or to BUILD_DIR when it starts with "@build/": made by the build), and
+// optionally "store" to keep the entry uncompressed. '#' starts a
 // comment line. With a non-empty password every entry gets the traditional ZIP encryption.
 // The output is written under a temporary name and renamed, so a failed run leaves no archive.
 #include <zip.h>
@@ -155,15 +156,16 @@ bool addEntry(zipFile zip, const Entry& entry, const std::string& data,
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4 && argc != 5) {
-    std::cerr << "usage: pack_resources MANIFEST SOURCE_DIR OUTPUT [PASSWORD_FILE]\n";
+  if (argc < 4 || argc > 6) {
+    std::cerr << "usage: pack_resources MANIFEST SOURCE_DIR OUTPUT [PASSWORD_FILE [BUILD_DIR]]\n";
     return 2;
   }
   const std::string manifest = argv[1];
   const std::string sourceDir = argv[2];
   const std::string output = argv[3];
   std::string password;
-  if (argc == 5 && !readFile(argv[4], password)) {
+  const std::string buildDir = argc == 6 ? argv[5] : "";
+  if (argc >= 5 && !readFile(argv[4], password)) {
     std::cerr << argv[4] << ": cannot read the password file\n";
     return 1;
   }
@@ -180,7 +182,10 @@ int main(int argc, char** argv) {
   bool good = true;
   for (const Entry& entry : entries) {
     std::string data;
-    std::string path = sourceDir + "/" + entry.source;
+    const std::string built = "@build/";
+    std::string path = entry.source.starts_with(built)
+                           ? buildDir + "/" + entry.source.substr(built.size())
+                           : sourceDir + "/" + entry.source;
     if (!readFile(path, data)) {
       std::cerr << manifest << ":" << entry.line << ": cannot read " << path << "\n";
       good = false;
