@@ -52,5 +52,6 @@ void registerCalcCommand(CLI::App& app, CommandContext& ctx);
 void registerProjectCommand(CLI::App& app, CommandContext& ctx);
 void registerKeyCommand(CLI::App& app, CommandContext& ctx);
 void registerReleaseCommand(CLI::App& app, CommandContext& ctx);
+void registerLogCommand(CLI::App& app, CommandContext& ctx);
 
 }  // namespace vor::cli

@@ -55,6 +55,13 @@ constexpr MessagePair kSpent{
     "may hold it; the next chip gets the next number",
     "序列号 %s (%s0x%04X) 已作废: 写入开始后下载失败, 芯片可能已含此号码; 下一片使用下一个号码"};
 
+constexpr MessagePair kStoreFailed{
+    "the serial numbers could not be reserved (%s); nothing was written to the chip",
+    "无法预留序列号 (%s); 未向芯片写入任何内容"};
+constexpr MessagePair kStoreUnreadable{
+    "the shared counter \"%s\" holds \"%s\", which is no number; nothing was written to the chip",
+    "共享计数器 \"%s\" 的值 \"%s\" 不是数字; 未向芯片写入任何内容"};
+
 constexpr const char* kChannelKey[2] = {"code", "eeprom"};
 constexpr const char* kFormatName[3] = {"hex", "dec", "ascii"};
 
@@ -180,8 +187,38 @@ struct Numbering {
   bool quiet = false;
   Language lang = Language::English;
   bool warned = false;
+  SharedCounters shared;
+  std::string prefix;
 
-  bool reserveAll(std::array<SerialField, 2>& fields, OwnedMessage& why) {
+  // Runs change on the counters under the lock of the place they live in (the state file, or the
+  // shared store) and keeps what change leaves when it returns true.
+  bool transact(const std::function<bool(State&, OwnedMessage&)>& change, OwnedMessage& why) {
+    if (shared) {
+      bool accepted = false;
+      std::string error;
+      const bool ok = shared(
+          {kChannelKey[0], kChannelKey[1]},
+          [&](CounterMap& counters) {
+            State state;
+            for (const auto& [name, series] : counters) {
+              auto start = parseUint128(series.start), next = parseUint128(series.next);
+              if (!start || !next) {
+                why = formatPair(kStoreUnreadable, name.c_str(), series.next.c_str());
+                return false;
+              }
+              state[name] = {*start, *next};
+            }
+            if (!change(state, why)) return false;
+            counters.clear();
+            for (const auto& [name, series] : state)
+              counters[name] = {text(series.start), text(series.next)};
+            accepted = true;
+            return true;
+          },
+          error);
+      if (!ok) why = formatPair(kStoreFailed, error.c_str());
+      return ok && accepted;
+    }
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
     StateLock lock(path);
@@ -190,7 +227,21 @@ struct Numbering {
       return false;
     }
     State state;
-    if (!loadState(path, state, why)) return false;
+    if (!loadState(path, state, why) || !change(state, why)) return false;
+    return saveState(path, state, why);
+  }
+
+  bool reserveAll(std::array<SerialField, 2>& fields, OwnedMessage& why) {
+    for (Channel& c : channels) c.reserved = {};
+    const bool ok = transact(
+        [&](State& state, OwnedMessage& refusal) { return reserveIn(state, fields, refusal); },
+        why);
+    if (!ok)
+      for (Channel& c : channels) c.reserved = {};
+    return ok;
+  }
+
+  bool reserveIn(State& state, std::array<SerialField, 2>& fields, OwnedMessage& why) {
     for (int i = 0; i < 2; ++i) {
       Channel& c = channels[i];
       c.reserved = {};
@@ -233,11 +284,17 @@ struct Numbering {
       c.reserved = reserve(c.counter);
       s.next = c.counter.value;
     }
-    if (!saveState(path, state, why)) {
-      for (Channel& c : channels) c.reserved = {};
-      return false;
-    }
     return true;
+  }
+
+  // The values the chip at hand was given: "code=1234 eeprom=256".
+  std::string values() const {
+    std::string out;
+    for (int i = 0; i < 2; ++i)
+      if (channels[i].reserved.active)
+        out += std::string(out.empty() ? "" : " ") + kChannelKey[i] + "=" +
+               text(channels[i].reserved.value);
+    return out;
   }
 
   void afterChip(bool succeeded, bool blocksSent) {
@@ -248,9 +305,10 @@ struct Numbering {
       const uint32_t at = c.counter.address - c.shownOffset;
       if (succeeded) {
         if (!quiet)
-          std::printf("%s\n", formatPrintf(kIssued.in(lang), v.c_str(), c.area, at).c_str());
+          std::printf("%s%s\n", prefix.c_str(),
+                      formatPrintf(kIssued.in(lang), v.c_str(), c.area, at).c_str());
       } else if (blocksSent) {
-        std::fprintf(stderr, "vorisp: %s\n",
+        std::fprintf(stderr, "vorisp: %s%s\n", prefix.c_str(),
                      formatPrintf(kSpent.in(lang), v.c_str(), c.area, at).c_str());
       } else {
         giveBack = true;
@@ -263,19 +321,20 @@ struct Numbering {
 
   // Nothing reached the chip: its numbers go back, unless another chip has taken a later one.
   void releaseAll() {
-    StateLock lock(path);
-    State state;
-    OwnedMessage why;
-    if (!lock.error().empty() || !loadState(path, state, why)) return;  // a gap, never a repeat
-    for (int i = 0; i < 2; ++i) {
-      Channel& c = channels[i];
-      if (!c.reserved.active || !state.count(kChannelKey[i])) continue;
-      IncrementCounter now = c.counter;
-      now.value = state[kChannelKey[i]].next;
-      release(now, c.reserved);
-      state[kChannelKey[i]].next = now.value;
-    }
-    saveState(path, state, why);
+    OwnedMessage why;  // a failure leaves a gap, never a repeat
+    transact(
+        [&](State& state, OwnedMessage&) {
+          for (int i = 0; i < 2; ++i) {
+            Channel& c = channels[i];
+            if (!c.reserved.active || !state.count(kChannelKey[i])) continue;
+            IncrementCounter now = c.counter;
+            now.value = state[kChannelKey[i]].next;
+            release(now, c.reserved);
+            state[kChannelKey[i]].next = now.value;
+          }
+          return true;
+        },
+        why);
   }
 };
 
@@ -353,6 +412,8 @@ bool prepareSerialNumbers(const SerialArgs& args, const ModelRecord& model, bool
   numbering->repeat = repeat;
   numbering->quiet = global.quiet;
   numbering->lang = lang;
+  numbering->shared = args.sharedCounters;
+  numbering->prefix = args.linePrefix;
   const std::string* specs[2] = {&args.code, &args.eeprom};
   const std::string* values[2] = {&args.codeValue, &args.eepromValue};
   const std::string* steps[2] = {&args.codeStep, &args.eepromStep};
@@ -403,7 +464,9 @@ bool prepareSerialNumbers(const SerialArgs& args, const ModelRecord& model, bool
     any = true;
   }
   if (!any) return true;
-  numbering->path = args.statePath.empty() ? defaultSerialStatePath() : args.statePath;
+  numbering->path = args.sharedCounters      ? args.sharedName
+                    : args.statePath.empty() ? defaultSerialStatePath()
+                                             : args.statePath;
   hooks.reserveSerials = [numbering](const ModelRecord& m, const HardwareOptions& chosen,
                                      std::array<SerialField, 2>& fields, OwnedMessage& why) {
     for (const SerialField& f : fields) {
@@ -414,6 +477,7 @@ bool prepareSerialNumbers(const SerialArgs& args, const ModelRecord& model, bool
     }
     return numbering->reserveAll(fields, why);
   };
+  hooks.serialValues = [numbering] { return numbering->values(); };
   hooks.afterChip = [numbering](bool succeeded, bool blocksSent) {
     numbering->afterChip(succeeded, blocksSent);
   };

@@ -4,20 +4,35 @@
 // state file (--serial-state) that remembers the next number of each channel. The number for a
 // chip is taken from the state file and the file saved before anything is written to the chip,
 // under a lock, so neither a crash nor a second vorisp on the same file issues a number twice.
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "cli/CliCommon.h"
 #include "cli/SessionRunner.h"
 #include "engine/DownloadSettings.h"
 #include "model/ModelRecord.h"
+#include "production/ProductionStore.h"
 #include "project/ProjectData.h"
 
 namespace vor::cli {
+
+// Counters kept elsewhere than in the state file (a production database shared by stations):
+// runs change on the named counters under the store's lock and keeps what it leaves when it
+// returns true. False, with the reason, when the store failed.
+using SharedCounters =
+    std::function<bool(const std::vector<std::string>& names,
+                       const std::function<bool(CounterMap&)>& change, std::string& error)>;
 
 struct SerialArgs {
   std::string code, codeValue, codeStep;
   std::string eeprom, eepromValue, eepromStep;
   std::string statePath;
+  // When set, the numbers come from there instead of the state file.
+  SharedCounters sharedCounters;
+  std::string sharedName;  // the store, as messages name it (no password)
+  // Put before the lines that announce a number (the port, when several run at once).
+  std::string linePrefix;
 };
 
 void addSerialOptions(CLI::App& command, SerialArgs& args, Language helpLanguage);

@@ -86,17 +86,6 @@ std::string lower(std::string_view s) {
   return out;
 }
 
-std::string firmwareText(const TargetInfo& t) {
-  char buf[32];
-  if (t.firmwareThird != 0)
-    std::snprintf(buf, sizeof buf, "%d.%d.%d%c", t.firmwareMajor(), t.firmwareMinor(),
-                  t.firmwareThird, t.firmwareLetter);
-  else
-    std::snprintf(buf, sizeof buf, "%d.%d%c", t.firmwareMajor(), t.firmwareMinor(),
-                  t.firmwareLetter);
-  return buf;
-}
-
 // A character device the kernel files under another class than tty (/dev/null, /dev/zero)
 // is no serial port. Pseudo-terminals have no class entry and pass.
 bool isSerialDevice(const struct stat& info) {
@@ -135,6 +124,30 @@ void printFailure(const SessionReport& report, Language lang) {
 }
 
 }  // namespace
+
+std::string firmwareText(const TargetInfo& t) {
+  char buf[32];
+  if (t.firmwareThird != 0)
+    std::snprintf(buf, sizeof buf, "%d.%d.%d%c", t.firmwareMajor(), t.firmwareMinor(),
+                  t.firmwareThird, t.firmwareLetter);
+  else
+    std::snprintf(buf, sizeof buf, "%d.%d%c", t.firmwareMajor(), t.firmwareMinor(),
+                  t.firmwareLetter);
+  return buf;
+}
+
+void recordChip(const ChipHooks& hooks, const DownloadSession& session, StepResult result,
+                const DownloadSettings& settings,
+                std::chrono::steady_clock::time_point chipStarted) {
+  if (!hooks.recordChip) return;
+  const SessionReport report = completedReport(session.report(), result, session.portOpenFailed(),
+                                               settings, session.target());
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - chipStarted).count() -
+      report.waitedMs / 1000.0;
+  hooks.recordChip({report, session.target(), settings, seconds > 0 ? seconds : 0,
+                    hooks.serialValues ? hooks.serialValues() : std::string()});
+}
 
 void addSessionOptions(CLI::App& cmd, SessionArgs& args, Language lang) {
   const bool zh = lang == Language::Chinese;
@@ -288,6 +301,7 @@ int runSessionOnTerminal(const CommandContext& ctx, const ModelTable& table,
   sinks.reserveSerials = hooks.reserveSerials;
   DownloadSession session(settings, table, sinks, SystemClock::instance(), openPort);
   auto started = std::chrono::steady_clock::now();
+  auto chipStarted = started;
   int chips = 0;
   auto counted = [&] {
     ++chips;
@@ -296,7 +310,12 @@ int runSessionOnTerminal(const CommandContext& ctx, const ModelTable& table,
       std::printf("\n%s\n", formatPrintf(kChipCounter.in(lang), chips).c_str());
       std::fflush(stdout);
     }
+    recordChip(hooks, session, StepResult::Success, settings, chipStarted);
     if (hooks.afterChip) hooks.afterChip(true, true);
+  };
+  auto nextChip = [&] {
+    chipStarted = std::chrono::steady_clock::now();
+    return true;
   };
   LoopOutcome outcome;
   {
@@ -304,14 +323,15 @@ int runSessionOnTerminal(const CommandContext& ctx, const ModelTable& table,
     TraceLog loopLog(log, SystemClock::instance(), settings.language);
     loopLog.setDebugMode(settings.debugMode);
     loopLog.setKeepLog(settings.keepLogInDebug);
-    outcome =
-        runDownloadLoop(session, loopLog, SystemClock::instance(), repeat, delayChoice, counted);
+    outcome = runDownloadLoop(session, loopLog, SystemClock::instance(), repeat, delayChoice,
+                              counted, nextChip);
   }
   line.clearBar();
   // The last chip failed (a stop in the countdown comes after a success, already counted).
-  if (hooks.afterChip && !outcome.stoppedInCountdown &&
-      (outcome.last != StepResult::Success || outcome.trimFailed))
-    hooks.afterChip(false, session.report().blocksSent);
+  if (!outcome.stoppedInCountdown && (outcome.last != StepResult::Success || outcome.trimFailed)) {
+    recordChip(hooks, session, outcome.last, settings, chipStarted);
+    if (hooks.afterChip) hooks.afterChip(false, session.report().blocksSent);
+  }
   const StepResult result = outcome.last;
   if (!g.quiet) std::fputs("\n", stdout);
   const SessionReport report = completedReport(session.report(), result, session.portOpenFailed(),

@@ -1,6 +1,7 @@
 #pragma once
 // What the commands that talk to a chip share: finding the model and the port, the log and
 // progress on the terminal, Ctrl-C as Stop, and the exit status and failure line of a result.
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -30,7 +31,16 @@ const ModelRecord* findModelOrSuggest(const ModelTable& table, const std::string
 bool prepareSettings(const CommandContext& ctx, const ModelTable& table, const ModelRecord& model,
                      const std::string& port, DownloadSettings& settings);
 
-// What a command adds around each chip of a run (serial numbers).
+// One chip's session as it ended, for the production record.
+struct ChipRecord {
+  const SessionReport& report;  // completed: the cause is set for every failure
+  const TargetInfo& target;
+  const DownloadSettings& settings;
+  double seconds;       // from the chip's answer to the end (the wait for the chip left out)
+  std::string serials;  // the values the chip was given ("code=1234"), empty when none
+};
+
+// What a command adds around each chip of a run (serial numbers, the production record).
 struct ChipHooks {
   // Before the erase of each chip (see SessionSinks::reserveSerials).
   std::function<bool(const ModelRecord& model, const HardwareOptions& options,
@@ -39,13 +49,25 @@ struct ChipHooks {
   // After each chip's session: whether it counts as a success, and whether a program block
   // went out (the chip may hold what it was sent).
   std::function<void(bool succeeded, bool blocksSent)> afterChip;
+  // The serial values the chip at hand was given, until afterChip: "code=1234 eeprom=256".
+  std::function<std::string()> serialValues;
+  // After each chip's session, before afterChip.
+  std::function<void(const ChipRecord& chip)> recordChip;
 };
+
+// The boot loader's version as the log shows it: "7.2.5T".
+std::string firmwareText(const TargetInfo& target);
+
+// Hands one chip's session to hooks.recordChip (when set); chipStarted is when it began.
+void recordChip(const ChipHooks& hooks, const DownloadSession& session, StepResult result,
+                const DownloadSettings& settings,
+                std::chrono::steady_clock::time_point chipStarted);
 
 // Runs one session on the terminal, or in repeat mode one after another with delayChoice + 1
 // seconds between them; returns the exit status.
 int runSessionOnTerminal(const CommandContext& ctx, const ModelTable& table,
-                         const DownloadSettings& settings, bool repeat = false,
-                         int delayChoice = 0, const ChipHooks& hooks = {});
+                         const DownloadSettings& settings, bool repeat = false, int delayChoice = 0,
+                         const ChipHooks& hooks = {});
 
 // Turns NAME=VALUE arguments (NAME the item's key or label) into item edits on top of the
 // panel's defaults: settings.options holds the defaults with the edits, settings.optionEdits

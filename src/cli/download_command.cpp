@@ -4,6 +4,8 @@
 
 #include "cli/CliCommon.h"
 #include "cli/DownloadInputs.h"
+#include "cli/GangRunner.h"
+#include "cli/ProductionRecord.h"
 #include "cli/ProjectInputs.h"
 #include "cli/SecretOptions.h"
 #include "cli/SerialOptions.h"
@@ -23,7 +25,16 @@ struct DownloadArgs : SessionArgs, DownloadInputArgs {
   int delayS = 1;
   SerialArgs serial;
   SecretArgs secrets;
+  std::vector<std::string> ports;  // -p, repeatable: a gang
+  std::string portsGlob;
+  ProductionArgs production;
 };
+
+constexpr MessagePair kNoPortGiven{"give the port with -p PORT (repeatable) or --ports GLOB",
+                                   "请用 -p 端口 (可重复) 或 --ports 通配符 指定端口"};
+constexpr MessagePair kStateWithDb{
+    "--serial-state and --db both name where the serial counters live: give one",
+    "--serial-state 和 --db 都指定了序列号计数器的位置: 只能给出一个"};
 
 }  // namespace
 
@@ -33,6 +44,17 @@ void registerDownloadCommand(CLI::App& app, CommandContext& ctx) {
       "download",
       ctx.help({"Program a chip with a HEX or binary file", "用 HEX 或二进制文件烧录芯片"}));
   addSessionOptions(*cmd, *args, ctx.helpLanguage);
+  // Several ports program at once (a gang), each on its own thread.
+  cmd->remove_option(cmd->get_option("--port"));
+  cmd->add_option(
+      "-p,--port", args->ports,
+      ctx.help({"Serial port: /dev/ttyUSB0 or a name from 'vorisp ports'; repeat it "
+                "to program several chips at once",
+                "串口: /dev/ttyUSB0 或 'vorisp ports' 列出的名称; 可重复, 同时烧录多片"}));
+  cmd->add_option("--ports", args->portsGlob,
+                  ctx.help({"Every port the pattern matches, e.g. '/dev/ttyUSB*' (with -p too)",
+                            "所有匹配的端口, 如 '/dev/ttyUSB*' (可与 -p 同用)"}));
+  addProductionOptions(*cmd, args->production, ctx.helpLanguage);
   addDownloadInputOptions(*cmd, *args, ctx, false);
   cmd->add_option("--project", args->project,
                   ctx.help({"A project file (.vor) with the model, options, frequency, data and "
@@ -104,15 +126,43 @@ void registerDownloadCommand(CLI::App& app, CommandContext& ctx) {
       fromProject.statePath = serial.statePath;
       serial = fromProject;
     }
-    ChipHooks hooks;
-    if (!prepareSecrets(args->secrets, lang, settings) ||
-        !prepareSerialNumbers(serial, *model, args->repeat, ctx.global, settings, hooks) ||
-        !prepareSettings(ctx, table, *model, args->port, settings)) {
+    std::vector<std::string> ports = gangPorts(args->ports, args->portsGlob, lang);
+    if (args->ports.empty() && args->portsGlob.empty())
+      std::cerr << "vorisp: " << ctx.say(kNoPortGiven) << "\n";
+    auto record = std::make_shared<ProductionLine>(args->production, lang);
+    if (record->holdsCounters()) {
+      if (!serial.statePath.empty()) {
+        std::cerr << "vorisp: " << ctx.say(kStateWithDb) << "\n";
+        ports.clear();
+      }
+      serial.sharedCounters = record->counters();
+      serial.sharedName = record->shownName();
+    }
+    if (ports.empty() || !prepareSecrets(args->secrets, lang, settings)) {
       ctx.exitStatus = kExitBadInput;
       return;
     }
-    ctx.exitStatus =
-        runSessionOnTerminal(ctx, table, settings, args->repeat, args->delayS - 1, hooks);
+    std::vector<GangJob> jobs;
+    for (const std::string& port : ports) {
+      GangJob job{port, settings, {}};
+      SerialArgs numbering = serial;
+      const std::string prefix = ports.size() > 1 ? port + ": " : "";
+      numbering.linePrefix = prefix;
+      if (!prepareSerialNumbers(numbering, *model, args->repeat, ctx.global, job.settings,
+                                job.hooks) ||
+          !prepareSettings(ctx, table, *model, port, job.settings)) {
+        ctx.exitStatus = kExitBadInput;
+        return;
+      }
+      job.hooks.recordChip = [record, prefix](const ChipRecord& chip) {
+        record->record(chip, prefix);
+      };
+      jobs.push_back(std::move(job));
+    }
+    ctx.exitStatus = jobs.size() == 1
+                         ? runSessionOnTerminal(ctx, table, jobs[0].settings, args->repeat,
+                                                args->delayS - 1, jobs[0].hooks)
+                         : runGangOnTerminal(ctx, table, jobs, args->repeat, args->delayS - 1);
   });
 }
 

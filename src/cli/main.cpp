@@ -24,6 +24,7 @@ constexpr Command kCommands[] = {
     {"calc", registerCalcCommand},         {"project", registerProjectCommand},
     {"key", registerKeyCommand},
     {"release", registerReleaseCommand},
+    {"log", registerLogCommand},
 };
 // Global options that take a value, so that the value is not taken for the command.
 constexpr const char* kValueOptions[] = {"--lang", "--timeout"};

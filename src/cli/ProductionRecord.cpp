@@ -1,0 +1,112 @@
+#include "cli/ProductionRecord.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "support/Format.h"
+#include "support/Sha256.h"
+
+namespace vor::cli {
+
+namespace {
+
+constexpr MessagePair kRecordFailed{
+    "warning: the production record was not written (%s); the download's result stands",
+    "警告: 生产记录未写入 (%s); 下载结果不变"};
+
+std::string hostName() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "localhost";
+  return name;
+}
+
+// The ID the chip reported; empty when it reported none (seven equal bytes).
+std::string chipIdText(const TargetInfo& t) {
+  bool allEqual = true;
+  for (uint8_t b : t.chipId) allEqual = allEqual && b == t.chipId[0];
+  if (allEqual) return {};
+  std::string out;
+  for (uint8_t b : t.chipId) out += formatPrintf("%02X", b);
+  return out;
+}
+
+}  // namespace
+
+void addDatabaseOption(CLI::App& cmd, std::string& db, Language lang) {
+  cmd.add_option("--db", db,
+                 lang == Language::Chinese
+                     ? "生产记录: SQLite 文件路径或 postgresql://... (默认 "
+                       "$XDG_DATA_HOME/vorisp/production.sqlite); 给出时序列号计数器也在其中"
+                     : "The production record: an SQLite file or postgresql://… (default "
+                       "$XDG_DATA_HOME/vorisp/production.sqlite); when given, the serial "
+                       "counters are kept there too, shared by every station");
+}
+
+void addProductionOptions(CLI::App& cmd, ProductionArgs& args, Language lang) {
+  addDatabaseOption(cmd, args.db, lang);
+  cmd.add_option("--station", args.station,
+                 lang == Language::Chinese ? "生产记录中的工位名 (默认: 主机名)"
+                                           : "Station name in the record (default: host name)");
+}
+
+std::string defaultProductionDbPath() {
+  return (std::filesystem::path(defaultSerialStatePath()).parent_path() / "production.sqlite")
+      .string();
+}
+
+ProductionLine::ProductionLine(ProductionArgs args, Language lang)
+    : args_(std::move(args)), lang_(lang) {
+  url_ = args_.db.empty() ? defaultProductionDbPath() : args_.db;
+  station_ = args_.station.empty() ? hostName() : args_.station;
+}
+
+std::string ProductionLine::shownName() const {
+  return maskedUrl(url_);
+}
+
+ProductionStore* ProductionLine::store(std::string& error) {
+  if (!store_) store_ = openProductionStore(url_, error);
+  return store_.get();
+}
+
+SharedCounters ProductionLine::counters() {
+  return [this](const std::vector<std::string>& names,
+                const std::function<bool(CounterMap&)>& change, std::string& error) {
+    std::lock_guard lock(mutex_);
+    ProductionStore* s = store(error);
+    return s && s->updateCounters(names, change, error);
+  };
+}
+
+void ProductionLine::record(const ChipRecord& chip, const std::string& linePrefix) {
+  const SessionReport& r = chip.report;
+  ProductionRow row;
+  row.time = recordTimeNow();
+  row.station = station_;
+  row.port = chip.settings.port;
+  row.model = !r.detectedModel.empty() ? r.detectedModel : r.chosenModel;
+  if (chip.target.model) {
+    row.chipId = chipIdText(chip.target);
+    row.firmware = firmwareText(chip.target);
+  }
+  row.serials = chip.serials;
+  row.result = r.succeeded() ? "ok" : "failed";
+  row.stage = stageKey(r.stage);
+  row.cause = causeKey(r.cause);
+  row.durationMs = static_cast<int64_t>(chip.seconds * 1000);
+  std::string error;
+  {
+    std::lock_guard lock(mutex_);
+    if (imageSha256_.empty()) imageSha256_ = sha256Hex(chip.settings.codeImage);
+    row.imageSha256 = imageSha256_;
+    ProductionStore* s = store(error);
+    if (s && s->append(row, error)) return;
+  }
+  std::fprintf(stderr, "vorisp: %s%s\n", linePrefix.c_str(),
+               formatPrintf(kRecordFailed.in(lang_), error.c_str()).c_str());
+  std::fflush(stderr);
+}
+
+}  // namespace vor::cli
