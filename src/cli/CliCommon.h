@@ -53,5 +53,6 @@ void registerProjectCommand(CLI::App& app, CommandContext& ctx);
 void registerKeyCommand(CLI::App& app, CommandContext& ctx);
 void registerReleaseCommand(CLI::App& app, CommandContext& ctx);
 void registerLogCommand(CLI::App& app, CommandContext& ctx);
+void registerDoctorCommand(CLI::App& app, CommandContext& ctx);
 
 }  // namespace vor::cli

@@ -25,6 +25,7 @@ constexpr Command kCommands[] = {
     {"key", registerKeyCommand},
     {"release", registerReleaseCommand},
     {"log", registerLogCommand},
+    {"doctor", registerDoctorCommand},
 };
 // Global options that take a value, so that the value is not taken for the command.
 constexpr const char* kValueOptions[] = {"--lang", "--timeout"};
