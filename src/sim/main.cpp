@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "model/ModelTable.h"
+#include "sim/BoardMain.h"
 #include "sim/ChipState.h"
 #include "sim/PtyTransport.h"
 #include "sim/SimulatedChip.h"
@@ -62,6 +63,17 @@ int main(int argc, char** argv) {
                  "line \"  watch 0xADDR: HEX\" and in the state file's \"watch\" array; "
                  "repeatable, e.g. a serial number's field");
   app.add_option("--seed", seed, "Seed of this chip's oscillator spread and ID (default 1)");
+  std::string boardSpec;
+  int boardOfflineRuns = 0;
+  app.add_option(
+      "--board", boardSpec,
+      "Put the chip in the socket of an offline board: TYPE[,fw=MAJOR.MINOR,flash=SIZE], "
+      "e.g. \"B3-5V,fw=1.31,flash=512K\" (version bytes: V = MAJOR x 256 + MINOR; "
+      "flash 0, 64K, 128K, 256K or 512K); --state then records the board");
+  app.add_option("--board-offline-run", boardOfflineRuns,
+                 "With --board: after each off-line image it stores, the board programs the chip "
+                 "in its socket N times by itself, advancing the image's serial numbers")
+      ->check(CLI::Range(0, 1000));
   CLI11_PARSE(app, argc, argv);
 
   const ModelTable& table = ModelTable::shipped();
@@ -102,6 +114,8 @@ int main(int argc, char** argv) {
   }
   config.faults = *faults;
 
+  if (!boardSpec.empty())
+    return runBoardSimulator(boardSpec, boardOfflineRuns, *model, firmware, config, statePath);
   auto pty = PtyTransport::open(&why);
   if (!pty) {
     std::cerr << "vorisp-sim: " << why << "\n";
