@@ -57,8 +57,11 @@ StepResult checkPassword(SessionContext& ctx, const std::vector<uint8_t>& reques
 
 // Serial numbers: straight into the buffer, or as records the chip writes after the code. A
 // record's bytes must find erased flash: the code image does not program them first.
+// The user exchange's reply is placed the same way, after them.
 void placeSerials(const SessionContext& ctx, ProgramImage& image, bool asRecords) {
-  for (const SerialField& f : ctx.settings.serials) {
+  const std::array<SerialField, 3> fields{ctx.settings.serials[0], ctx.settings.serials[1],
+                                          ctx.exchangeReply};
+  for (const SerialField& f : fields) {
     if (!f.enabled || f.bytes.empty() || f.end() > image.buffer.size()) continue;
     auto at = image.buffer.begin() + f.address;
     if (asRecords) {
@@ -99,6 +102,7 @@ uint32_t effectiveLength(const SessionContext& ctx, const ImagePlan& plan, bool 
   auto length = static_cast<uint32_t>(ctx.settings.codeImage.size());
   for (const SerialField& f : ctx.settings.serials)
     if (f.enabled) length = std::max(length, f.end());
+  if (ctx.exchangeReply.enabled) length = std::max(length, ctx.exchangeReply.end());
   if (withIdArea) {
     if (addIdArea(ctx)) length = std::max(length, m.codeSize - 7);
     return length;

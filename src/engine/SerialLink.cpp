@@ -38,6 +38,22 @@ bool SerialLink::setBaud(uint32_t baud) {
   return ok;
 }
 
+bool SerialLink::configureLine(const LineSettings& line) {
+  if (!isOpen()) return false;
+  if (line.stopBitCode == 1 && !stopBitNoteShown_) {
+    log_.log(kOneAndHalfStopBitsNote);
+    stopBitNoteShown_ = true;
+  }
+  line_ = line;
+  bool ok = device_->configure(line_);
+  purge();
+  return ok;
+}
+
+bool SerialLink::setModemLine(ModemLine line, bool asserted) {
+  return isOpen() && device_->setModemLine(line, asserted);
+}
+
 size_t SerialLink::read(uint8_t* buffer, size_t n) {
   if (!isOpen() || n == 0) return 0;
   if (inputAt_ == inputEnd_) {

@@ -37,6 +37,8 @@ class SerialLink final : public ByteReader {
   bool configure(uint32_t baud, bool evenParity);
   // A new rate with everything else as it was; purges both queues.
   bool setBaud(uint32_t baud);
+  // Any line (the user's firmware may use odd, mark or space parity); purges both queues.
+  bool configureLine(const LineSettings& line);
   uint32_t baud() const { return line_.baud; }
   // Waits at most 10 ms per requested byte, like the port; bytes that came with an earlier read
   // are handed out first, so a whole answer costs one system call, not one per byte.
@@ -46,6 +48,8 @@ class SerialLink final : public ByteReader {
   bool write(const uint8_t* data, size_t n, TraceMask mask = {});
   void purge();
   void close();
+  // False when the port has no such line (a pseudo-terminal) or refused it.
+  bool setModemLine(ModemLine line, bool asserted);
   bool isOpen() const { return device_ && device_->isOpen(); }
   // The port went away (cable pulled, device gone); every wait ends with PortLost.
   bool lost() const { return device_ && device_->lost(); }

@@ -20,6 +20,10 @@ StageWords wordsOf(SessionStage stage) {
       return {"none", {"start", "开始"}};
     case SessionStage::OpenPort:
       return {"open-port", {"opening the port", "打开串口"}};
+    case SessionStage::UserExchange:
+      return {"user-exchange", {"user exchange", "与用户程序通讯"}};
+    case SessionStage::BootEntry:
+      return {"boot-entry", {"entering the boot loader", "进入ISP监控程序"}};
     case SessionStage::Handshake:
       return {"handshake", {"handshake", "握手"}};
     case SessionStage::Identification:
@@ -158,6 +162,12 @@ OwnedMessage failureHint(const SessionReport& r, bool cliHints) {
   const std::string rate = std::to_string(r.baud);
   switch (r.cause) {
     case FailureCause::Timeout:
+      if (r.stage == SessionStage::UserExchange) {
+        return {
+            "the user's firmware did not send the bytes asked for: check the read command, "
+            "the size and the line settings",
+            "用户程序没有发送所需的字节: 请检查读取命令, 读取长度和线路设置"};
+      }
       if (r.stage == SessionStage::Handshake) {
         return {"is the target powered and wired to this port? Power-cycle it while waiting",
                 "目标板是否已通电并接在此串口上? 请在等待时给它重新上电"};

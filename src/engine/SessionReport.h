@@ -13,6 +13,8 @@ namespace vor {
 enum class SessionStage {
   None,            // nothing ran yet
   OpenPort,        // opening the serial port
+  UserExchange,    // talking to the user's firmware before the handshake
+  BootEntry,       // the self-define command or the reset sequence
   Handshake,       // waiting for the boot loader's status frame
   Identification,  // matching the chip against the model table
   Trimming,        // the oscillator trim

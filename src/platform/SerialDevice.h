@@ -8,8 +8,13 @@
 
 namespace vor {
 
-// Odd, Mark and Space are for the UART helper's own port; the boot loaders use None and Even.
+// Odd, Mark and Space are for the UART helper's own port and the user's firmware; the boot
+// loaders use None and Even.
 enum class Parity { None, Even, Odd, Mark, Space };
+
+// The modem control lines a host can drive, wired on some boards to the target's power switch
+// or reset.
+enum class ModemLine { Dtr, Rts };
 
 struct LineSettings {
   uint32_t baud = 2400;
@@ -41,6 +46,13 @@ class SerialDevice {
   virtual bool isOpen() const = 0;
   // The device went away (hang-up, unplugged, I/O error): nothing will come from it again.
   virtual bool lost() const { return false; }
+  // Asserts or clears a modem control line. False when the device has none (a pseudo-terminal)
+  // or refused.
+  virtual bool setModemLine(ModemLine line, bool asserted) {
+    (void)line;
+    (void)asserted;
+    return false;
+  }
 };
 
 }  // namespace vor

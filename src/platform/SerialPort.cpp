@@ -175,6 +175,12 @@ bool SerialPort::configure(const LineSettings& line) {
   return true;
 }
 
+bool SerialPort::setModemLine(ModemLine line, bool asserted) {
+  if (fd_ < 0) return false;
+  int bit = line == ModemLine::Dtr ? TIOCM_DTR : TIOCM_RTS;
+  return ioctl(fd_, asserted ? TIOCMBIS : TIOCMBIC, &bit) == 0;
+}
+
 void SerialPort::purge() {
   if (fd_ >= 0) ioctl(fd_, TCFLSH, TCIOFLUSH);
 }

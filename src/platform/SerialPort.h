@@ -48,6 +48,8 @@ class SerialPort final : public SerialDevice {
   void close() override;
   bool isOpen() const override { return fd_ >= 0; }
   bool lost() const override { return lost_.load(); }
+  // TIOCMBIS / TIOCMBIC; a pseudo-terminal has no modem lines and refuses both (ENOTTY).
+  bool setModemLine(ModemLine line, bool asserted) override;
 
   // termios has no one and a half stop bits; stop-bit code 1 is sent as two.
   static constexpr bool stopBitsApproximated(int stopBitCode) { return stopBitCode == 1; }

@@ -152,6 +152,13 @@ class StreamReader {
         return selfDefine(d);
       case record::kUserExchange:
         return userExchange(d);
+      case record::kExchangeArea:
+        p.userExchange.area = d[0] == 1 ? ExchangeArea::Eeprom : ExchangeArea::Code;
+        return true;
+      case record::kResetSequence:
+        if (d.empty() || d.back() != 0) return wrongLength(type, d.size());
+        p.selfDefine.resetSequence = textOf(d);
+        return true;
       case record::kBeepOff:
         p.beep = d[0] == 0;
         mark(ProjectField::Beep);
@@ -231,6 +238,7 @@ class StreamReader {
       case record::kEncryptedCode:
       case record::kPins:
       case record::kBeepOff:
+      case record::kExchangeArea:
         return 1;
       case record::kBoard:
         return 10;

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "extensions/ExchangeRules.h"
+#include "extensions/ResetSequence.h"
 #include "model/PinChoices.h"
 #include "options/OptionItems.h"
 
@@ -55,6 +57,11 @@ void applyProjectToDownload(const ProjectData& project, const ModelTable& table,
   s.debug.ispFrequency = project.debug.ispFrequency;
   s.debug.ispBaudDelay = project.debug.ispBaudDelay;
   s.debug.isp7FSize = project.debug.isp7FSize;
+  s.userExchange = exchangeRequestOf(project.userExchange, exchangeLimitsOf(model));
+  s.selfDefine = project.selfDefine;
+  // Only checked sequences are saved; one another version accepted and this one does not is
+  // left out, as a program that knows no sequences would.
+  s.resetSequence = parseResetSequence(project.selfDefine.resetSequence).value_or(ResetSequence{});
   s.assumeDefaultClock();
 }
 

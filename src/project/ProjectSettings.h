@@ -22,7 +22,8 @@ void applyRs485Control(const Rs485Control& rs485, HardwareOptions& options);
 // instead): model, options 0..15 from project.options and 16..18 from its RS485 page, target
 // frequency, both buffers joined at model's code size with the options' fill byte, encrypted
 // code, the user key (only while its update box is checked), RS485 download, both passwords
-// and the three stored debug variables. The other debug variables and everything else stay.
+// and the three stored debug variables, the user exchange, the self-define command and the
+// reset sequence. The other debug variables and everything else stay.
 void applyProjectToDownload(const ProjectData& project, const ModelTable& table,
                             const ModelRecord& model, DownloadSettings& settings);
 

@@ -128,6 +128,13 @@ std::vector<uint8_t> writeProject(const ProjectData& data, const ModelTable& mod
   add(record::kDebugFrequency, le32(data.debug.ispFrequency));
   add(record::kDebugBaudDelay, le32(data.debug.ispBaudDelay));
   add(record::kDebug7FSize, le32(static_cast<uint32_t>(data.debug.isp7FSize)));
+  // Our own records, only where they differ from what a reader without them assumes.
+  if (ux.area == ExchangeArea::Eeprom) addByte(record::kExchangeArea, 1);
+  if (!data.selfDefine.resetSequence.empty()) {
+    Bytes sequence(data.selfDefine.resetSequence.begin(), data.selfDefine.resetSequence.end());
+    sequence.push_back(0);
+    add(record::kResetSequence, sequence);
+  }
 
   add(record::kCode, data.code.bytes);
   add(record::kEeprom, data.eeprom.bytes);

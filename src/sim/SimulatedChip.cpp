@@ -155,6 +155,10 @@ SimulatedChip::SimulatedChip(const ModelRecord& model, FirmwareVersion firmware,
   }
   downloadClockHz_ = runFrequencyHz();
   chipLine_.parity = baseVariant_ == 0 ? Parity::None : Parity::Even;
+  if (config_.userFirmware) {
+    app_.emplace(*config_.userFirmware);
+    phase_ = Phase::UserCode;
+  }
 }
 
 // --- clocks ---
@@ -257,6 +261,7 @@ std::optional<double> SimulatedChip::nextEventAt() const {
   if (!output_.empty()) consider(output_.front().atMs);
   for (const Pending& p : pending_) consider(p.atMs);
   if (phase_ == Phase::Rebooting) consider(phaseUntilMs_);
+  if (phase_ == Phase::Listening && listenUntilMs_) consider(*listenUntilMs_);
   if (endAtMs_) consider(*endAtMs_);
   if (inSession() && pending_.empty() && !usb_)
     consider(lastActivityMs_ + config_.timing.sessionIdleMs);
@@ -266,7 +271,7 @@ std::optional<double> SimulatedChip::nextEventAt() const {
 void SimulatedChip::advance(double nowMs) {
   for (;;) {
     // The earliest thing due; input first on a tie, so an answer never overtakes its command.
-    enum class Kind { None, Input, Answer, Reboot, End, Idle } kind = Kind::None;
+    enum class Kind { None, Input, Answer, Reboot, ListenEnd, End, Idle } kind = Kind::None;
     double at = nowMs;
     auto consider = [&](Kind k, double t) {
       if (!due(t, nowMs)) return;
@@ -285,6 +290,7 @@ void SimulatedChip::advance(double nowMs) {
     }
     if (pendingIndex != SIZE_MAX) consider(Kind::Answer, pending_[pendingIndex].atMs);
     if (phase_ == Phase::Rebooting) consider(Kind::Reboot, phaseUntilMs_);
+    if (phase_ == Phase::Listening && listenUntilMs_) consider(Kind::ListenEnd, *listenUntilMs_);
     if (endAtMs_) consider(Kind::End, *endAtMs_);
     if (inSession() && pending_.empty() && !usb_) {
       consider(Kind::Idle, lastActivityMs_ + config_.timing.sessionIdleMs);
@@ -309,7 +315,19 @@ void SimulatedChip::advance(double nowMs) {
         break;
       }
       case Kind::Reboot:
-        phase_ = Phase::Listening;
+        // The user's program runs after the reset that ends a session; without one the chip
+        // stands for a target the operator power-cycles, so the boot loader listens again.
+        if (app_) {
+          app_->restart();
+          phase_ = Phase::UserCode;
+        } else {
+          phase_ = Phase::Listening;
+        }
+        break;
+      case Kind::ListenEnd:
+        listenUntilMs_.reset();
+        app_->restart();
+        phase_ = Phase::UserCode;
         break;
       case Kind::End:
         endAtMs_.reset();
@@ -325,7 +343,11 @@ void SimulatedChip::advance(double nowMs) {
 // --- receiving ---
 
 void SimulatedChip::receiveByte(uint8_t byte, double nowMs) {
-  if (phase_ == Phase::Rebooting || phase_ == Phase::UserCode) return;  // not in the boot loader
+  if (phase_ == Phase::UserCode) {
+    if (app_) firmwareReceive(byte, nowMs);
+    return;
+  }
+  if (phase_ == Phase::Rebooting || phase_ == Phase::Off) return;  // not in the boot loader
   if (phase_ == Phase::Listening) {
     // The boot loader measures the host's rate on the sync byte; only the parity can be wrong.
     UartLine expect{host_.baud, chipLine_.parity};
@@ -398,6 +420,7 @@ void SimulatedChip::startSession(double nowMs) {
   current_.index = static_cast<int>(sessions_.size());
   current_.errors = std::move(early);
   current_.startMs = nowMs;
+  listenUntilMs_.reset();
   prepared_ = baudChanged_ = baudTested_ = passwordOk_ = erased_ = false;
   firstBlockSeen_ = encryptedStream_ = passwordSentFirst_ = optionsWritten_ = false;
   checks80_ = 0;

@@ -21,6 +21,7 @@
 #include "sim/Firmware.h"
 #include "sim/Oscillator.h"
 #include "sim/Uart.h"
+#include "sim/UserFirmware.h"
 
 namespace vor::sim {
 
@@ -49,6 +50,9 @@ struct ChipTiming {
   uint32_t sessionIdleMs = 1500;
   // From the end of a session until the boot loader listens again (power cycle, reset).
   uint32_t rebootMs = 300;
+  // With user firmware: how long the boot loader listens for sync bytes after a power-on or a
+  // jump from the firmware before it starts the user's program.
+  uint32_t bootListenMs = 1000;
 
   static ChipTiming paced();
 };
@@ -61,6 +65,9 @@ struct ChipConfig {
   uint32_t clockHz = 0;
   ChipTiming timing;
   FaultSpec faults;
+  // The user's firmware in the flash: the chip starts running it, not its boot loader, and
+  // goes back to it after every session.
+  std::optional<UserFirmwareSpec> userFirmware;
 };
 
 // The furthest a session got.
@@ -211,7 +218,7 @@ class SimulatedChip {
   // Sessions ended so far and the one in progress (index = sessions().size() when active).
   const std::vector<SessionRecord>& sessions() const { return sessions_; }
   const SessionRecord& currentSession() const { return current_; }
-  bool inSession() const { return phase_ != Phase::Listening && phase_ != Phase::Rebooting; }
+  bool inSession() const { return phase_ == Phase::AwaitConfirm || phase_ == Phase::Session; }
   bool listening() const { return phase_ == Phase::Listening; }
   // Every error of every session, oldest first.
   std::vector<ProtocolError> allErrors() const;
@@ -221,6 +228,18 @@ class SimulatedChip {
   void setSessionEndHandler(std::function<void(const SimulatedChip&, const SessionRecord&)> f) {
     onSessionEnd_ = std::move(f);
   }
+
+  // --- the user's firmware, power and reset (UserFirmwareChip.cpp) ---
+  // The program runs (the boot loader does not listen).
+  bool runningUserCode() const { return phase_ == Phase::UserCode; }
+  bool powered() const { return phase_ != Phase::Off; }
+  const UserFirmware* userFirmware() const { return app_ ? &*app_ : nullptr; }
+  // The target's supply switched; power-on starts the boot loader.
+  void setPower(bool on, double nowMs);
+  // The reset pin held or released; release starts the boot loader as a power-on does.
+  void setResetHeld(bool held, double nowMs);
+  // Bytes the firmware received at another line setting than its own (garbage to it).
+  uint32_t garbageToFirmware() const { return garbageToFirmware_; }
 
   // Test helpers: put data into the chip as if a previous download had left it there.
   void presetFlash(uint32_t address, std::span<const uint8_t> data);
@@ -234,7 +253,7 @@ class SimulatedChip {
   }
 
  private:
-  enum class Phase { Listening, AwaitConfirm, Session, UserCode, Rebooting };
+  enum class Phase { Listening, AwaitConfirm, Session, UserCode, Rebooting, Off };
 
   struct Outgoing {
     double atMs;  // when its stop bit is through
@@ -260,6 +279,12 @@ class SimulatedChip {
   class InputReader;
 
   void receiveByte(uint8_t byte, double nowMs);
+  // A byte that reaches the user's firmware; its answer or its jump into the boot loader.
+  void firmwareReceive(uint8_t byte, double nowMs);
+  // The boot loader starts (power-on, reset, a jump from the firmware).
+  void bootLoaderStarts(double nowMs);
+  // Power gone or reset held: whatever ran stops, a session included.
+  void stopRunning(double nowMs);
   void handleFrame(std::span<const uint8_t> payload, double nowMs);
   void startSession(double nowMs);
   void endSession(double nowMs, bool byHost);
@@ -364,6 +389,11 @@ class SimulatedChip {
   std::optional<double> endAtMs_;  // the session ends by itself then (last step answered)
   bool hung_ = false;
   bool usb_ = false;  // plugged in as a USB boot loader: no line, no idle end of a session
+  std::optional<UserFirmware> app_;
+  std::optional<double> listenUntilMs_;  // with user firmware: when the boot loader gives up
+  bool supplyOn_ = true;
+  bool resetHeld_ = false;
+  uint32_t garbageToFirmware_ = 0;
 
   // Session progress.
   bool prepared_ = false;

@@ -4,6 +4,26 @@
 
 namespace vor::sim {
 
+SimulatedPort::SimulatedPort(SimulatedChip& chip, VirtualClock& clock, ModemWiring wiring)
+    : chip_(chip), clock_(clock), wiring_(wiring) {
+  applyWiring();
+}
+
+bool SimulatedPort::setModemLine(ModemLine line, bool asserted) {
+  if (!open_) return false;
+  (line == ModemLine::Dtr ? dtr_ : rts_) = asserted;
+  applyWiring();
+  return true;
+}
+
+void SimulatedPort::applyWiring() {
+  auto active = [&](const ModemWiring::Use& use) {
+    return asserted(use.line) == use.activeWhenAsserted;
+  };
+  if (wiring_.reset) chip_.setResetHeld(active(*wiring_.reset), clock_.nowMs());
+  if (wiring_.power) chip_.setPower(active(*wiring_.power), clock_.nowMs());
+}
+
 bool SimulatedPort::configure(const LineSettings& line) {
   if (!open_ || line.baud == 0) return false;
   line_ = line;

@@ -63,6 +63,15 @@ int main(int argc, char** argv) {
                  "line \"  watch 0xADDR: HEX\" and in the state file's \"watch\" array; "
                  "repeatable, e.g. a serial number's field");
   app.add_option("--seed", seed, "Seed of this chip's oscillator spread and ID (default 1)");
+  std::string userFirmwareText;
+  app.add_option(
+      "--user-firmware", userFirmwareText,
+      "The chip runs the user's firmware, not its boot loader: comma-separated NAME=VALUE items "
+      "\"read=HEX,reply=HEX,reset=HEX,entry=HEX[,baud=9600,parity=none|odd|even|mark|space,"
+      "stop=1|1.5|2]\". The firmware answers the read command with the reply bytes; the reset "
+      "command (after an exchange) or the entry command (a self-define command) makes it jump "
+      "into the boot loader, which listens for 1 s and then starts the firmware again; the chip "
+      "runs it again after every session. Bytes at another rate reach it as garbage");
   std::string boardSpec;
   int boardOfflineRuns = 0;
   app.add_option(
@@ -113,6 +122,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   config.faults = *faults;
+  if (!userFirmwareText.empty()) {
+    auto spec = UserFirmwareSpec::parse(userFirmwareText, &why);
+    if (!spec) {
+      std::cerr << "vorisp-sim: --user-firmware: " << why << "\n";
+      return 2;
+    }
+    config.userFirmware = *spec;
+  }
 
   if (!boardSpec.empty())
     return runBoardSimulator(boardSpec, boardOfflineRuns, *model, firmware, config, statePath);
@@ -148,8 +165,8 @@ int main(int argc, char** argv) {
   std::signal(SIGTERM, onSignal);
   std::signal(SIGPIPE, SIG_IGN);
   std::printf("PTY %s\n", pty->slavePath().c_str());
-  std::printf("chip %s, firmware %s%s\n", model->name.c_str(), firmware.toString().c_str(),
-              pace ? ", paced" : "");
+  std::printf("chip %s, firmware %s%s%s\n", model->name.c_str(), firmware.toString().c_str(),
+              pace ? ", paced" : "", config.userFirmware ? ", running the user's firmware" : "");
   std::fflush(stdout);
   int rc = pty->run(chip, gStop);
   if (rc != 0) {
