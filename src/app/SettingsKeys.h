@@ -149,4 +149,14 @@ inline constexpr TextKey kReleaseHelpText{
      "    3. 先点击下载按钮。\r\n\r\n"
      "    4. 然后给设备上电, 升级会自动开始。\r\n"}};
 
+// --- the update check and the driver step ---
+// Off by default: a Linux distribution's packages bring the updates. The addresses are the
+// maker's site and must be https; an empty address means no check.
+inline constexpr IntKey kUpdateCheckAtStart{"Update_CheckAtStart", 0, 0, 1};
+inline constexpr StringKey kUpdateInfoAddress{"Update_InfoAddress", ""};
+// The new release's archive is this path, the version and ".zip".
+inline constexpr StringKey kUpdateReleasePath{"Update_ReleasePath", ""};
+// The driver step's findings last shown at start-up: the same findings are shown only once.
+inline constexpr StringKey kDriverShownFindings{"Driver_ShownFindings", ""};
+
 }  // namespace vor::settings
