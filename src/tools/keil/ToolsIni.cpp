@@ -160,8 +160,8 @@ std::vector<uint8_t> ToolsIni::bytes() const {
       out.assign(text.begin(), text.end());
       break;
     case TextEncoding::Utf8Bom:
-      out = {0xEF, 0xBB, 0xBF};
-      out.insert(out.end(), text.begin(), text.end());
+      text.insert(0, "\xEF\xBB\xBF");
+      out.assign(text.begin(), text.end());
       break;
     case TextEncoding::Utf16Le:
       out = {0xFF, 0xFE};
