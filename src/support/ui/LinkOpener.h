@@ -28,6 +28,7 @@ class LinkOpener {
   void setLocalFolders(const QStringList& folders) { localFolders_ = folders; }
   // Opens a result; default QDesktopServices::openUrl. Tests record instead.
   void setOpen(Open open) { open_ = std::move(open); }
+  bool open(const QUrl& what) const { return open_(what); }
   // Where the save dialog starts; default the user's download folder.
   void setSaveFolder(const QString& folder) { saveFolder_ = folder; }
 

@@ -21,6 +21,7 @@ UpdateChecker::~UpdateChecker() {
 
 bool UpdateChecker::start(const QUrl& infoAddress) {
   if (reply_) return true;
+  failure_.clear();
   if (!isHttpsAddress(infoAddress)) {
     emit refused(httpsOnlyText(infoAddress));
     return false;
@@ -39,7 +40,12 @@ void UpdateChecker::finish() {
   QNetworkReply* reply = reply_;
   reply_ = nullptr;
   reply->deleteLater();
-  if (reply->error() == QNetworkReply::NoError && httpStatus(reply) == 200) {
+  failure_.clear();
+  if (reply->error() != QNetworkReply::NoError) {
+    failure_ = reply->errorString();
+  } else if (httpStatus(reply) != 200) {
+    failure_ = QStringLiteral("HTTP %1").arg(httpStatus(reply));
+  } else {
     const QByteArray text = reply->readAll();
     const auto remote = findRemoteVersion(std::string_view(text.constData(), text.size()));
     if (remote && offersUpdate(*remote, ownNumber_)) emit newerFound(*remote);

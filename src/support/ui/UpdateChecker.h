@@ -25,6 +25,9 @@ class UpdateChecker : public QObject {
   // ends with ended(), after newerFound() when there is a newer version.
   bool start(const QUrl& infoAddress);
   bool running() const { return reply_ != nullptr; }
+  // Why the last check found nothing: the network's error or the status; empty when the file
+  // arrived (with or without a newer version).
+  QString failure() const { return failure_; }
 
  signals:
   void newerFound(const vor::RemoteVersion& remote);
@@ -37,6 +40,7 @@ class UpdateChecker : public QObject {
   int ownNumber_;
   QNetworkAccessManager network_;
   QPointer<QNetworkReply> reply_;
+  QString failure_;
 };
 
 }  // namespace vor
