@@ -52,6 +52,7 @@ void registerCalcCommand(CLI::App& app, CommandContext& ctx);
 void registerProjectCommand(CLI::App& app, CommandContext& ctx);
 void registerKeyCommand(CLI::App& app, CommandContext& ctx);
 void registerReleaseCommand(CLI::App& app, CommandContext& ctx);
+void registerBoardCommand(CLI::App& app, CommandContext& ctx);
 void registerLogCommand(CLI::App& app, CommandContext& ctx);
 void registerDoctorCommand(CLI::App& app, CommandContext& ctx);
 

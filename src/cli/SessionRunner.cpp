@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "board/BoardLink.h"
 #include "cli/TerminalSinks.h"
 #include "engine/RepeatLoop.h"
 #include "options/OptionItems.h"
@@ -300,6 +301,10 @@ int runSessionOnTerminal(const CommandContext& ctx, const ModelTable& table,
   };
   sinks.reserveSerials = hooks.reserveSerials;
   DownloadSession session(settings, table, sinks, SystemClock::instance(), openPort);
+  BoardLinkConfig boardConfig;
+  boardConfig.notice = &notice;
+  BoardLink anyBoard(boardConfig);
+  session.setBoardBridge(hooks.board ? hooks.board : &anyBoard);
   auto started = std::chrono::steady_clock::now();
   auto chipStarted = started;
   int chips = 0;

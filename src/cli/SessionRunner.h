@@ -49,6 +49,9 @@ struct ChipHooks {
   // After each chip's session: whether it counts as a success, and whether a program block
   // went out (the chip may hold what it was sent).
   std::function<void(bool succeeded, bool blocksSent)> afterChip;
+  // The offline board a session reaches its chip through, when a board answers; null: one
+  // that never updates the board's firmware.
+  BoardBridge* board = nullptr;
   // The serial values the chip at hand was given, until afterChip: "code=1234 eeprom=256".
   std::function<std::string()> serialValues;
   // After each chip's session, before afterChip.

@@ -4,6 +4,7 @@
 
 #include "cli/CliCommon.h"
 #include "cli/DownloadInputs.h"
+#include "cli/ExchangeOptions.h"
 #include "cli/GangRunner.h"
 #include "cli/ProductionRecord.h"
 #include "cli/ProjectInputs.h"
@@ -25,6 +26,7 @@ struct DownloadArgs : SessionArgs, DownloadInputArgs {
   int delayS = 1;
   SerialArgs serial;
   SecretArgs secrets;
+  ExchangeArgs exchange;
   std::vector<std::string> ports;  // -p, repeatable: a gang
   std::string portsGlob;
   ProductionArgs production;
@@ -75,6 +77,7 @@ void registerDownloadCommand(CLI::App& app, CommandContext& ctx) {
       ->check(CLI::Range(1, 60));
   addSerialOptions(*cmd, args->serial, ctx.helpLanguage);
   addSecretOptions(*cmd, args->secrets, ctx.helpLanguage);
+  addExchangeOptions(*cmd, args->exchange, ctx.helpLanguage);
 
   cmd->callback([args, cmd, &ctx] {
     Language lang = ctx.global.language();
@@ -119,6 +122,10 @@ void registerDownloadCommand(CLI::App& app, CommandContext& ctx) {
     settings.operation = args->repeat ? Operation::RepeatedDownload : Operation::Download;
     settings.minBaud = args->minBaud;
     settings.maxBaud = args->maxBaud;
+    if (!prepareExchange(args->exchange, *model, lang, settings)) {
+      ctx.exitStatus = kExitBadInput;
+      return;
+    }
     // A project's counters number the chips unless the command line names fields of its own.
     SerialArgs serial = args->serial;
     if (project.loaded && serial.code.empty() && serial.eeprom.empty()) {

@@ -22,9 +22,8 @@ constexpr Command kCommands[] = {
     {"image", registerImageCommand},       {"check", registerCheckCommand},
     {"download", registerDownloadCommand}, {"options", registerOptionsCommand},
     {"calc", registerCalcCommand},         {"project", registerProjectCommand},
-    {"key", registerKeyCommand},
-    {"release", registerReleaseCommand},
-    {"log", registerLogCommand},
+    {"key", registerKeyCommand},           {"release", registerReleaseCommand},
+    {"board", registerBoardCommand},       {"log", registerLogCommand},
     {"doctor", registerDoctorCommand},
 };
 // Global options that take a value, so that the value is not taken for the command.
