@@ -302,6 +302,10 @@ StepResult BoardLink::downloadOfflineImage(SessionContext& ctx) {
 
 StepResult BoardLink::runBoardOperation(SessionContext& ctx) {
   const bool clean = ctx.settings.operation == Operation::CleanBoard;
+  if (clean && config_.identifyOnly) {
+    StepResult r = checkBoard(ctx);
+    return r == StepResult::Success ? StepResult::CheckOnlyDone : r;
+  }
   if (!clean) {
     // Refused before anything goes to the board: what the board could not take, a driver
     // that is not there.

@@ -24,6 +24,8 @@ struct BoardLinkConfig {
   // The firmware-update question ("Yes"); unset: never update.
   std::function<bool(const MessagePair& question)> askFirmwareUpdate;
   NoticeSink* notice = nullptr;
+  // The clean operation only finds and identifies the board (vorisp board info).
+  bool identifyOnly = false;
   // What an off-line image carries beyond the download settings.
   SerialNumberSettings serials;
   UserExchange exchange;
