@@ -49,10 +49,11 @@ void registerDownloadCommand(CLI::App& app, CommandContext& ctx) {
   // Several ports program at once (a gang), each on its own thread.
   cmd->remove_option(cmd->get_option("--port"));
   cmd->add_option(
-      "-p,--port", args->ports,
-      ctx.help({"Serial port: /dev/ttyUSB0 or a name from 'vorisp ports'; repeat it "
-                "to program several chips at once",
-                "串口: /dev/ttyUSB0 或 'vorisp ports' 列出的名称; 可重复, 同时烧录多片"}));
+         "-p,--port", args->ports,
+         ctx.help({"Serial port: /dev/ttyUSB0 or a name from 'vorisp ports'; repeat it "
+                   "to program several chips at once",
+                   "串口: /dev/ttyUSB0 或 'vorisp ports' 列出的名称; 可重复, 同时烧录多片"}))
+      ->allow_extra_args(false);  // one port per -p: CODEFILE may follow it
   cmd->add_option("--ports", args->portsGlob,
                   ctx.help({"Every port the pattern matches, e.g. '/dev/ttyUSB*' (with -p too)",
                             "所有匹配的端口, 如 '/dev/ttyUSB*' (可与 -p 同用)"}));

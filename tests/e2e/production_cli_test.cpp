@@ -18,6 +18,10 @@ struct SharedStore {
   bool postgres;
 };
 
+void PrintTo(const SharedStore& s, std::ostream* out) {
+  *out << s.name;
+}
+
 class SharedStoreCli : public ::testing::TestWithParam<SharedStore> {};
 
 int okRows(const std::vector<RecordRow>& rows) {

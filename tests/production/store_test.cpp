@@ -19,6 +19,10 @@ struct StoreKind {
   bool postgres;
 };
 
+void PrintTo(const StoreKind& k, std::ostream* out) {
+  *out << k.name;
+}
+
 class StoreTest : public ::testing::TestWithParam<StoreKind> {
  protected:
   void SetUp() override {
