@@ -123,6 +123,8 @@ inline constexpr StringKey kUartHelperInputString{"UartHelper_InputString", ""};
 // --- sample code and header files ---
 inline constexpr IntKey kDemoIndex{"DemoIndex", 810, 0};
 inline constexpr IntKey kHeaderIndex{"HeaderIndex", 4, 0, 15};
+// The folder with the chip maker's Keil and emulator monitor files; empty: the default one.
+inline constexpr StringKey kKeilMakerFolder{"Keil_MakerFolder", ""};
 
 // --- project release ---
 inline constexpr TextKey kReleaseSoftwareTitle{"Release_SoftwareTitle",
