@@ -197,7 +197,7 @@ void registerLoad(CLI::App& board, CommandContext& ctx) {
     }
     // The board writes the options itself: the record as given, never the chip's.
     settings.optionBase = OptionBase::Given;
-    const BoardSettings fromProject = settings.board;
+    const BoardSettings fromProject = project.loaded ? project.reading.data.board : settings.board;
     if (!boardSettings(ctx, table, *model, *a, Operation::DownloadIntoBoard, settings)) {
       ctx.exitStatus = kExitBadInput;
       return;

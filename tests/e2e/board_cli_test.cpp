@@ -1,0 +1,212 @@
+// The offline board commands and a download through a board, with the real vorisp against
+// vorisp-sim's simulated board (and the chip in its socket) over a pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "CliRun.h"
+#include "Process.h"
+#include "project/ProjectFile.h"
+#include "support/Sha256.h"
+
+namespace vor {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr const char* kModel = "M8-60K-E2K";
+
+std::string tempPath(const std::string& name) {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  return ::testing::TempDir() + "board_" + info->name() + "_" + name;
+}
+
+struct BoardSimulator {
+  explicit BoardSimulator(const std::string& board, std::vector<std::string> extra = {},
+                          const std::string& model = kModel)
+      : state(tempPath("state.json")), process([&] {
+          fs::remove(state);
+          std::vector<std::string> argv = {VORISP_SIM_EXE, "--model", model, "--state", state};
+          if (!board.empty()) {
+            argv.push_back("--board");
+            argv.push_back(board);
+          }
+          argv.insert(argv.end(), extra.begin(), extra.end());
+          return argv;
+        }()) {
+    std::string first = process.readLine(5000ms);
+    if (first.rfind("PTY ", 0) == 0) pty = first.substr(4);
+  }
+  // The state after the board's session number n, once it is written.
+  std::string stateAfter(int session) {
+    const std::string mark = "\"sessions\":" + std::to_string(session) + ",";
+    for (int i = 0; i < 300; ++i) {
+      std::string s = test::slurp(state);
+      if (s.find(mark) != std::string::npos) return s;
+      std::this_thread::sleep_for(10ms);
+    }
+    return test::slurp(state);
+  }
+  std::string state;
+  test::Process process;
+  std::string pty;
+};
+
+std::string hexOf(const std::vector<uint8_t>& bytes) {
+  static const char* d = "0123456789ABCDEF";
+  std::string s;
+  for (uint8_t b : bytes) {
+    s += d[b >> 4];
+    s += d[b & 15];
+  }
+  return s;
+}
+
+std::vector<uint8_t> sampleCode(size_t n) {
+  std::vector<uint8_t> code(n);
+  for (size_t i = 0; i < n; ++i) code[i] = static_cast<uint8_t>((i * 13) % 251);
+  return code;
+}
+
+std::string writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  return path;
+}
+
+test::CliOutcome vorisp(const std::vector<std::string>& args) {
+  std::vector<std::string> all = {"--timeout", "10"};
+  all.insert(all.end(), args.begin(), args.end());
+  return test::runCli(VORISP_EXE, all, tempPath("stderr"));
+}
+
+// A maker folder holding our own stand-in for the family driver (the maker's is not ours).
+std::string makerFolderWithDriver() {
+  std::string dir = tempPath("maker");
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  writeFile(dir + "/board-driver-current.bin", sampleCode(5000));
+  return dir;
+}
+
+TEST(BoardCli, DownloadThroughTheBoardReachesTheChipWithTheBoardCommandsInOrder) {
+  BoardSimulator sim("B3-5V,flash=512K");
+  ASSERT_FALSE(sim.pty.empty());
+  std::vector<uint8_t> code = sampleCode(3000);
+  test::CliOutcome r =
+      vorisp({"download", "-p", sim.pty, "-m", kModel, writeFile(tempPath("code.bin"), code)});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("  Board Type: B3-5V\n  Board version: 1.31\n  Have 512KB external Flash"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("Re-Checking target MCU ... \n  MCU type: M8-60K-E2K"), std::string::npos);
+  EXPECT_NE(r.out.find("  Complete !"), std::string::npos);
+  std::string state = sim.stateAfter(1);
+  EXPECT_NE(state.find("\"commands\":[\"fast-link\",\"continue\",\"link-baud\",\"result-state-0\","
+                       "\"voltage\",\"power-on\",\"start-target\",\"link-baud\",\"power-off\","
+                       "\"result-state-1\",\"end-online\",\"release\"]"),
+            std::string::npos)
+      << state;
+  EXPECT_NE(state.find("\"hex\":\"" + hexOf(code) + "\""), std::string::npos)
+      << "the chip behind the board does not hold the code";
+}
+
+TEST(BoardCli, OffLineImageThenTheBoardProgramsTwoChipsWithConsecutiveSerials) {
+  BoardSimulator sim("B3-5V,flash=512K", {"--board-offline-run", "2"});
+  ASSERT_FALSE(sim.pty.empty());
+  const std::string maker = makerFolderWithDriver();
+  ProjectData project;
+  project.modelKey = kDefaultModelKey;  // M8-60K-E2K
+  project.code.bytes = sampleCode(2000);
+  project.serialNumbers.code = {true, Uint128{0x0102, 0}, Uint128{1, 0}, 2, 0, 0x1000};
+  project.board.handshakeTimeout = 7;
+  const std::string path = tempPath("p.vor");
+  ASSERT_FALSE(saveProject(path, project));
+
+  test::CliOutcome r =
+      vorisp({"board", "load", "-p", sim.pty, "--project", path, "--maker-folder", maker});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("Checking download board ... "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Prepare for download ...  OK !"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Downloading user code ... OK !"), std::string::npos);
+  EXPECT_NE(r.out.find("  Complete !"), std::string::npos);
+
+  std::string state = sim.stateAfter(1);
+  EXPECT_NE(state.find("\"driver\":{\"size\":5000,\"sha256\":\"" + sha256Hex(sampleCode(5000))),
+            std::string::npos)
+      << state;
+  EXPECT_NE(state.find("\"handshakeTimeoutTenths\":70"), std::string::npos);
+  // Two chips, numbered one after the other; the board keeps the next number. The data
+  // reaches to the end of the serial field.
+  EXPECT_NE(state.find("\"offlineRuns\":[{\"serial1\":\"0102\",\"serial2\":\"\",\"dataLength\":"
+                       "4098},{\"serial1\":\"0103\""),
+            std::string::npos)
+      << state;
+  EXPECT_NE(state.find("\"serial1\":{\"address\":4096,\"length\":2,\"format\":0,\"value\":"
+                       "\"00000000000000000000000000000104\"}"),
+            std::string::npos);
+  // The chip in the socket holds the code and, at 0x1000, the last number.
+  const size_t code = state.find("\"code\":{");
+  ASSERT_NE(code, std::string::npos);
+  const size_t hex = state.find("\"hex\":\"", code) + 7;
+  EXPECT_EQ(state.substr(hex, 4000), hexOf(sampleCode(2000)));
+  EXPECT_EQ(state.substr(hex + 2 * 0x1000, 4), "0103");
+
+  // Cleaning leaves no image in the board.
+  r = vorisp({"board", "clean", "-p", sim.pty});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("Cleaning user data ... OK !"), std::string::npos) << r.out;
+  state = sim.stateAfter(2);
+  EXPECT_NE(state.find("\"image\":{\"size\":0,"), std::string::npos) << state;
+  EXPECT_NE(state.find("\"erase\",\"restart\""), std::string::npos);
+}
+
+TEST(BoardCli, MissingMakerFileIsNamedBeforeTheBoardIsTouched) {
+  BoardSimulator sim("B3-5V");
+  ASSERT_FALSE(sim.pty.empty());
+  std::string empty = tempPath("empty-maker");
+  fs::create_directories(empty);
+  test::CliOutcome r = vorisp({"board", "load", "-p", sim.pty, "-m", kModel, "--maker-folder",
+                               empty, writeFile(tempPath("code.bin"), sampleCode(100))});
+  EXPECT_EQ(r.status, 2) << r.out << r.err;
+  EXPECT_NE(r.err.find("\"board-driver-current.bin\""), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(empty), std::string::npos) << r.err;
+  EXPECT_EQ(r.out.find("Checking download board"), std::string::npos) << r.out;
+  // Identification needs none of the maker's files.
+  r = vorisp({"board", "info", "-p", sim.pty, "--maker-folder", empty});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("  Board Type: B3-5V\n  Board version: 1.31\n  No external Flash"),
+            std::string::npos)
+      << r.out;
+}
+
+TEST(BoardCli, OffLineImageBeyondTheBoardsOwnFlashIsRefused) {
+  BoardSimulator sim("B3-5V");
+  ASSERT_FALSE(sim.pty.empty());
+  test::CliOutcome r =
+      vorisp({"board", "load", "-p", sim.pty, "-m", kModel, "--maker-folder",
+              makerFolderWithDriver(), writeFile(tempPath("code.bin"), sampleCode(43009))});
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(
+      r.out.find("The program has exceeded the capacity of 42KB, please add external flash !"),
+      std::string::npos)
+      << r.out << r.err;
+  EXPECT_EQ(r.out.find("Prepare for download"), std::string::npos);
+}
+
+TEST(BoardCli, ChipAnsweringInsteadOfABoardIsAConnectFailure) {
+  // A boot loader of the middle generation, whose status frame carries 0x50.
+  BoardSimulator chip("", {}, "M6a-4K-E4K-L");
+  ASSERT_FALSE(chip.pty.empty());
+  test::CliOutcome r = vorisp({"board", "info", "-p", chip.pty});
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("  Connect fail !\n  Please check P3.2/P3.3 switch to download mode !"),
+            std::string::npos)
+      << r.out;
+}
+
+}  // namespace
+}  // namespace vor
