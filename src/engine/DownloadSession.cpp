@@ -35,6 +35,10 @@ constexpr MessagePair kRepowerForClock{
 constexpr MessagePair kOperationUnavailable{"This operation is not available in this version .\r\n",
                                             "此版本暂不支持此操作 .\r\n"};
 
+constexpr MessagePair kNoMonitorImage{
+    "  There is no emulator monitor image: it is the chip maker's, see the Keil page .\r\n",
+    "  没有仿真监控程序: 它是芯片厂家的文件, 请看Keil页面 .\r\n"};
+
 // Board control chips take their (wrapped) firmware with the program command of special images.
 constexpr uint8_t kControlChipCommand = 0x42;
 
@@ -136,8 +140,13 @@ bool DownloadSession::operationAvailable(SessionContext& ctx) {
   Operation op = settings_.operation;
   const bool boardOperation = op == Operation::DownloadIntoBoard || op == Operation::CleanBoard ||
                               op == Operation::ProgramBoardControlChip;
-  if ((boardOperation && !board_) || op == Operation::ProgramEmulatorChip) {
+  if (boardOperation && !board_) {
     ctx.log.log(kOperationUnavailable);
+    return false;
+  }
+  if (op == Operation::ProgramEmulatorChip && settings_.specialImage.empty()) {
+    ctx.log.log(kNoMonitorImage);
+    ctx.cause = FailureCause::Refused;
     return false;
   }
   return true;
@@ -197,6 +206,12 @@ StepResult DownloadSession::runSteps(SessionContext& ctx) {
     return StepResult::WrongAnswer;
   }
   bool classic = family <= 25 || (isEarlyTrimFamily(family) && version < kFirmware71);
+  // Only the current boot loaders take a monitor image (command 0x42).
+  if (classic && settings_.operation == Operation::ProgramEmulatorChip) {
+    ctx.log.log(kOperationUnavailable);
+    ctx.cause = FailureCause::Unsupported;
+    return StepResult::FailureReported;
+  }
   return classic ? classicSequence(ctx) : currentSequence(ctx);
 }
 
@@ -283,9 +298,18 @@ StepResult DownloadSession::currentSequence(SessionContext& ctx) {
   ctx.stage = SessionStage::Erase;
   if ((r = erase(ctx, plan)) != StepResult::Success) return r;
   ctx.stage = SessionStage::Options;
-  if (settings_.writeUserKey && (r = writeUserKey(ctx)) != StepResult::Success) return r;
+  const bool emulatorChip = settings_.operation == Operation::ProgramEmulatorChip;
+  if (settings_.writeUserKey && !emulatorChip && (r = writeUserKey(ctx)) != StepResult::Success)
+    return r;
   ctx.stage = SessionStage::Programming;
-  if (settings_.operation == Operation::ProgramBoardControlChip) {
+  if (emulatorChip) {
+    // The monitor image goes as it is (wrapped), without extra records.
+    ProgramImage image;
+    image.length =
+        static_cast<uint32_t>(std::min(settings_.specialImage.size(), image.buffer.size()));
+    std::copy_n(settings_.specialImage.begin(), image.length, image.buffer.begin());
+    if ((r = program(ctx, image, kControlChipCommand, false)) != StepResult::Success) return r;
+  } else if (settings_.operation == Operation::ProgramBoardControlChip) {
     std::optional<std::vector<uint8_t>> firmware = board_->controlChipImage(ctx);
     if (!firmware) return StepResult::FailureReported;
     ProgramImage image;
