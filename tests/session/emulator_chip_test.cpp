@@ -27,7 +27,7 @@ TEST(EmulatorChip, TheMonitorImageFromTheMakerFolderIsProgrammedAsItIs) {
       fs::temp_directory_path() / ("vor-ice-session-" + std::to_string(::getpid()));
   fs::create_directories(maker);
   writeWrapped(maker / "ice-monitor-base.bin", std::vector<uint8_t>(0x800, 0x5A));
-  writeWrapped(maker / "ice-monitor-e000.bin", std::vector<uint8_t>(0x1000, 0xA5));
+  writeWrapped(maker / "ice-monitor-e000.bin", std::vector<uint8_t>(0x800, 0xA5));
   const keil::IceImage ice = keil::buildIceImage(maker, 0xF449);
   fs::remove_all(maker);
   ASSERT_TRUE(ice.missing.empty());
