@@ -2,18 +2,84 @@
 // the counters' rows (SELECT … FOR UPDATE) and writes them with UPDATE … RETURNING in one
 // transaction, so no two stations ever take the same number. Every value travels as a query
 // parameter; no SQL text is built from input.
+#include <dlfcn.h>
 #include <libpq-fe.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 
 #include "production/ProductionStore.h"
 
 namespace vor {
 
 namespace {
+
+// libpq and the libraries it needs (TLS, Kerberos, LDAP) take longer to load than vorisp takes
+// for most commands: they are loaded on the first PostgreSQL connection only.
+struct LibPq {
+  decltype(&::PQconnectdbParams) connectdbParams = nullptr;
+  decltype(&::PQstatus) status = nullptr;
+  decltype(&::PQerrorMessage) errorMessage = nullptr;
+  decltype(&::PQfinish) finish = nullptr;
+  decltype(&::PQreset) reset = nullptr;
+  decltype(&::PQexecParams) execParams = nullptr;
+  decltype(&::PQexec) exec = nullptr;
+  decltype(&::PQresultStatus) resultStatus = nullptr;
+  decltype(&::PQclear) clear = nullptr;
+  decltype(&::PQntuples) ntuples = nullptr;
+  decltype(&::PQgetvalue) getvalue = nullptr;
+  decltype(&::PQgetisnull) getisnull = nullptr;
+  decltype(&::PQsetNoticeProcessor) setNoticeProcessor = nullptr;
+};
+
+LibPq gLibPq;
+
+const LibPq& pq() {
+  return gLibPq;
+}
+
+// False with the reason when the library is not there.
+bool loadLibPq(std::string& error) {
+  static std::once_flag once;
+  static std::string failure;
+  std::call_once(once, [] {
+    void* lib = ::dlopen("libpq.so.5", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+      failure = std::string("the PostgreSQL client library is missing (") + ::dlerror() +
+                "; Debian package libpq5)";
+      return;
+    }
+    LibPq api;
+    bool complete = true;
+    auto bind = [&](auto& fn, const char* name) {
+      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(lib, name));
+      complete = complete && fn != nullptr;
+    };
+    bind(api.connectdbParams, "PQconnectdbParams");
+    bind(api.status, "PQstatus");
+    bind(api.errorMessage, "PQerrorMessage");
+    bind(api.finish, "PQfinish");
+    bind(api.reset, "PQreset");
+    bind(api.execParams, "PQexecParams");
+    bind(api.exec, "PQexec");
+    bind(api.resultStatus, "PQresultStatus");
+    bind(api.clear, "PQclear");
+    bind(api.ntuples, "PQntuples");
+    bind(api.getvalue, "PQgetvalue");
+    bind(api.getisnull, "PQgetisnull");
+    bind(api.setNoticeProcessor, "PQsetNoticeProcessor");
+    if (!complete) {
+      failure = "libpq.so.5 lacks a function this program needs";
+      return;
+    }
+    gLibPq = api;
+  });
+  error = failure;
+  return failure.empty();
+}
 
 // Serialises the creation of the tables: concurrent CREATE TABLE IF NOT EXISTS can collide.
 constexpr const char* kSchemaLockKey = "80510018";
@@ -28,20 +94,25 @@ constexpr const char* kSchema =
     " name TEXT PRIMARY KEY, start NUMERIC(40, 0), next NUMERIC(40, 0));";
 
 struct ResultFree {
-  void operator()(PGresult* r) const { PQclear(r); }
+  void operator()(PGresult* r) const { pq().clear(r); }
 };
 using Result = std::unique_ptr<PGresult, ResultFree>;
 
+// libpq's message on one line, as every message of ours is.
 std::string trimmed(const char* message) {
-  std::string s = message ? message : "";
-  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+  std::string s;
+  for (const char* c = message ? message : ""; *c; ++c) {
+    if (*c == '\t') continue;
+    s += *c == '\n' ? ' ' : *c;
+  }
+  while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
 }
 
 class PostgresStore final : public ProductionStore {
  public:
   PostgresStore(PGconn* conn, std::string shownUrl) : conn_(conn), shown_(std::move(shownUrl)) {}
-  ~PostgresStore() override { PQfinish(conn_); }
+  ~PostgresStore() override { pq().finish(conn_); }
 
   bool prepare(std::string& error) {
     std::lock_guard lock(mutex_);
@@ -81,9 +152,9 @@ class PostgresStore final : public ProductionStore {
       Result r =
           query("SELECT start::text, next::text FROM serial_counter WHERE name = $1 FOR UPDATE",
                 {name.c_str()}, error);
-      if (!r || PQntuples(r.get()) != 1) return rollback(error);
-      if (!PQgetisnull(r.get(), 0, 0) && !PQgetisnull(r.get(), 0, 1))
-        counters[name] = {PQgetvalue(r.get(), 0, 0), PQgetvalue(r.get(), 0, 1)};
+      if (!r || pq().ntuples(r.get()) != 1) return rollback(error);
+      if (!pq().getisnull(r.get(), 0, 0) && !pq().getisnull(r.get(), 0, 1))
+        counters[name] = {pq().getvalue(r.get(), 0, 0), pq().getvalue(r.get(), 0, 1)};
     }
     if (!change(counters)) {
       std::string ignored;
@@ -95,7 +166,7 @@ class PostgresStore final : public ProductionStore {
           "UPDATE serial_counter SET start = $2::numeric, next = $3::numeric WHERE name = $1"
           " RETURNING next::text",
           {name.c_str(), series.start.c_str(), series.next.c_str()}, error);
-      if (!r || PQntuples(r.get()) != 1) {
+      if (!r || pq().ntuples(r.get()) != 1) {
         if (r) error = shown_ + ": counter \"" + name + "\" was not locked";
         return rollback(error);
       }
@@ -116,14 +187,14 @@ class PostgresStore final : public ProductionStore {
         " WHERE time >= $1::timestamptz ORDER BY time, id",
         {since.empty() ? "-infinity" : since.c_str()}, error);
     if (!r) return false;
-    for (int row = 0; row < PQntuples(r.get()); ++row) {
+    for (int row = 0; row < pq().ntuples(r.get()); ++row) {
       ProductionRow out;
       int i = 0;
       for (std::string* t :
            {&out.time, &out.station, &out.port, &out.model, &out.chipId, &out.firmware,
             &out.imageSha256, &out.serials, &out.result, &out.stage, &out.cause})
-        *t = PQgetvalue(r.get(), row, i++);
-      out.durationMs = std::strtoll(PQgetvalue(r.get(), row, i), nullptr, 10);
+        *t = pq().getvalue(r.get(), row, i++);
+      out.durationMs = std::strtoll(pq().getvalue(r.get(), row, i), nullptr, 10);
       rows.push_back(std::move(out));
     }
     return true;
@@ -132,39 +203,39 @@ class PostgresStore final : public ProductionStore {
  private:
   // A connection the server dropped is tried once more, so a restarted server is found again.
   bool connected(std::string& error) {
-    if (PQstatus(conn_) == CONNECTION_OK) return true;
-    PQreset(conn_);
-    if (PQstatus(conn_) == CONNECTION_OK) {
+    if (pq().status(conn_) == CONNECTION_OK) return true;
+    pq().reset(conn_);
+    if (pq().status(conn_) == CONNECTION_OK) {
       std::string ignored;
       command("SET TIME ZONE 'UTC'", {}, ignored);
       return true;
     }
-    error = shown_ + ": " + trimmed(PQerrorMessage(conn_));
+    error = shown_ + ": " + trimmed(pq().errorMessage(conn_));
     return false;
   }
 
   Result query(const char* sql, const std::vector<const char*>& params, std::string& error) {
-    Result r(PQexecParams(conn_, sql, static_cast<int>(params.size()), nullptr, params.data(),
-                          nullptr, nullptr, 0));
-    const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+    Result r(pq().execParams(conn_, sql, static_cast<int>(params.size()), nullptr, params.data(),
+                             nullptr, nullptr, 0));
+    const ExecStatusType status = r ? pq().resultStatus(r.get()) : PGRES_FATAL_ERROR;
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return r;
-    error = shown_ + ": " + trimmed(PQerrorMessage(conn_));
+    error = shown_ + ": " + trimmed(pq().errorMessage(conn_));
     return nullptr;
   }
   bool command(const char* sql, const std::vector<const char*>& params, std::string& error) {
     if (params.empty()) {
       // Several statements in one text (the schema) go through the simple protocol.
-      Result r(PQexec(conn_, sql));
-      const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+      Result r(pq().exec(conn_, sql));
+      const ExecStatusType status = r ? pq().resultStatus(r.get()) : PGRES_FATAL_ERROR;
       if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return true;
-      error = shown_ + ": " + trimmed(PQerrorMessage(conn_));
+      error = shown_ + ": " + trimmed(pq().errorMessage(conn_));
       return false;
     }
     return query(sql, params, error) != nullptr;
   }
   bool rollback(std::string& error) {
-    if (error.empty()) error = shown_ + ": " + trimmed(PQerrorMessage(conn_));
-    if (PQstatus(conn_) == CONNECTION_OK) {
+    if (error.empty()) error = shown_ + ": " + trimmed(pq().errorMessage(conn_));
+    if (pq().status(conn_) == CONNECTION_OK) {
       std::string ignored;
       command("ROLLBACK", {}, ignored);
     }
@@ -179,6 +250,10 @@ class PostgresStore final : public ProductionStore {
 }  // namespace
 
 std::unique_ptr<ProductionStore> openPostgresStore(const std::string& url, std::string& error) {
+  if (!loadLibPq(error)) {
+    error = maskedUrl(url) + ": " + error;
+    return nullptr;
+  }
   // "postgresql:" alone leaves host, database and user to PGHOST, PGSERVICE and the rest.
   const std::string conninfo = url == "postgresql:" || url == "postgres:" ? "" : url;
   // A server that does not answer must not hold up a download for long.
@@ -191,15 +266,15 @@ std::unique_ptr<ProductionStore> openPostgresStore(const std::string& url, std::
   values.push_back(conninfo.c_str());
   keys.push_back(nullptr);
   values.push_back(nullptr);
-  PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 1);
+  PGconn* conn = pq().connectdbParams(keys.data(), values.data(), 1);
   const std::string shown = maskedUrl(url);
-  if (!conn || PQstatus(conn) != CONNECTION_OK) {
-    error = shown + ": " + (conn ? trimmed(PQerrorMessage(conn)) : "out of memory");
-    PQfinish(conn);
+  if (!conn || pq().status(conn) != CONNECTION_OK) {
+    error = shown + ": " + (conn ? trimmed(pq().errorMessage(conn)) : "out of memory");
+    pq().finish(conn);
     return nullptr;
   }
   // The server's notices ("relation … already exists, skipping") are no news to a user.
-  PQsetNoticeProcessor(
+  pq().setNoticeProcessor(
       conn, [](void*, const char*) {}, nullptr);
   auto store = std::make_unique<PostgresStore>(conn, shown);
   if (!store->prepare(error)) return nullptr;
