@@ -40,6 +40,8 @@
 #include "extensions/ui/EncryptionPage.h"
 #include "extensions/ui/PasswordPage.h"
 #include "extensions/ui/Rs485Page.h"
+#include "extensions/ui/SelfDefinePage.h"
+#include "extensions/ui/UserFacePage.h"
 #include "options/ui/OptionPanel.h"
 #include "support/Format.h"
 #include "support/ui/HexEdit.h"
@@ -142,6 +144,8 @@ void MainWindow::buildPages() {
   encryption_ = new EncryptionPage(prompts_);
   password_ = new PasswordPage(prompts_);
   rs485_ = new Rs485Page;
+  userFace_ = new UserFacePage(&settings_);
+  selfDefine_ = new SelfDefinePage(&settings_);
   for (const TabEntry& entry : kOptionTabs) {
     QWidget* page = nullptr;
     switch (entry.page) {
@@ -159,6 +163,12 @@ void MainWindow::buildPages() {
         break;
       case option_pages::kRs485:
         page = rs485_;
+        break;
+      case option_pages::kUserFace:
+        page = userFace_;
+        break;
+      case option_pages::kSelfDefine:
+        page = selfDefine_;
         break;
       default:
         break;
@@ -299,6 +309,13 @@ void MainWindow::connectControls() {
   }
   connect(optionPanel_, &OptionPanel::codeFillChanged, this, &MainWindow::setFillByte);
   connect(autoIncrement_, &AutoIncrementPage::previewRequested, this, &MainWindow::previewSerials);
+  connect(selfDefine_, &SelfDefinePage::downloadRequested, this,
+          [this] { startDownload(Operation::Download, true); });
+  // Every change of the code file reloads it, sends the command and downloads.
+  connect(selfDefine_, &SelfDefinePage::reloadRequested, this, [this] {
+    left_->listenModify->setChecked(true);
+    listenModifyToggled(true);
+  });
   connect(optionPanel_, &OptionPanel::eepromFillRequested, this,
           [this](quint8 value) { fillEepromArea(value); });
   connect(optionPanel_, &OptionPanel::eepromClearRequested, this,
@@ -412,6 +429,8 @@ void MainWindow::applyLanguage() {
   encryption_->retranslate();
   password_->retranslate();
   rs485_->retranslate();
+  userFace_->retranslate();
+  selfDefine_->retranslate();
   retitleTabs(left_->optionTabs, kOptionTabs);
   retitleTabs(right_->bufferTabs, kBufferTabs);
   for (int i = 0; i < right_->bufferTabs->count(); ++i) {

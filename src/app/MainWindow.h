@@ -40,6 +40,8 @@ class PortSelector;
 class RecentFilesMenu;
 class RightPart;
 class Rs485Page;
+class SelfDefinePage;
+class UserFacePage;
 class SettingsStore;
 class StatusLine;
 class UserPrompts;
@@ -158,6 +160,8 @@ class MainWindow : public QMainWindow {
   EncryptionPage* encryptionPage() const { return encryption_; }
   PasswordPage* passwordPage() const { return password_; }
   Rs485Page* rs485Page() const { return rs485_; }
+  UserFacePage* userFacePage() const { return userFace_; }
+  SelfDefinePage* selfDefinePage() const { return selfDefine_; }
   // Tab positions by page number; -1 when the page has no tab now.
   int optionTabIndex(int page) const;
   int bufferTabIndex(int page) const;
@@ -250,6 +254,8 @@ class MainWindow : public QMainWindow {
   EncryptionPage* encryption_ = nullptr;
   PasswordPage* password_ = nullptr;
   Rs485Page* rs485_ = nullptr;
+  UserFacePage* userFace_ = nullptr;
+  SelfDefinePage* selfDefine_ = nullptr;
   BufferPage* codePage_ = nullptr;
   BufferPage* eepromPage_ = nullptr;
   QWidget* eepromTabPage_ = nullptr;

@@ -27,6 +27,8 @@
 #include "extensions/ui/EncryptionPage.h"
 #include "extensions/ui/PasswordPage.h"
 #include "extensions/ui/Rs485Page.h"
+#include "extensions/ui/SelfDefinePage.h"
+#include "extensions/ui/UserFacePage.h"
 #include "options/ui/OptionPanel.h"
 #include "support/ui/HexEdit.h"
 
@@ -65,6 +67,13 @@ bool MainWindow::startDownload(Operation operation, bool checkData, long long mo
   if (checkData &&
       (autoIncrement_->fields().code.enabled || autoIncrement_->fields().eeprom.enabled))
     showOptionPage(option_pages::kAutoIncrement);
+  OwnedMessage badSequence;
+  if (!selfDefine_->resetSequence(&badSequence)) {
+    showOptionPage(option_pages::kSelfDefine);
+    prompts_.message(this, UserPrompts::Icon::Error, uiText(t::kErrorCaption),
+                     uiText(badSequence.in(currentLanguage())));
+    return false;
+  }
   if (!runner_) {
     appendLog(t::kDownloadLater.in(currentLanguage()));
     return false;
@@ -174,6 +183,9 @@ DownloadSettings MainWindow::downloadSettings(Operation operation) {
   s.newPassword = password_->passwords().next.substr(0, kMaxPasswordLength);
   applyRs485(rs485_->settings(), s.options);
   s.rs485Download = rs485_->settings().programWithRs485;
+  s.userExchange = userFace_->request();
+  s.selfDefine = selfDefine_->settings();
+  s.resetSequence = selfDefine_->resetSequence().value_or(ResetSequence{});
   return s;
 }
 

@@ -21,7 +21,10 @@
 #include "app/UserPrompts.h"
 #include "extensions/ui/EncryptionPage.h"
 #include "extensions/ui/PasswordPage.h"
+#include "extensions/ExchangeRules.h"
 #include "extensions/ui/Rs485Page.h"
+#include "extensions/ui/SelfDefinePage.h"
+#include "extensions/ui/UserFacePage.h"
 #include "model/AboutText.h"
 #include "model/ModelLists.h"
 #include "model/PinChoices.h"
@@ -109,6 +112,8 @@ void MainWindow::modelChanged(int index) {
   password_->clear();
   encryption_->modelChanged();
   rs485_->modelChanged();
+  userFace_->modelChanged(exchangeLimitsOf(row));
+  selfDefine_->modelChanged();
 
   if (row.selectable()) {
     settings_.write(s::kMainMcu, static_cast<int>(row.key()));

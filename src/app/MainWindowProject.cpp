@@ -19,6 +19,8 @@
 #include "extensions/ui/EncryptionPage.h"
 #include "extensions/ui/PasswordPage.h"
 #include "extensions/ui/Rs485Page.h"
+#include "extensions/ui/SelfDefinePage.h"
+#include "extensions/ui/UserFacePage.h"
 #include "options/OptionItems.h"
 #include "options/PanelRules.h"
 #include "options/ui/OptionPanel.h"
@@ -76,8 +78,8 @@ ProjectData MainWindow::projectData() const {
   p.rs485 = rs485_->settings();
   p.encryption = encryption_->settings();
   p.pins = static_cast<uint8_t>(pinCount());
-  p.selfDefine = pages_.selfDefine;
-  p.userExchange = pages_.userExchange;
+  p.selfDefine = selfDefine_->settings();
+  p.userExchange = userFace_->settings();
   p.beep = right_->beep->isChecked();
   p.passwords = password_->passwords();
   p.board = pages_.board;
@@ -175,13 +177,10 @@ void MainWindow::applyProject(ProjectReadResult& r) {
     }
   }
   if (f.has(F::SelfDefine)) {
-    p.selfDefine.reload = pages_.selfDefine.reload;  // not kept in a project
-    pages_.selfDefine = p.selfDefine;
+    p.selfDefine.reload = selfDefine_->settings().reload;  // not kept in a project
+    selfDefine_->setSettings(p.selfDefine);
   }
-  if (f.has(F::UserExchange)) {
-    p.userExchange.area = pages_.userExchange.area;  // likewise
-    pages_.userExchange = p.userExchange;
-  }
+  if (f.has(F::UserExchange)) userFace_->setSettings(p.userExchange);
   if (f.has(F::Beep)) right_->beep->setChecked(p.beep);
   if (f.has(F::CurrentPassword) || f.has(F::NextPassword)) {
     DownloadPassword passwords = password_->passwords();

@@ -107,6 +107,8 @@ inline constexpr IntKey kSelfDefineParityBit{"SelfDefine_ParityBit", 0, 0};
 inline constexpr IntKey kSelfDefineStopBit{"SelfDefine_StopBit", 0, 0};
 inline constexpr StringKey kSelfDefineTxString{"SelfDefine_TxString",
                                                "12 34 56 78 90 AB CD EF\r\n1234567890ABCDEF"};
+// Our own: the reset sequence of the port's modem lines, as typed.
+inline constexpr StringKey kSelfDefineResetSequence{"SelfDefine_ResetSequence", ""};
 
 // --- the serial terminal ---
 inline constexpr IndexedStringKey kUartHelperString{"UartHelper_String", "", 30, ""};

@@ -24,6 +24,8 @@
 #include "extensions/ui/EncryptionPage.h"
 #include "extensions/ui/PasswordPage.h"
 #include "extensions/ui/Rs485Page.h"
+#include "extensions/ui/SelfDefinePage.h"
+#include "extensions/ui/UserFacePage.h"
 #include "model/PinChoices.h"
 #include "options/OptionItems.h"
 #include "options/ui/OptionPanel.h"
@@ -76,10 +78,15 @@ struct Secrets {
 // Every page setting away from its default.
 PageSettings savedPages() {
   PageSettings p;
-  p.selfDefine = {true, true, {57600, 2, 1}, {0x12, 0x34, 0x56}};
-  p.userExchange = {true, {19200, 1, 2}, {0xA5, 0x5A}, 6, ExchangeArea::Eeprom, 0x20, {0x01}};
   p.board = {1, 3, true, true, 20, 9};
   return p;
+}
+SelfDefineCommand savedSelfDefine() {
+  return {true, true, {57600, 2, 1}, {0x12, 0x34, 0x56}, "dtr-reset"};
+}
+// The address is the EEPROM's last byte once the page has corrected it for the model.
+UserExchange savedExchange() {
+  return {true, {19200, 1, 2}, {0xA5, 0x5A}, 6, ExchangeArea::Eeprom, 0x20, {0x01}};
 }
 
 // The panel's options with one stored check box turned over, so they differ from the defaults.
@@ -150,6 +157,8 @@ struct ProjectWindow {
     panel.loadOptions(changedOptions(panel));
     panel.setFrequencyHz(24000000);
     w->pageSettings() = savedPages();
+    w->selfDefinePage()->setSettings(savedSelfDefine());
+    w->userFacePage()->setSettings(savedExchange());
     Secrets().applyTo(*w);
     w->autoIncrementPage()->writePage(savedSerials());
     w->left()->pins->setCurrentIndex(w->left()->pins->count() - 1);
@@ -177,10 +186,9 @@ struct ProjectWindow {
   // variables), other page settings and the Beep box on.
   void changeEverything() {
     w->selectModelByKey(modelNamed(kOtherModel).key());
-    PageSettings other;
-    other.selfDefine.reload = false;
-    other.userExchange.area = ExchangeArea::Code;
-    w->pageSettings() = other;
+    w->pageSettings() = PageSettings{};
+    w->selfDefinePage()->setSettings({});
+    w->userFacePage()->setSettings({});
     w->rs485Page()->setSettings({});
     w->encryptionPage()->setSettings({});
     w->passwordPage()->setPasswords({});
@@ -242,16 +250,17 @@ class WindowProjectTest : public QObject {
       QCOMPARE(shown, bytes);
     }
     // Both counters, channel 2's address included, and every page; the self-define command's
-    // reload box and the exchange area are not kept, so they stay as they were.
-    PageSettings wanted = savedPages();
-    wanted.selfDefine.reload = false;
-    wanted.userExchange.area = ExchangeArea::Code;
+    // reload box is not kept, so it stays as it was.
+    SelfDefineCommand selfDefine = savedSelfDefine();
+    selfDefine.reload = false;
     QVERIFY(w.autoIncrementPage()->fields() == savedSerials());
     QVERIFY(w.encryptionPage()->settings() == Secrets().encryption);
     QVERIFY(w.passwordPage()->passwords() == Secrets().passwords);
     QVERIFY(w.rs485Page()->settings() == Secrets().rs485);
-    QVERIFY(w.pageSettings().userExchange == wanted.userExchange);
-    QVERIFY(w.pageSettings() == wanted);
+    QVERIFY(w.selfDefinePage()->settings() == selfDefine);
+    QVERIFY(after.userExchange == before.userExchange);
+    QCOMPARE(after.userExchange.area, ExchangeArea::Eeprom);
+    QVERIFY(w.pageSettings() == savedPages());
     QCOMPARE(w.left()->pins->currentIndex(), pinsEntry);
     QCOMPARE(pw.f.settings->read(settings::kMainMcuPins), pinsEntry);
     QVERIFY(!w.right()->beep->isChecked());
