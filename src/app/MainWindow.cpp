@@ -209,6 +209,12 @@ void MainWindow::buildPages() {
       case p::kPackage:
         page = new PackagePage(prompts_, models_);
         break;
+      case p::kDemo:
+      case p::kHeader:
+      case p::kSelection:
+      case p::kKeil:
+        page = makeSampleToolPage(entry.page);
+        break;
       case p::kNotice:
         page = new TextPage(kNoticeText);
         break;

@@ -113,6 +113,10 @@ class MainWindow : public QMainWindow {
   // at the model's code size), after reloading the files when "Auto reload the target file
   // before each program" is checked. The port is the worker's business.
   DownloadSettings downloadSettings(Operation operation);
+  // A page hands a ready image to a download, which takes it once instead of the buffers: a
+  // demo's image (operation 2) or the emulator monitor (operation 6, for the model with
+  // modelKey, which is chosen for that download only). False when no download started.
+  bool downloadHandedOver(std::vector<uint8_t> image, Operation operation, long long modelKey);
   std::string selectedPortLabel() const;
   // The position in the repeat-delay list: the countdown lasts one second more.
   int repeatDelayChoice() const;
@@ -260,6 +264,12 @@ class MainWindow : public QMainWindow {
   BufferPage* eepromPage_ = nullptr;
   QWidget* eepromTabPage_ = nullptr;
 
+  // The sample-code, header, selection and Keil pages (MainWindowTools.cpp).
+  QWidget* makeSampleToolPage(int page);
+  void takeHandedOverImage(DownloadSettings& s);
+  void restoreAfterSpecialRun();
+  std::optional<std::vector<uint8_t>> handedOver_;
+  int rowBeforeSpecialRun_ = -1;  // the model before a download for a page's own model
   int current_ = -1;
   int previous_ = -1;
   SizeChoice sizeChoice_;

@@ -144,6 +144,7 @@ void MainWindow::setBusy(bool busy) {
   codePage_->view->setReadOnly(busy);
   eepromPage_->view->setReadOnly(busy);
   r->showProgress(busy);
+  if (idle) restoreAfterSpecialRun();
 }
 
 DownloadSettings MainWindow::downloadSettings(Operation operation) {
@@ -171,6 +172,7 @@ DownloadSettings MainWindow::downloadSettings(Operation operation) {
     refreshViews();
   }
   s.codeImage = joinDownloadImage(buffers_.code.bytes, buffers_.eeprom.bytes, row->codeSize, fill_);
+  takeHandedOverImage(s);
   // The page takes over what its boxes show; the numbers themselves are taken per chip.
   autoIncrement_->readPage();
   s.serials = serialFields(*row);
