@@ -32,9 +32,6 @@ constexpr MessagePair kUpdateQuestion{
     "Firmware in the board is not the latest version, whether to update automatically ?",
     "下载板中的固件不是最新版本, 是否自动更新 ?\r\n(部分旧的 B2 下载板可能更新失败, "
     "重新制作下载板的控制芯片即可修复)"};
-constexpr MessagePair kUpgrading{"Upgrading firmware automatically, DO NOT PLUG OUT USB CABLE ... ",
-                                 "正在自动更新固件, 请勿拔出 USB 线 ... "};
-constexpr MessagePair kUpdateCompleted{"Completed !\r\n", "更新完成 !\r\n"};
 constexpr MessagePair kLineEnd{"\r\n", "\r\n"};
 constexpr MessagePair kCleaning{"Cleaning user data ... ", "正在清除用户数据 ... "};
 constexpr MessagePair kPreparing{"Prepare for download ...  ", "正在准备下载 ...  "};
@@ -52,7 +49,6 @@ constexpr uint32_t kTargetBaudDelayMs = 50;
 constexpr uint32_t kConfirmedBaudDelayMs = 100;
 constexpr int32_t kConfirmationTimeoutMs = 2000;
 constexpr uint32_t kEndStepDelayMs = 100;
-constexpr uint32_t kRestartDelayMs = 500;
 constexpr uint32_t kTransferDelayMs = 10;
 
 OwnedMessage lineOf(const OwnedMessage& m) {
@@ -178,74 +174,6 @@ StepResult BoardLink::identifyBoard(SessionContext& ctx) {
   send(ctx, BoardCommand::Continue);
   link.pauseMs(kContinueDelayMs);
   return StepResult::Success;
-}
-
-uint8_t firmwareTypeByte(uint8_t code) {
-  switch (code) {
-    case 0x00:
-    case 0x45:
-      return 0xFF;
-    case 0x03:
-      return 0x11;
-    case 0x05:
-      return 0x12;
-    case 0x13:
-      return 0x31;
-    case 0x15:
-      return 0x32;
-    default:
-      return code;
-  }
-}
-
-std::vector<uint8_t> firmwareUpdateHeader(const std::vector<uint8_t>& wrapped, bool svcc5V) {
-  std::vector<uint8_t> h(kOfflineHeaderSize, 0xFF);
-  h[0] = 0x5A;
-  h[1] = 0xA5;
-  const uint32_t sum = byteSum(wrapped.data(), wrapped.size());
-  h[4] = static_cast<uint8_t>(sum >> 8);
-  h[5] = static_cast<uint8_t>(sum);
-  const auto length = static_cast<uint32_t>(wrapped.size());
-  for (int i = 0; i < 4; ++i)
-    h[6 + static_cast<size_t>(i)] = static_cast<uint8_t>(length >> (24 - 8 * i));
-  std::fill_n(h.begin() + 16, 4, 0x00);
-  if (svcc5V) h[16] |= flags_a::kSvcc5V;
-  h[50] = 0x00;
-  const uint32_t headerSum = byteSum(h.data(), 1020, 4);
-  h[2] = static_cast<uint8_t>(headerSum >> 8);
-  h[3] = static_cast<uint8_t>(headerSum);
-  return h;
-}
-
-StepResult BoardLink::updateFirmware(SessionContext& ctx, const std::vector<uint8_t>& firmware,
-                                     const std::vector<uint8_t>& loader) {
-  auto& link = ctx.link;
-  StepTimer timer(link.clock());
-  ctx.log.log(kUpgrading);
-  send(ctx, BoardCommand::EnterUpdate);
-  link.pauseMs(kContinueDelayMs);
-  StepResult r = transfer(ctx, boardPayload(BoardCommand::Begin));
-  if (r == StepResult::Success)
-    r = sendBlocks(ctx, loader, BoardCommand::LoaderBlock, BoardCommand::LoaderBlock, 0);
-  if (r != StepResult::Success) return r;
-  const uint8_t type = identity_ ? identity_->typeCode : 0;
-  std::vector<uint8_t> wrapped = controlChipFirmware(firmware, firmwareTypeByte(type));
-  std::vector<uint8_t> image = firmwareUpdateHeader(wrapped, boardSvcc5V(ctx.settings.board));
-  image.insert(image.end(), wrapped.begin(), wrapped.end());
-  const auto pages = static_cast<uint8_t>((image.size() + kBoardPageSize - 1) / kBoardPageSize);
-  if ((r = transfer(ctx, boardPayload(BoardCommand::Erase, {pages}))) != StepResult::Success)
-    return r;
-  r = sendBlocks(ctx, image, BoardCommand::ImageBlock, BoardCommand::FirmwareBlock,
-                 static_cast<uint32_t>(kOfflineHeaderSize));
-  if (r != StepResult::Success) return r;
-  send(ctx, BoardCommand::Restart);
-  link.pauseMs(kRestartDelayMs);
-  ctx.log.logf(kStepOkElapsed, timer.seconds());
-  ctx.log.log(kUpdateCompleted);
-  ctx.log.log(kLineEnd);
-  send(ctx, BoardCommand::Release);
-  link.viaBoard = false;
-  return StepResult::BoardReplaced;
 }
 
 StepResult BoardLink::loadDriver(SessionContext& ctx, bool clean) {

@@ -1,6 +1,7 @@
 #include "sim/BoardSim.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include "board/BoardIdentity.h"

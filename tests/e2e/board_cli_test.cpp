@@ -210,3 +210,67 @@ TEST(BoardCli, ChipAnsweringInsteadOfABoardIsAConnectFailure) {
 
 }  // namespace
 }  // namespace vor
+
+namespace vor {
+namespace {
+
+// Our own stand-ins for the maker's board firmware and loader (the maker's are not ours).
+std::string makerFolderWithFirmware() {
+  std::string dir = tempPath("maker-fw");
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::vector<uint8_t> firmware(6000), loader(1500);
+  for (size_t i = 0; i < firmware.size(); ++i) firmware[i] = static_cast<uint8_t>(i * 7 + 3);
+  for (size_t i = 0; i < loader.size(); ++i) loader[i] = static_cast<uint8_t>(i * 5 + 1);
+  writeFile(dir + "/board-firmware.bin", firmware);
+  writeFile(dir + "/board-loader.bin", loader);
+  return dir;
+}
+
+TEST(BoardCli, OlderBoardFirmwareIsReplacedWhenTheUserSaysYes) {
+  BoardSimulator sim("B3-5V,fw=1.14");  // V = 270
+  ASSERT_FALSE(sim.pty.empty());
+  const std::string maker = makerFolderWithFirmware();
+  test::CliOutcome r = vorisp({"board", "info", "-p", sim.pty, "--maker-folder", maker});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out.find("Upgrading firmware"), std::string::npos) << r.out;
+
+  r = vorisp({"board", "info", "-p", sim.pty, "--maker-folder", maker, "--update-firmware"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("Firmware in the board is not the latest version, whether to update "
+                       "automatically ?"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("Upgrading firmware automatically, DO NOT PLUG OUT USB CABLE ... OK !"),
+            std::string::npos);
+  EXPECT_NE(r.out.find("Completed !\n\nReconnect download board ... \n  Board Type: B3-5V\n  "
+                       "Board version: 1.31"),
+            std::string::npos)
+      << r.out;
+  std::string state = sim.stateAfter(3);
+  EXPECT_NE(state.find("\"loader\":{\"size\":1500,"), std::string::npos) << state;
+  EXPECT_NE(state.find("\"firmware\":{\"size\":8048,"), std::string::npos) << state;
+  EXPECT_NE(state.find("\"version\":287"), std::string::npos);
+}
+
+TEST(BoardCli, ControlChipIsMadeOnTheChipDirectly) {
+  const std::string maker = makerFolderWithFirmware();
+  BoardSimulator chip("", {}, "M8-60K-E2K");
+  ASSERT_FALSE(chip.pty.empty());
+  test::CliOutcome r =
+      vorisp({"board", "control-chip", "-p", chip.pty, "--variant", "5v", "--maker-folder", maker});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("Programming user code ... OK !"), std::string::npos) << r.out;
+  EXPECT_NE((r.out + r.err).find("Please re-power-on for B3/B2"), std::string::npos);
+  // Through a board the chip cannot be reached for this.
+  BoardSimulator board("B3-5V");
+  ASSERT_FALSE(board.pty.empty());
+  r = vorisp(
+      {"board", "control-chip", "-p", board.pty, "--variant", "5v", "--maker-folder", maker});
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.out.find("Please connect P3.2/P3.3 to GND and try again !"), std::string::npos)
+      << r.out;
+}
+
+}  // namespace
+}  // namespace vor
