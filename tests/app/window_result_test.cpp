@@ -276,9 +276,10 @@ class WindowResultTest : public QObject {
     WindowFixture f;
     MainWindow& w = f.open();
     QCOMPARE(w.right()->bufferTabs->currentIndex(), w.bufferTabIndex(buffer_pages::kCode));
-    QCOMPARE(w.bufferTabIndex(buffer_pages::kSelection), -1);
+    QCOMPARE(w.bufferTabIndex(buffer_pages::kWebSite), -1);
     for (int page : {buffer_pages::kCode, buffer_pages::kNotice, buffer_pages::kRevisions,
-                     buffer_pages::kComHelper, buffer_pages::kPackage}) {
+                     buffer_pages::kComHelper, buffer_pages::kPackage, buffer_pages::kDemo,
+                     buffer_pages::kHeader, buffer_pages::kSelection, buffer_pages::kKeil}) {
       QVERIFY(w.bufferTabIndex(page) >= 0);
     }
     QCOMPARE(w.optionTabIndex(option_pages::kHardwareOptions), 0);
