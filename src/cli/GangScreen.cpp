@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 
 #include "cli/TerminalSinks.h"
@@ -11,6 +12,15 @@
 namespace vor::cli {
 
 namespace {
+
+std::atomic<GangScreen*> gOpenScreen{nullptr};
+
+// Cut at most at limit bytes, never inside a character.
+void cutAt(std::string& text, size_t limit) {
+  if (text.size() <= limit) return;
+  while (limit > 0 && (static_cast<unsigned char>(text[limit]) & 0xC0) == 0x80) --limit;
+  text.resize(limit);
+}
 
 int terminalColumns() {
   winsize size{};
@@ -28,6 +38,7 @@ GangScreen::GangScreen(std::vector<std::string> ports, bool quiet)
     portWidth_ = std::max(portWidth_, p.size());
     rows_.push_back({std::move(p), {}, -1});
   }
+  gOpenScreen.store(this);
 }
 
 GangScreen::~GangScreen() {
@@ -58,7 +69,7 @@ void GangScreen::drawLocked() {
     }
     line += r.label;
     // A line that wraps would throw off the count of lines to erase.
-    if (line.size() > columns) line.resize(columns);
+    cutAt(line, columns);
     block += line + "\n";
   }
   std::fputs(block.c_str(), stderr);
@@ -70,22 +81,27 @@ void GangScreen::logLine(size_t port, std::string_view text) {
   if (quiet_) return;
   std::lock_guard lock(mutex_);
   if (sharedTerminal_) eraseLocked();
-  const Row& r = rows_[port];
+  Row& r = rows_[port];
   std::string line = r.port + ": " + std::string(text) + "\n";
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fflush(stdout);
-  if (sharedTerminal_ && bars_) drawLocked();
+  setLabelLocked(port, text);
+  if (bars_ && (sharedTerminal_ || shown_ == 0)) drawLocked();
+}
+
+void GangScreen::setLabelLocked(size_t port, std::string_view label) {
+  std::string text(label);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '.')) text.pop_back();
+  while (!text.empty() && text.front() == ' ') text.erase(0, 1);
+  if (!text.empty()) rows_[port].label = text;
 }
 
 void GangScreen::status(size_t port, std::string_view label) {
   if (!bars_) return;
   std::lock_guard lock(mutex_);
-  std::string text(label);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '.')) text.pop_back();
-  while (!text.empty() && text.front() == ' ') text.erase(0, 1);
-  if (text.empty() || text == rows_[port].label) return;
-  rows_[port].label = text;
-  drawLocked();
+  const std::string before = rows_[port].label;
+  setLabelLocked(port, label);
+  if (rows_[port].label != before) drawLocked();
 }
 
 void GangScreen::progress(size_t port, int percent) {
@@ -105,9 +121,19 @@ void GangScreen::print(std::FILE* stream, const std::string& text) {
 }
 
 void GangScreen::close() {
+  gOpenScreen.store(nullptr);
   std::lock_guard lock(mutex_);
   eraseLocked();
   bars_ = false;
+}
+
+void printPortLine(std::FILE* stream, const std::string& port, const std::string& line) {
+  const std::string tag = "vorisp: ";
+  const std::string text =
+      line.rfind(tag, 0) == 0 ? tag + port + ": " + line.substr(tag.size()) : port + ": " + line;
+  if (GangScreen* screen = gOpenScreen.load()) return screen->print(stream, text);
+  std::fputs((text + "\n").c_str(), stream);
+  std::fflush(stream);
 }
 
 void GangLog::append(std::string_view text) {
@@ -116,7 +142,6 @@ void GangLog::append(std::string_view text) {
     std::string line = pending_.substr(0, end);
     pending_.erase(0, end + 1);
     if (!line.empty()) screen_.logLine(port_, line);
-    if (!line.empty()) screen_.status(port_, line);
   }
   if (!pending_.empty()) screen_.status(port_, pending_);
 }

@@ -3,6 +3,7 @@
 // is a terminal) one progress line per port kept below the log. Every thread of the gang writes
 // through it, so lines never mix.
 #include <chrono>
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -36,6 +37,7 @@ class GangScreen {
   };
   void eraseLocked();
   void drawLocked();
+  void setLabelLocked(size_t port, std::string_view label);
 
   std::mutex mutex_;
   std::vector<Row> rows_;
@@ -45,6 +47,11 @@ class GangScreen {
   int shown_ = 0;        // progress lines on the screen now
   size_t portWidth_ = 0;
 };
+
+// A line of a port's own (a serial number, a warning) on stream, with the port after the
+// "vorisp: " of a message or in front of anything else, through the gang's screen while one is
+// open.
+void printPortLine(std::FILE* stream, const std::string& port, const std::string& line);
 
 // One port's log: whole lines go to the screen with the port in front, the unfinished one
 // is the port's status.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "cli/GangScreen.h"
 #include "support/Format.h"
 #include "support/Sha256.h"
 
@@ -80,7 +81,7 @@ SharedCounters ProductionLine::counters() {
   };
 }
 
-void ProductionLine::record(const ChipRecord& chip, const std::string& linePrefix) {
+void ProductionLine::record(const ChipRecord& chip, const std::string& gangPort) {
   const SessionReport& r = chip.report;
   ProductionRow row;
   row.time = recordTimeNow();
@@ -104,8 +105,9 @@ void ProductionLine::record(const ChipRecord& chip, const std::string& linePrefi
     ProductionStore* s = store(error);
     if (s && s->append(row, error)) return;
   }
-  std::fprintf(stderr, "vorisp: %s%s\n", linePrefix.c_str(),
-               formatPrintf(kRecordFailed.in(lang_), error.c_str()).c_str());
+  const std::string warning = "vorisp: " + formatPrintf(kRecordFailed.in(lang_), error.c_str());
+  if (!gangPort.empty()) return printPortLine(stderr, gangPort, warning);
+  std::fprintf(stderr, "%s\n", warning.c_str());
   std::fflush(stderr);
 }
 

@@ -37,8 +37,8 @@ class ProductionLine {
   SharedCounters counters();
   // The store as messages name it, without a password.
   std::string shownName() const;
-  // Appends the chip's row; a failure is one warning line on stderr (linePrefix before it).
-  void record(const ChipRecord& chip, const std::string& linePrefix);
+  // Appends the chip's row; a failure is one warning line on stderr (naming the port of a gang).
+  void record(const ChipRecord& chip, const std::string& gangPort);
 
  private:
   // Opens the store when it is not open yet (again after a failure, so a store that comes back

@@ -188,7 +188,13 @@ struct Numbering {
   Language lang = Language::English;
   bool warned = false;
   SharedCounters shared;
-  std::string prefix;
+  std::function<void(std::FILE*, const std::string&)> printLine;
+
+  void emit(std::FILE* stream, const std::string& line) const {
+    if (printLine) return printLine(stream, line);
+    std::fputs((line + "\n").c_str(), stream);
+    std::fflush(stream);
+  }
 
   // Runs change on the counters under the lock of the place they live in (the state file, or the
   // shared store) and keeps what change leaves when it returns true.
@@ -277,7 +283,7 @@ struct Numbering {
           return false;
         }
         if (!warned)
-          std::cerr << "vorisp: " << formatPrintf(kWrapWarning.in(lang), say(lang).c_str()) << "\n";
+          emit(stderr, "vorisp: " + formatPrintf(kWrapWarning.in(lang), say(lang).c_str()));
         warned = true;
       }
       fields[i] = serialFieldOf(c.counter, 0);
@@ -304,12 +310,9 @@ struct Numbering {
       const std::string v = text(c.reserved.value);
       const uint32_t at = c.counter.address - c.shownOffset;
       if (succeeded) {
-        if (!quiet)
-          std::printf("%s%s\n", prefix.c_str(),
-                      formatPrintf(kIssued.in(lang), v.c_str(), c.area, at).c_str());
+        if (!quiet) emit(stdout, formatPrintf(kIssued.in(lang), v.c_str(), c.area, at));
       } else if (blocksSent) {
-        std::fprintf(stderr, "vorisp: %s%s\n", prefix.c_str(),
-                     formatPrintf(kSpent.in(lang), v.c_str(), c.area, at).c_str());
+        emit(stderr, "vorisp: " + formatPrintf(kSpent.in(lang), v.c_str(), c.area, at));
       } else {
         giveBack = true;
       }
@@ -413,7 +416,7 @@ bool prepareSerialNumbers(const SerialArgs& args, const ModelRecord& model, bool
   numbering->quiet = global.quiet;
   numbering->lang = lang;
   numbering->shared = args.sharedCounters;
-  numbering->prefix = args.linePrefix;
+  numbering->printLine = args.printLine;
   const std::string* specs[2] = {&args.code, &args.eeprom};
   const std::string* values[2] = {&args.codeValue, &args.eepromValue};
   const std::string* steps[2] = {&args.codeStep, &args.eepromStep};

@@ -4,6 +4,7 @@
 // state file (--serial-state) that remembers the next number of each channel. The number for a
 // chip is taken from the state file and the file saved before anything is written to the chip,
 // under a lock, so neither a crash nor a second vorisp on the same file issues a number twice.
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -31,8 +32,9 @@ struct SerialArgs {
   // When set, the numbers come from there instead of the state file.
   SharedCounters sharedCounters;
   std::string sharedName;  // the store, as messages name it (no password)
-  // Put before the lines that announce a number (the port, when several run at once).
-  std::string linePrefix;
+  // Where the lines that announce a number go (stdout, a warning stderr), when not straight
+  // there: a gang puts its port in front and keeps them clear of its progress lines.
+  std::function<void(std::FILE* stream, const std::string& line)> printLine;
 };
 
 void addSerialOptions(CLI::App& command, SerialArgs& args, Language helpLanguage);

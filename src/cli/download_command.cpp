@@ -6,6 +6,7 @@
 #include "cli/DownloadInputs.h"
 #include "cli/ExchangeOptions.h"
 #include "cli/GangRunner.h"
+#include "cli/GangScreen.h"
 #include "cli/ProductionRecord.h"
 #include "cli/ProjectInputs.h"
 #include "cli/SecretOptions.h"
@@ -154,16 +155,19 @@ void registerDownloadCommand(CLI::App& app, CommandContext& ctx) {
     for (const std::string& port : ports) {
       GangJob job{port, settings, {}};
       SerialArgs numbering = serial;
-      const std::string prefix = ports.size() > 1 ? port + ": " : "";
-      numbering.linePrefix = prefix;
+      const bool gang = ports.size() > 1;
+      if (gang)
+        numbering.printLine = [port](std::FILE* stream, const std::string& line) {
+          printPortLine(stream, port, line);
+        };
       if (!prepareSerialNumbers(numbering, *model, args->repeat, ctx.global, job.settings,
                                 job.hooks) ||
           !prepareSettings(ctx, table, *model, port, job.settings)) {
         ctx.exitStatus = kExitBadInput;
         return;
       }
-      job.hooks.recordChip = [record, prefix](const ChipRecord& chip) {
-        record->record(chip, prefix);
+      job.hooks.recordChip = [record, port, gang](const ChipRecord& chip) {
+        record->record(chip, gang ? port : std::string());
       };
       jobs.push_back(std::move(job));
     }
