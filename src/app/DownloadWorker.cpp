@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include "app/Language.h"
+#include "app/LazyPage.h"
 #include "app/MainWindow.h"
 #include "app/PortChoice.h"
 #include "app/RightPart.h"
@@ -33,7 +34,8 @@ constexpr int kProgressMaximum = 100;  // the engine reports programming in perc
 // The window's "COM Helper" page; none while its tab is not built.
 UartPage* uartHelperOf(const MainWindow& window) {
   const int tab = window.bufferTabIndex(buffer_pages::kComHelper);
-  return tab < 0 ? nullptr : qobject_cast<UartPage*>(window.right()->bufferTabs->widget(tab));
+  // A helper whose tab was never shown holds no port.
+  return tab < 0 ? nullptr : tabPageAs<UartPage>(window.right()->bufferTabs->widget(tab));
 }
 }  // namespace
 

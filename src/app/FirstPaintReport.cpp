@@ -14,28 +14,35 @@ namespace {
 
 class FirstPaintFilter final : public QObject {
  public:
-  using QObject::QObject;
+  FirstPaintFilter(QObject* parent, std::function<void()> then)
+      : QObject(parent), then_(std::move(then)) {}
+
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint && !reported_) {
-      reported_ = true;
+    if (event->type() == QEvent::Paint && then_) {
       // After the paint event has been handled, not before it.
-      QTimer::singleShot(0, [] {
-        std::fputs("first paint\n", stdout);
-        std::fflush(stdout);
-      });
+      QTimer::singleShot(0, parent(), std::move(then_));
+      then_ = nullptr;
+      deleteLater();
     }
     return QObject::eventFilter(watched, event);
   }
 
  private:
-  bool reported_ = false;
+  std::function<void()> then_;
 };
 
 }  // namespace
 
+void afterFirstPaint(QWidget& window, std::function<void()> then) {
+  window.installEventFilter(new FirstPaintFilter(&window, std::move(then)));
+}
+
 void reportFirstPaintIfAsked(QWidget& window) {
   if (std::getenv("VORISP_REPORT_FIRST_PAINT") == nullptr) return;
-  window.installEventFilter(new FirstPaintFilter(&window));
+  afterFirstPaint(window, [] {
+    std::fputs("first paint\n", stdout);
+    std::fflush(stdout);
+  });
 }
 
 }  // namespace vor

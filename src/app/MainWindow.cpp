@@ -20,6 +20,7 @@
 #include "app/DebugConsoleWindow.h"
 #include "app/DialogFont.h"
 #include "app/DownloadRunner.h"
+#include "app/LazyPage.h"
 #include "app/LeftColumn.h"
 #include "app/LogPane.h"
 #include "app/MainMenus.h"
@@ -45,13 +46,14 @@
 #include "options/ui/OptionPanel.h"
 #include "support/Format.h"
 #include "support/ui/HexEdit.h"
+#include "support/ui/UpdateMenu.h"
 #include "tools/baud/ui/BaudPage.h"
 #include "tools/common/ui/ToolWindow.h"
-#include "tools/package/ui/PackagePage.h"
-#include "tools/uart/ui/UartPage.h"
 #include "tools/delay/ui/DelayPage.h"
 #include "tools/instructions/ui/InstructionPage.h"
+#include "tools/package/ui/PackagePage.h"
 #include "tools/timer/ui/TimerPage.h"
+#include "tools/uart/ui/UartPage.h"
 
 namespace vor {
 
@@ -104,9 +106,10 @@ MainWindow::MainWindow(SettingsStore& settings, UserPrompts& prompts, const Mode
   setAttribute(Qt::WA_AlwaysShowToolTips);  // also while another window is active
   setMinimumSize(330, 500);
   menus_ = new MainMenus(this);
+  updates_ = new UpdateMenu(this, settings_, prompts_);
+  connect(updates_, &UpdateMenu::quitRequested, this, &QWidget::close);
   recentFiles_ = new RecentFilesMenu(menuBar(), settings_, prompts_, this);
   recentFiles_->setBusyCheck([this] { return busy_; });
-  console_ = new DebugConsoleWindow(this);
   auto* central = new QWidget(this);
   left_ = new LeftColumn(models_, central);
   right_ = new RightPart(central);
@@ -138,6 +141,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 // Only pages that are built get a tab; the others join the tables' order once they exist.
+// The tool pages are made when their tab is first shown (LazyPage), so that the first paint
+// does not wait for them; they take the language of that moment.
 void MainWindow::buildPages() {
   optionPanel_ = new OptionPanel;
   autoIncrement_ = new AutoIncrementPage(&settings_);
@@ -192,22 +197,22 @@ void MainWindow::buildPages() {
         page = new TextPage(kRecommendBookText);
         break;
       case p::kDelay:
-        page = new DelayPage(prompts_);
+        page = new LazyPage([this] { return new DelayPage(prompts_); });
         break;
       case p::kTimer:
-        page = new TimerPage(prompts_);
+        page = new LazyPage([this] { return new TimerPage(prompts_); });
         break;
       case p::kBaudrate:
-        page = new BaudPage(prompts_);
+        page = new LazyPage([this] { return new BaudPage(prompts_); });
         break;
       case p::kInstructions:
-        page = new InstructionPage;
+        page = new LazyPage([] { return new InstructionPage; });
         break;
       case p::kComHelper:
-        page = new UartPage(settings_, prompts_);
+        page = new LazyPage([this] { return new UartPage(settings_, prompts_); });
         break;
       case p::kPackage:
-        page = new PackagePage(prompts_, models_);
+        page = new LazyPage([this] { return new PackagePage(prompts_, models_); });
         break;
       case p::kDemo:
       case p::kHeader:
@@ -295,15 +300,6 @@ void MainWindow::connectControls() {
   connect(r->beep, &QCheckBox::clicked, this,
           [this](bool on) { settings_.write(s::kMainSoundTip, on ? 1 : 0); });
   connect(r->reset, &QPushButton::clicked, this, &MainWindow::resetCounter);
-  connect(console_, &DebugConsoleWindow::commandEntered, this, &MainWindow::runDebugCommand);
-  connect(console_, &DebugConsoleWindow::closedByUser, this, [this] {
-    // Debug mode cannot change during a download: the console stays until it has ended.
-    if (busy_) {
-      console_->show();
-    } else if (debugMode_) {
-      toggleDebugMode();
-    }
-  });
   connect(recentFiles_, &RecentFilesMenu::openRequested, this, &MainWindow::openCodeFile);
 
   for (BufferPage* page : {codePage_, eepromPage_}) {
@@ -364,6 +360,10 @@ void MainWindow::start(const QString& commandLineFile) {
   if (!buffers_.code.sourcePath.empty()) startDownload(Operation::Download, true);
 }
 
+void MainWindow::startServices() {
+  QTimer::singleShot(0, updates_, &UpdateMenu::startUp);
+}
+
 void MainWindow::saveExitSettings() {
   settings_.write(s::kMainPassTimes, passTimes_);
   settings_.write(s::kMainLastProjectPath, lastProjectPath_);
@@ -419,13 +419,30 @@ void MainWindow::setLanguage(Language lang) {
   applyLanguage();
 }
 
+DebugConsoleWindow* MainWindow::debugConsole() {
+  if (console_ == nullptr) {
+    console_ = new DebugConsoleWindow(this);
+    connect(console_, &DebugConsoleWindow::commandEntered, this, &MainWindow::runDebugCommand);
+    connect(console_, &DebugConsoleWindow::closedByUser, this, [this] {
+      // Debug mode cannot change during a download: the console stays until it has ended.
+      if (busy_) {
+        console_->show();
+      } else if (debugMode_) {
+        toggleDebugMode();
+      }
+    });
+  }
+  return console_;
+}
+
 void MainWindow::applyLanguage() {
   const Language lang = currentLanguage();
   setWindowTitle(uiText(formatPrintf(t::kTitle.in(lang), VOR_VERSION)));
   menus_->applyTexts();
+  updates_->applyTexts();
   menus_->showLanguage(lang);
   recentFiles_->applyTexts();
-  console_->applyTexts();
+  if (console_) console_->applyTexts();
   left_->applyTexts();
   right_->applyTexts();
   codePage_->applyTexts();
@@ -440,7 +457,7 @@ void MainWindow::applyLanguage() {
   retitleTabs(left_->optionTabs, kOptionTabs);
   retitleTabs(right_->bufferTabs, kBufferTabs);
   for (int i = 0; i < right_->bufferTabs->count(); ++i) {
-    if (auto* tool = qobject_cast<ToolPage*>(right_->bufferTabs->widget(i))) tool->applyTexts();
+    if (auto* tool = tabPageAs<ToolPage>(right_->bufferTabs->widget(i))) tool->applyTexts();
   }
   right_->banner->applyTexts();
   status_->applyTexts();

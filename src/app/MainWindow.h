@@ -34,6 +34,7 @@ class DownloadRunner;
 class EncryptionPage;
 class LeftColumn;
 class MainMenus;
+class UpdateMenu;
 class OptionPanel;
 class PasswordPage;
 class PortSelector;
@@ -60,6 +61,10 @@ class MainWindow : public QMainWindow {
   // The steps after building that reach outside: scan the ports, watch them, and load the
   // command line's code file and start a download with it.
   void start(const QString& commandLineFile = QString());
+  // The start-up services of the Updates menu (the update check when switched on, the driver
+  // step), once the event loop runs.
+  void startServices();
+  UpdateMenu* updates() const { return updates_; }
 
   // --- what other parts of the program call ---
   void appendLog(std::string_view text);
@@ -104,7 +109,8 @@ class MainWindow : public QMainWindow {
   // refused, and so is, in repeat mode, a value that no longer fits its field (a single
   // download asks first, default No). A refusal is logged and shown.
   bool acceptSerialNumbers(Operation operation, const DownloadSettings& settings);
-  DebugConsoleWindow* debugConsole() const { return console_; }
+  // The debug console's window, made when first needed.
+  DebugConsoleWindow* debugConsole();
   RecentFilesMenu* recentFiles() const { return recentFiles_; }
 
   // --- what the download worker reads and asks for, on this thread ---
@@ -251,6 +257,7 @@ class MainWindow : public QMainWindow {
   LeftColumn* left_ = nullptr;
   RightPart* right_ = nullptr;
   MainMenus* menus_ = nullptr;
+  UpdateMenu* updates_ = nullptr;
   StatusLine* status_ = nullptr;
   PortSelector* ports_ = nullptr;
   OptionPanel* optionPanel_ = nullptr;

@@ -212,21 +212,22 @@ void MainWindow::toggleDebugMode() {
   debugMode_ = !debugMode_;
   if (debugMode_) {
     appendLog(kDebugOn);
-    console_->show();
-    console_->raise();
-    console_->activateWindow();
-    console_->input()->setFocus();
+    DebugConsoleWindow* console = debugConsole();
+    console->show();
+    console->raise();
+    console->activateWindow();
+    console->input()->setFocus();
     QApplication::beep();
   } else {
     appendLog(kDebugOff);
-    console_->hide();
+    if (console_) console_->hide();
   }
 }
 
 void MainWindow::runDebugCommand(const QString& line) {
   const std::string output = vor::runDebugCommand(line.toStdString(), debug_);
   if (!output.empty()) appendLog(output);
-  console_->showOutput(line, qs(output));
+  debugConsole()->showOutput(line, qs(output));
 }
 
 }  // namespace vor

@@ -1,5 +1,6 @@
 #include "app/ModelCombo.h"
 
+#include <QAbstractListModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -8,6 +9,33 @@
 #include "app/QtText.h"
 
 namespace vor {
+
+namespace {
+
+// The model table's rows as the drop-down's list, read from the table itself: one item per
+// row made on demand, instead of 850 items built at start.
+class ModelRowsModel final : public QAbstractListModel {
+ public:
+  ModelRowsModel(const ModelTable& table, QObject* parent)
+      : QAbstractListModel(parent), table_(table) {}
+
+  int rowCount(const QModelIndex& parent) const override {
+    return parent.isValid() ? 0 : static_cast<int>(table_.rows().size());
+  }
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid() || index.row() >= rowCount({})) return {};
+    const ModelRecord& row = table_.at(static_cast<size_t>(index.row()));
+    if (role == Qt::DisplayRole || role == Qt::EditRole) return qs(row.name);
+    if (role == Qt::UserRole) return QVariant::fromValue(row.key());
+    return {};
+  }
+
+ private:
+  const ModelTable& table_;
+};
+
+}  // namespace
 
 ModelCombo::ModelCombo(const ModelTable& table, QWidget* parent)
     : QComboBox(parent),
@@ -18,7 +46,7 @@ ModelCombo::ModelCombo(const ModelTable& table, QWidget* parent)
   setInsertPolicy(QComboBox::NoInsert);
   setCompleter(nullptr);
   setMaxVisibleItems(20);
-  for (const ModelRecord& row : table.rows()) addItem(qs(row.name), row.key());
+  setModel(new ModelRowsModel(table, this));
   lineEdit()->installEventFilter(this);
   connect(lineEdit(), &QLineEdit::textEdited, this, &ModelCombo::searchFor);
   connect(tree_, &FamilyTreePopup::modelChosen, this, &ModelCombo::modelChosen);
@@ -27,9 +55,20 @@ ModelCombo::ModelCombo(const ModelTable& table, QWidget* parent)
   connect(this, &QComboBox::currentIndexChanged, search_, &QWidget::hide);
 }
 
-void ModelCombo::setTree(const std::vector<ModelTreeNode>& roots) {
-  const int row = currentIndex();
-  tree_->build(roots, row >= 0 ? table_.at(static_cast<size_t>(row)).key() : 0);
+void ModelCombo::setTree(std::vector<ModelTreeNode> roots) {
+  pendingRoots_ = std::move(roots);
+  treeStale_ = true;
+  if (tree_->isVisible()) tree();  // an open tree shows the change at once
+}
+
+FamilyTreePopup* ModelCombo::tree() {
+  if (treeStale_) {
+    treeStale_ = false;
+    const int row = currentIndex();
+    tree_->build(pendingRoots_, row >= 0 ? table_.at(static_cast<size_t>(row)).key() : 0);
+    pendingRoots_.clear();
+  }
+  return tree_;
 }
 
 void ModelCombo::showPopup() {
@@ -38,7 +77,7 @@ void ModelCombo::showPopup() {
     tree_->hide();
     return;
   }
-  tree_->popUpUnder(this);
+  tree()->popUpUnder(this);
 }
 
 void ModelCombo::hidePopup() {

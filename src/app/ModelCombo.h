@@ -3,6 +3,7 @@
 // item data = the row's key). Its button opens the family tree instead of the plain list, and
 // typing into its edit field opens the search list.
 #include <QComboBox>
+#include <vector>
 
 #include "model/ModelLists.h"
 
@@ -17,13 +18,15 @@ class ModelCombo : public QComboBox {
  public:
   explicit ModelCombo(const ModelTable& table, QWidget* parent = nullptr);
 
-  // The tree the button opens; rebuilt by the window on every model change, language change
-  // and when the recent list is cleared.
-  void setTree(const std::vector<ModelTreeNode>& roots);
+  // The tree the button opens; given anew by the window on every model change, language change
+  // and when the recent list is cleared, and filled only when it is next looked at (a full
+  // tree of every family costs more than the rest of a model change).
+  void setTree(std::vector<ModelTreeNode> roots);
   void showPopup() override;
   void hidePopup() override;
 
-  FamilyTreePopup* tree() const { return tree_; }
+  // The tree, filled with the last roots given.
+  FamilyTreePopup* tree();
   ModelSearchPopup* searchList() const { return search_; }
 
  signals:
@@ -40,6 +43,8 @@ class ModelCombo : public QComboBox {
   const ModelTable& table_;
   FamilyTreePopup* tree_;
   ModelSearchPopup* search_;
+  std::vector<ModelTreeNode> pendingRoots_;
+  bool treeStale_ = false;
 };
 
 }  // namespace vor

@@ -15,6 +15,7 @@
 #include "app/FirstPaintReport.h"
 #include "app/Language.h"
 #include "app/MainWindow.h"
+#include "app/QuitOnSignal.h"
 #include "app/SettingsStore.h"
 #include "app/SplashWindow.h"
 #include "app/UserPrompts.h"
@@ -62,8 +63,10 @@ int main(int argc, char** argv) {
   vor::BackgroundJobs background;
   background.start();
 
+  // The splash is painted before the window is built, so that something is on the screen at once.
   auto* splash = new vor::SplashWindow;
   splash->start();
+  QCoreApplication::processEvents();
 
   vor::DialogPrompts prompts;
   vor::DownloadWorker worker;
@@ -71,8 +74,10 @@ int main(int argc, char** argv) {
   window.setDownloadRunner(&worker);
   if (simulated)
     vor::offerSimulatedChip(window, simulated->deviceName(), *arguments.simulatedModel);
+  vor::closeOnTerminationSignals(window);
   window.show();
   vor::reportFirstPaintIfAsked(window);
-  window.start(arguments.codeFile);
+  vor::afterFirstPaint(window, [&window, file = arguments.codeFile] { window.start(file); });
+  window.startServices();
   return app.exec();
 }

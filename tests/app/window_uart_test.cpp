@@ -13,6 +13,7 @@
 
 #include "../tools/PtyPair.h"
 #include "app/Language.h"
+#include "app/LazyPage.h"
 #include "app/RightPart.h"
 #include "app/TabTables.h"
 #include "tools/uart/ui/UartPage.h"
@@ -26,7 +27,7 @@ constexpr const char* kModel = "M8-60K-E2K";
 
 UartPage* helperOf(MainWindow& w) {
   const int tab = w.bufferTabIndex(buffer_pages::kComHelper);
-  return tab < 0 ? nullptr : qobject_cast<UartPage*>(w.right()->bufferTabs->widget(tab));
+  return tab < 0 ? nullptr : tabPageAs<UartPage>(w.right()->bufferTabs->widget(tab), true);
 }
 
 // Makes the pty the window's only download port ("/dev/pts/N" listed as "pts/N").
