@@ -160,8 +160,9 @@ std::vector<uint8_t> ToolsIni::bytes() const {
       out.assign(text.begin(), text.end());
       break;
     case TextEncoding::Utf8Bom:
-      text.insert(0, "\xEF\xBB\xBF");
-      out.assign(text.begin(), text.end());
+      out.reserve(text.size() + 3);
+      for (int b : {0xEF, 0xBB, 0xBF}) out.push_back(static_cast<uint8_t>(b));
+      out.insert(out.end(), text.begin(), text.end());
       break;
     case TextEncoding::Utf16Le:
       out = {0xFF, 0xFE};
@@ -213,7 +214,9 @@ void ToolsIni::set(std::string_view section, std::string_view key, std::string_v
   if (!lines_.empty() && lines_.back().end.empty()) lines_.back().end = lineEnd_;
   auto start = sectionStart(section);
   if (!start) {
-    lines_.push_back({"[" + std::string(section) + "]", lineEnd_});
+    std::string header(1, '[');
+    header.append(section).push_back(']');
+    lines_.push_back({std::move(header), lineEnd_});
     lines_.push_back({text, lineEnd_});
     return;
   }
