@@ -7,6 +7,12 @@ namespace vor::sim {
 
 namespace {
 
+std::string quoted(std::string_view text) {
+  std::string q(1, '"');
+  q.append(text).push_back('"');
+  return q;
+}
+
 std::optional<std::vector<uint8_t>> hexBytes(std::string_view text) {
   if (text.size() % 2 != 0) return std::nullopt;
   std::vector<uint8_t> out;
@@ -32,8 +38,7 @@ std::optional<UserFirmwareSpec> UserFirmwareSpec::parse(std::string_view text, s
     std::string_view item = text.substr(0, comma);
     text = comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
     size_t eq = item.find('=');
-    if (eq == std::string_view::npos)
-      return fail("\"" + std::string(item) + "\" is not NAME=VALUE");
+    if (eq == std::string_view::npos) return fail(quoted(item) + " is not NAME=VALUE");
     std::string_view name = item.substr(0, eq), value = item.substr(eq + 1);
     std::vector<uint8_t>* bytes = name == "read"    ? &spec.read
                                   : name == "reply" ? &spec.reply
@@ -43,14 +48,14 @@ std::optional<UserFirmwareSpec> UserFirmwareSpec::parse(std::string_view text, s
     if (bytes) {
       auto parsed = hexBytes(value);
       if (!parsed)
-        return fail(std::string(name) + ": \"" + std::string(value) +
-                    "\" is not hexadecimal bytes (two digits each)");
+        return fail(std::string(name) + ": " + quoted(value) +
+                    " is not hexadecimal bytes (two digits each)");
       *bytes = *parsed;
     } else if (name == "baud") {
       uint32_t baud = 0;
       auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), baud);
       if (ec != std::errc() || end != value.data() + value.size() || baud < 300 || baud > 4000000)
-        return fail("baud: \"" + std::string(value) + "\" is not a rate from 300 to 4000000");
+        return fail("baud: " + quoted(value) + " is not a rate from 300 to 4000000");
       spec.line.baud = baud;
     } else if (name == "parity") {
       constexpr std::pair<std::string_view, Parity> kNames[] = {{"none", Parity::None},
@@ -61,7 +66,7 @@ std::optional<UserFirmwareSpec> UserFirmwareSpec::parse(std::string_view text, s
       auto it = std::find_if(std::begin(kNames), std::end(kNames),
                              [&](const auto& p) { return p.first == value; });
       if (it == std::end(kNames))
-        return fail("parity: \"" + std::string(value) + "\" is not none, odd, even, mark or space");
+        return fail("parity: " + quoted(value) + " is not none, odd, even, mark or space");
       spec.line.parity = it->second;
     } else if (name == "stop") {
       if (value == "1")
@@ -71,10 +76,10 @@ std::optional<UserFirmwareSpec> UserFirmwareSpec::parse(std::string_view text, s
       else if (value == "2")
         spec.line.stopBitCode = 2;
       else
-        return fail("stop: \"" + std::string(value) + "\" is not 1, 1.5 or 2");
+        return fail("stop: " + quoted(value) + " is not 1, 1.5 or 2");
     } else {
-      return fail("unknown item \"" + std::string(name) +
-                  "\" (read, reply, reset, entry, baud, parity, stop)");
+      return fail("unknown item " + quoted(name) +
+                  " (read, reply, reset, entry, baud, parity, stop)");
     }
   }
   return spec;
