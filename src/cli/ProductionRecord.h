@@ -19,7 +19,7 @@ struct ProductionArgs {
   std::string station;  // empty: the host name
 };
 
-void addDatabaseOption(CLI::App& command, std::string& db, Language helpLanguage);
+void addDatabaseOption(CLI::App& command, std::string& db, Language helpLanguage, bool forDownload);
 void addProductionOptions(CLI::App& command, ProductionArgs& args, Language helpLanguage);
 
 // $XDG_DATA_HOME/vorisp/production.sqlite, beside the serial state file.

@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <iostream>
 #include <regex>
 
@@ -55,7 +56,7 @@ void registerLogCommand(CLI::App& app, CommandContext& ctx) {
   CLI::App* cmd = app.add_subcommand(
       "log", ctx.help({"The production record: one row per chip of vorisp download",
                        "生产记录: vorisp download 的每片芯片一行"}));
-  addDatabaseOption(*cmd, args->db, ctx.helpLanguage);
+  addDatabaseOption(*cmd, args->db, ctx.helpLanguage, false);
   cmd->add_option(
       "--since", args->since,
       ctx.help({"Rows from this UTC time on (YYYY-MM-DD[THH:MM[:SS]]) or of this "
