@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/FamilyTreePopup.h"
+#include "app/LazyPage.h"
 #include "app/LeftColumn.h"
 #include "app/MainWindow.h"
 #include "app/ModelCombo.h"
@@ -23,42 +24,47 @@ constexpr int kRestoreModelAfterMs = 2000;
 
 }  // namespace
 
+// Made when the tab is first shown, as the other tool pages.
 QWidget* MainWindow::makeSampleToolPage(int page) {
   namespace p = buffer_pages;
   switch (page) {
-    case p::kDemo: {
-      auto* demo = new DemoPage(settings_, prompts_);
-      connect(demo, &DemoPage::downloadRequested, this, [this](const std::vector<uint8_t>& image) {
-        downloadHandedOver(image, Operation::Download, -1);
+    case p::kDemo:
+      return new LazyPage([this] {
+        auto* demo = new DemoPage(settings_, prompts_);
+        connect(demo, &DemoPage::downloadRequested, this,
+                [this](const std::vector<uint8_t>& image) {
+                  downloadHandedOver(image, Operation::Download, -1);
+                });
+        return demo;
       });
-      return demo;
-    }
     case p::kHeader:
-      return new HeaderPage(settings_, prompts_);
-    case p::kSelection: {
-      auto* selection = new SelectionPage(models_);
-      // The model's entry in the model tree: the tree opens on it, nothing is chosen yet.
-      connect(selection, &SelectionPage::modelRequested, this, [this](ModelKey key) {
-        left_->model->showPopup();
-        FamilyTreePopup* tree = left_->model->tree();
-        for (QTreeWidgetItemIterator it(tree); *it != nullptr; ++it) {
-          if ((*it)->childCount() == 0 && (*it)->data(0, Qt::UserRole).toUInt() == key) {
-            tree->setCurrentItem(*it);
-            tree->scrollToItem(*it);
-            break;
+      return new LazyPage([this] { return new HeaderPage(settings_, prompts_); });
+    case p::kSelection:
+      return new LazyPage([this] {
+        auto* selection = new SelectionPage(models_);
+        // The model's entry in the model tree: the tree opens on it, nothing is chosen yet.
+        connect(selection, &SelectionPage::modelRequested, this, [this](ModelKey key) {
+          left_->model->showPopup();
+          FamilyTreePopup* tree = left_->model->tree();
+          for (QTreeWidgetItemIterator it(tree); *it != nullptr; ++it) {
+            if ((*it)->childCount() == 0 && (*it)->data(0, Qt::UserRole).toUInt() == key) {
+              tree->setCurrentItem(*it);
+              tree->scrollToItem(*it);
+              break;
+            }
           }
-        }
+        });
+        return selection;
       });
-      return selection;
-    }
-    case p::kKeil: {
-      auto* keil = new KeilPage(settings_, prompts_, models_);
-      connect(keil, &KeilPage::iceDownloadRequested, this,
-              [this](long long key, const std::vector<uint8_t>& image) {
-                downloadHandedOver(image, Operation::ProgramEmulatorChip, key);
-              });
-      return keil;
-    }
+    case p::kKeil:
+      return new LazyPage([this] {
+        auto* keil = new KeilPage(settings_, prompts_, models_);
+        connect(keil, &KeilPage::iceDownloadRequested, this,
+                [this](long long key, const std::vector<uint8_t>& image) {
+                  downloadHandedOver(image, Operation::ProgramEmulatorChip, key);
+                });
+        return keil;
+      });
     default:
       return nullptr;
   }
