@@ -217,6 +217,14 @@ TEST(ProductionCli, LogFiltersByTimeAndRefusesWhatIsNoTime) {
       runCli(VORISP_EXE, {"log", "--db", db, "--since", "2999-01-01"}, linePath("log.err"));
   EXPECT_EQ(late.out.find("M8-6K"), std::string::npos) << late.out;
   EXPECT_FALSE(std::filesystem::exists(linePath("none.sqlite")));
+
+  // A server that is not there: the reason, without the password.
+  const CliOutcome away = runCli(
+      VORISP_EXE, {"log", "--db", "postgresql://line:s3cret@/p?host=" + linePath("no-server")},
+      linePath("log.err"));
+  EXPECT_EQ(away.status, 2);
+  EXPECT_NE(away.err.find("postgresql://line:***@/p"), std::string::npos) << away.err;
+  EXPECT_EQ(away.err.find("s3cret"), std::string::npos) << away.err;
 }
 
 }  // namespace
