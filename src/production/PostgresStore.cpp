@@ -81,6 +81,10 @@ bool loadLibPq(std::string& error) {
   return failure.empty();
 }
 
+// Times in UTC; a statement that waits longer than this (a lock another station holds, a
+// server that hangs) fails, so a download waits for the record at most that long.
+constexpr const char* kSessionSettings = "SET TIME ZONE 'UTC'; SET statement_timeout = '10s'";
+
 // Serialises the creation of the tables: concurrent CREATE TABLE IF NOT EXISTS can collide.
 constexpr const char* kSchemaLockKey = "80510018";
 constexpr const char* kSchema =
@@ -116,7 +120,7 @@ class PostgresStore final : public ProductionStore {
 
   bool prepare(std::string& error) {
     std::lock_guard lock(mutex_);
-    if (!command("SET TIME ZONE 'UTC'", {}, error) || !command("BEGIN", {}, error)) return false;
+    if (!command(kSessionSettings, {}, error) || !command("BEGIN", {}, error)) return false;
     if (!query("SELECT pg_advisory_xact_lock($1::bigint)", {kSchemaLockKey}, error) ||
         !command(kSchema, {}, error) || !command("COMMIT", {}, error))
       return rollback(error);
@@ -207,7 +211,7 @@ class PostgresStore final : public ProductionStore {
     pq().reset(conn_);
     if (pq().status(conn_) == CONNECTION_OK) {
       std::string ignored;
-      command("SET TIME ZONE 'UTC'", {}, ignored);
+      command(kSessionSettings, {}, ignored);
       return true;
     }
     error = shown_ + ": " + trimmed(pq().errorMessage(conn_));
@@ -262,6 +266,10 @@ std::unique_ptr<ProductionStore> openPostgresStore(const std::string& url, std::
     keys.push_back("connect_timeout");
     values.push_back("5");
   }
+  // Nor may a connection whose server vanished from the network (unanswered data fails after
+  // 10 s instead of the system's many minutes).
+  keys.push_back("tcp_user_timeout");
+  values.push_back("10000");
   keys.push_back("dbname");
   values.push_back(conninfo.c_str());
   keys.push_back(nullptr);
