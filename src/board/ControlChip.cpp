@@ -1,6 +1,8 @@
 #include "board/ControlChip.h"
 
 #include "extensions/Cipher.h"
+#include "options/OptionItems.h"
+#include "options/OptionModel.h"
 
 namespace vor {
 
@@ -25,6 +27,15 @@ constexpr uint8_t kNewLoaderStart = 0x00;
 constexpr uint8_t kOldLoaderStart = 0x10;
 constexpr uint8_t kUnknownBoard = 0xFF;
 
+struct FixedItem {
+  const char* key;
+  const char* value;
+};
+constexpr std::array<FixedItem, 4> kFixedItems = {{{"clock-source", "off"},
+                                                   {"p32-p33-condition", "on"},
+                                                   {"long-power-on-delay", "off"},
+                                                   {"pin-state", "on"}}};
+
 }  // namespace
 
 std::optional<std::array<uint16_t, 4>> controlChipMagics(uint16_t modelMagic) {
@@ -39,6 +50,22 @@ uint8_t controlChipVariantByte(uint16_t reportedMagic, uint8_t firmwareVersion, 
   for (const VariantRow& r : kVariants)
     if (r.magic == reportedMagic) return static_cast<uint8_t>(v | r.bits);
   return kUnknownBoard;
+}
+
+HardwareOptions controlChipOptions(const ModelRecord& model, HardwareOptions base) {
+  const OptionModel m = optionModelOf(model);
+  for (const FixedItem& f : kFixedItems) {
+    const OptionItem* item = findItem(m, f.key);
+    if (!item) continue;
+    if (std::optional<int> v = parseItemValue(*item, m, f.value)) setItemValue(*item, *v, base);
+  }
+  return base;
+}
+
+std::vector<std::string> controlChipOptionEdits() {
+  std::vector<std::string> edits;
+  for (const FixedItem& f : kFixedItems) edits.push_back(std::string(f.key) + "=" + f.value);
+  return edits;
 }
 
 std::vector<uint8_t> controlChipFirmware(std::span<const uint8_t> wrapped, uint8_t variant) {

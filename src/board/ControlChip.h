@@ -6,7 +6,11 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
+
+#include "model/ModelRecord.h"
+#include "options/HardwareOptions.h"
 
 namespace vor {
 
@@ -18,6 +22,12 @@ constexpr uint16_t kControlChip3V = 0xF4C9;
 std::optional<std::array<uint16_t, 4>> controlChipMagics(uint16_t modelMagic);
 // From the magic the chip reported, its firmware version byte and status byte 45.
 uint8_t controlChipVariantByte(uint16_t reportedMagic, uint8_t firmwareVersion, uint8_t status45);
+// The control chip's fixed options on top of base: external crystal, programmable next time only
+// with P3.2 and P3.3 low, no longer power-on delay, the pin-state box checked.
+HardwareOptions controlChipOptions(const ModelRecord& model, HardwareOptions base);
+// The same as option edits for the command line (KEY=VALUE).
+std::vector<std::string> controlChipOptionEdits();
+
 // The wrapped firmware with its last byte replaced by the variant byte, wrapped again.
 std::vector<uint8_t> controlChipFirmware(std::span<const uint8_t> wrapped, uint8_t variant);
 

@@ -209,8 +209,9 @@ std::vector<uint8_t> buildOfflineImage(const OfflineImageInputs& in) {
   std::vector<uint8_t> data(offlineDataLength(in), 0xFF);
   std::copy(in.code.begin(), in.code.end(), data.begin());
   std::array<uint8_t, kOfflineHeaderSize> header = offlineHeader(in, data);
-  std::vector<uint8_t> image(header.begin(), header.end());
-  image.insert(image.end(), data.begin(), data.end());
+  std::vector<uint8_t> image(kOfflineHeaderSize + data.size());
+  std::copy(header.begin(), header.end(), image.begin());
+  std::copy(data.begin(), data.end(), image.begin() + kOfflineHeaderSize);
   return image;
 }
 

@@ -228,10 +228,7 @@ void registerControlChip(CLI::App& board, CommandContext& ctx) {
     const uint16_t magic = a->variant == "3v" ? kControlChip3V : kControlChip5V;
     const ModelRecord* model = table.findByStatus(magic, 0);
     DownloadSettings settings;
-    // The control chip's fixed options: external crystal, programmable only with P3.2 and
-    // P3.3 low, no longer power-on delay, and the pin-state box checked.
-    const std::vector<std::string> fixed = {"clock-source=off", "p32-p33-condition=on",
-                                            "long-power-on-delay=off", "pin-state=on"};
+    const std::vector<std::string> fixed = controlChipOptionEdits();
     if (!model || !applyOptionArguments(*model, fixed, settings, lang) ||
         !boardSettings(ctx, table, *model, *a, Operation::ProgramBoardControlChip, settings)) {
       ctx.exitStatus = kExitBadInput;

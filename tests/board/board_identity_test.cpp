@@ -142,3 +142,26 @@ TEST(ControlChip, FirmwareGetsTheVariantAsItsLastByte) {
 
 }  // namespace
 }  // namespace vor
+
+#include "board/BoardLists.h"
+#include "model/ModelTable.h"
+
+namespace vor {
+namespace {
+
+TEST(BoardPageRules, HandshakeTimeoutBoxAndModelDefaults) {
+  for (auto [text, seconds] : std::vector<std::pair<const char*, int>>{
+           {"20", 16}, {"0", 0}, {"16", 16}, {"7", 7}, {"", 0}, {"99999999999", 16}})
+    EXPECT_EQ(handshakeTimeoutFromText(text), seconds) << text;
+  BoardSettings b;
+  b.powerOnDelay = 3;
+  EXPECT_EQ(boardPowerOnDelay(b), 15);
+  const ModelRecord& m = *ModelTable::shipped().findByName("M8-60K-E2K");
+  BoardSettings s = boardSettingsForModel(m, b);
+  EXPECT_EQ(s.highestBaud, m.family() == 35 ? 32 : 17);
+  EXPECT_EQ(s.svccVoltage, m.is5V() ? kSvcc5V : kSvcc3V3);
+  EXPECT_EQ(s.powerOnDelay, 1);
+}
+
+}  // namespace
+}  // namespace vor

@@ -1,0 +1,24 @@
+#include "board/BoardLists.h"
+
+#include <cstdlib>
+
+namespace vor {
+
+BoardSettings boardSettingsForModel(const ModelRecord& model, BoardSettings s) {
+  constexpr uint8_t kNewerFamiliesBaud = 32, kOtherFamiliesBaud = 17;
+  const unsigned f = model.family();
+  s.highestBaud =
+      (f == 32 || f == 33 || f == 35 || f == 41) ? kNewerFamiliesBaud : kOtherFamiliesBaud;
+  s.svccVoltage = model.is5V() ? kSvcc5V : kSvcc3V3;
+  s.powerOnDelay = 1;
+  return s;
+}
+
+uint8_t handshakeTimeoutFromText(const std::string& text) {
+  const unsigned long v = std::strtoul(text.c_str(), nullptr, 10);
+  const bool negative = text.find('-') != std::string::npos;
+  return negative || v > kMaxBoardHandshakeTimeout ? kMaxBoardHandshakeTimeout
+                                                   : static_cast<uint8_t>(v);
+}
+
+}  // namespace vor
