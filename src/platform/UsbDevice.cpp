@@ -5,12 +5,75 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include "support/SharedLibrary.h"
 
 namespace vor {
 
 namespace {
+
+// libusb (and the udev library under it) is opened on the first use of a USB writer, so that
+// the commands and the window that never touch one do not load it at start.
+struct LibUsb {
+  decltype(&::libusb_exit) exit = nullptr;
+  decltype(&::libusb_init) init = nullptr;
+  decltype(&::libusb_strerror) strerror = nullptr;
+  decltype(&::libusb_control_transfer) control_transfer = nullptr;
+  decltype(&::libusb_close) close = nullptr;
+  decltype(&::libusb_release_interface) release_interface = nullptr;
+  decltype(&::libusb_open) open = nullptr;
+  decltype(&::libusb_hotplug_register_callback) hotplug_register_callback = nullptr;
+  decltype(&::libusb_hotplug_deregister_callback) hotplug_deregister_callback = nullptr;
+  decltype(&::libusb_has_capability) has_capability = nullptr;
+  decltype(&::libusb_handle_events_timeout_completed) handle_events_timeout_completed = nullptr;
+  decltype(&::libusb_get_port_numbers) get_port_numbers = nullptr;
+  decltype(&::libusb_get_device_list) get_device_list = nullptr;
+  decltype(&::libusb_get_device_descriptor) get_device_descriptor = nullptr;
+  decltype(&::libusb_get_bus_number) get_bus_number = nullptr;
+  decltype(&::libusb_free_device_list) free_device_list = nullptr;
+  decltype(&::libusb_claim_interface) claim_interface = nullptr;
+};
+
+LibUsb gLibUsb;
+
+const LibUsb& usb() {
+  return gLibUsb;
+}
+
+// False with the reason when libusb cannot be loaded.
+bool loadLibUsb(std::string& error) {
+  static std::once_flag once;
+  static std::string failure;
+  std::call_once(once, [] {
+    static SharedLibrary lib("libusb-1.0.so.0", "libusb-1.0-0");
+    LibUsb api;
+    lib.bind(api.exit, "libusb_exit");
+    lib.bind(api.init, "libusb_init");
+    lib.bind(api.strerror, "libusb_strerror");
+    lib.bind(api.control_transfer, "libusb_control_transfer");
+    lib.bind(api.close, "libusb_close");
+    lib.bind(api.release_interface, "libusb_release_interface");
+    lib.bind(api.open, "libusb_open");
+    lib.bind(api.hotplug_register_callback, "libusb_hotplug_register_callback");
+    lib.bind(api.hotplug_deregister_callback, "libusb_hotplug_deregister_callback");
+    lib.bind(api.has_capability, "libusb_has_capability");
+    lib.bind(api.handle_events_timeout_completed, "libusb_handle_events_timeout_completed");
+    lib.bind(api.get_port_numbers, "libusb_get_port_numbers");
+    lib.bind(api.get_device_list, "libusb_get_device_list");
+    lib.bind(api.get_device_descriptor, "libusb_get_device_descriptor");
+    lib.bind(api.get_bus_number, "libusb_get_bus_number");
+    lib.bind(api.free_device_list, "libusb_free_device_list");
+    lib.bind(api.claim_interface, "libusb_claim_interface");
+    failure = lib.error();
+    if (failure.empty()) gLibUsb = api;
+  });
+  error = failure;
+  return failure.empty();
+}
 
 // Vendor request to the device, host to device and device to host.
 constexpr uint8_t kVendorOut = 0x40;
@@ -44,14 +107,14 @@ struct Place {
 class WriterList {
  public:
   explicit WriterList(libusb_context* context) {
-    ssize_t n = libusb_get_device_list(context, &list_);
+    ssize_t n = usb().get_device_list(context, &list_);
     for (ssize_t i = 0; i < n; ++i) {
       libusb_device_descriptor d{};
-      if (libusb_get_device_descriptor(list_[i], &d) != 0) continue;
+      if (usb().get_device_descriptor(list_[i], &d) != 0) continue;
       if (d.idVendor != kUsbWriterVendorId || d.idProduct != kUsbWriterProductId) continue;
-      Place p{list_[i], {libusb_get_bus_number(list_[i])}};
+      Place p{list_[i], {usb().get_bus_number(list_[i])}};
       uint8_t ports[kMaxPortDepth];
-      int depth = libusb_get_port_numbers(list_[i], ports, kMaxPortDepth);
+      int depth = usb().get_port_numbers(list_[i], ports, kMaxPortDepth);
       for (int k = 0; k < depth; ++k) p.key.push_back(ports[k]);
       places_.push_back(std::move(p));
     }
@@ -59,7 +122,7 @@ class WriterList {
               [](const Place& a, const Place& b) { return a.key < b.key; });
   }
   ~WriterList() {
-    if (list_) libusb_free_device_list(list_, 1);
+    if (list_) usb().free_device_list(list_, 1);
   }
   WriterList(const WriterList&) = delete;
   WriterList& operator=(const WriterList&) = delete;
@@ -77,9 +140,9 @@ class LibusbWriter final : public UsbDevice {
   LibusbWriter(libusb_context* context, libusb_device_handle* handle, bool claimed)
       : context_(context), handle_(handle), claimed_(claimed) {}
   ~LibusbWriter() override {
-    if (claimed_) libusb_release_interface(handle_, 0);
-    libusb_close(handle_);
-    libusb_exit(context_);
+    if (claimed_) usb().release_interface(handle_, 0);
+    usb().close(handle_);
+    usb().exit(context_);
   }
   LibusbWriter(const LibusbWriter&) = delete;
   LibusbWriter& operator=(const LibusbWriter&) = delete;
@@ -89,8 +152,8 @@ class LibusbWriter final : public UsbDevice {
     if (data.size() > std::numeric_limits<uint16_t>::max()) return UsbStatus::Failed;
     // libusb takes a non-const buffer for both directions; an OUT transfer only reads it.
     std::vector<uint8_t> copy(data.begin(), data.end());
-    int r = libusb_control_transfer(handle_, kVendorOut, request, value, index, copy.data(),
-                                    static_cast<uint16_t>(copy.size()), timeoutOf(timeoutMs));
+    int r = usb().control_transfer(handle_, kVendorOut, request, value, index, copy.data(),
+                                   static_cast<uint16_t>(copy.size()), timeoutOf(timeoutMs));
     return statusOf(r);
   }
 
@@ -98,8 +161,8 @@ class LibusbWriter final : public UsbDevice {
                       size_t& received, uint32_t timeoutMs) override {
     received = 0;
     if (buffer.size() > std::numeric_limits<uint16_t>::max()) return UsbStatus::Failed;
-    int r = libusb_control_transfer(handle_, kVendorIn, request, value, index, buffer.data(),
-                                    static_cast<uint16_t>(buffer.size()), timeoutOf(timeoutMs));
+    int r = usb().control_transfer(handle_, kVendorIn, request, value, index, buffer.data(),
+                                   static_cast<uint16_t>(buffer.size()), timeoutOf(timeoutMs));
     if (r > 0) received = static_cast<size_t>(r);
     return statusOf(r);
   }
@@ -157,30 +220,31 @@ struct UsbHotplugWatch::Impl {
 
 UsbHotplugWatch::UsbHotplugWatch(std::function<void()> changed) : impl_(std::make_unique<Impl>()) {
   impl_->changed = std::move(changed);
-  if (libusb_init(&impl_->context) != 0) {
+  if (std::string unused; !loadLibUsb(unused)) return;
+  if (usb().init(&impl_->context) != 0) {
     impl_->context = nullptr;
     return;
   }
-  if (!libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG)) return;
+  if (!usb().has_capability(LIBUSB_CAP_HAS_HOTPLUG)) return;
   const int events = LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED | LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT;
-  if (libusb_hotplug_register_callback(
-          impl_->context, static_cast<libusb_hotplug_event>(events), LIBUSB_HOTPLUG_NO_FLAGS,
-          kUsbWriterVendorId, kUsbWriterProductId, LIBUSB_HOTPLUG_MATCH_ANY, &Impl::onEvent,
-          impl_.get(), &impl_->handle) != LIBUSB_SUCCESS)
+  if (usb().hotplug_register_callback(impl_->context, static_cast<libusb_hotplug_event>(events),
+                                      LIBUSB_HOTPLUG_NO_FLAGS, kUsbWriterVendorId,
+                                      kUsbWriterProductId, LIBUSB_HOTPLUG_MATCH_ANY, &Impl::onEvent,
+                                      impl_.get(), &impl_->handle) != LIBUSB_SUCCESS)
     return;
   impl_->registered = true;
   impl_->events = std::thread([impl = impl_.get()] {
     timeval slice{0, 200000};  // how soon the thread sees that the watch ends
     while (!impl->stopping.load())
-      libusb_handle_events_timeout_completed(impl->context, &slice, nullptr);
+      usb().handle_events_timeout_completed(impl->context, &slice, nullptr);
   });
 }
 
 UsbHotplugWatch::~UsbHotplugWatch() {
   impl_->stopping.store(true);
-  if (impl_->registered) libusb_hotplug_deregister_callback(impl_->context, impl_->handle);
+  if (impl_->registered) usb().hotplug_deregister_callback(impl_->context, impl_->handle);
   if (impl_->events.joinable()) impl_->events.join();
-  if (impl_->context) libusb_exit(impl_->context);
+  if (impl_->context) usb().exit(impl_->context);
 }
 
 bool UsbHotplugWatch::available() const {
@@ -193,39 +257,44 @@ std::string usbWriterLabel(int ordinal) {
 
 int countUsbWriters() {
   libusb_context* context = nullptr;
-  if (libusb_init(&context) != 0) return 0;
+  if (std::string unused; !loadLibUsb(unused)) return 0;
+  if (usb().init(&context) != 0) return 0;
   int n = WriterList(context).size();
-  libusb_exit(context);
+  usb().exit(context);
   return n;
 }
 
 UsbOpenResult openUsbWriter(int ordinal) {
   UsbOpenResult result;
+  if (std::string why; !loadLibUsb(why)) {
+    result.message = usbOpenMessage(UsbOpenErrorKind::Other, ordinal, why);
+    return result;
+  }
   libusb_context* context = nullptr;
-  if (int r = libusb_init(&context); r != 0) {
-    result.message = usbOpenMessage(UsbOpenErrorKind::Other, ordinal, libusb_strerror(r));
+  if (int r = usb().init(&context); r != 0) {
+    result.message = usbOpenMessage(UsbOpenErrorKind::Other, ordinal, usb().strerror(r));
     return result;
   }
   libusb_device_handle* handle = nullptr;
   int r = LIBUSB_ERROR_NOT_FOUND;
   {
     WriterList writers(context);
-    if (ordinal >= 1 && ordinal <= writers.size()) r = libusb_open(writers.at(ordinal), &handle);
+    if (ordinal >= 1 && ordinal <= writers.size()) r = usb().open(writers.at(ordinal), &handle);
   }
   if (r != 0) {
     result.kind = r == LIBUSB_ERROR_NOT_FOUND || r == LIBUSB_ERROR_NO_DEVICE
                       ? UsbOpenErrorKind::NotFound
                   : r == LIBUSB_ERROR_ACCESS ? UsbOpenErrorKind::Permission
                                              : UsbOpenErrorKind::Other;
-    result.message = usbOpenMessage(result.kind, ordinal, libusb_strerror(r));
-    libusb_exit(context);
+    result.message = usbOpenMessage(result.kind, ordinal, usb().strerror(r));
+    usb().exit(context);
     return result;
   }
   // Claiming keeps a second program off the writer; vendor requests to the device work without.
-  r = libusb_claim_interface(handle, 0);
+  r = usb().claim_interface(handle, 0);
   if (r == LIBUSB_ERROR_BUSY) {
-    libusb_close(handle);
-    libusb_exit(context);
+    usb().close(handle);
+    usb().exit(context);
     result.kind = UsbOpenErrorKind::Busy;
     result.message = usbOpenMessage(result.kind, ordinal);
     return result;
