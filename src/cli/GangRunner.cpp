@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "cli/GangScreen.h"
+#include "cli/ProductionRecord.h"
 #include "cli/TerminalSinks.h"
 #include "engine/RepeatLoop.h"
 #include "platform/SerialPort.h"
@@ -32,7 +33,7 @@ constexpr MessagePair kSerialHeader{"serial", "序列号"};
 constexpr MessagePair kTimeHeader{"time", "用时"};
 constexpr MessagePair kResultHeader{"result", "结果"};
 constexpr MessagePair kRepeatTotal{"%d chips programmed on %d ports in %.1f s",
-                                  "%2$d 个端口共烧录 %1$d 片, 用时 %3$.1f 秒"};
+                                   "%2$d 个端口共烧录 %1$d 片, 用时 %3$.1f 秒"};
 constexpr MessagePair kTotal{"%d of %d ports succeeded in %.1f s",
                              "%2$d 个端口中 %1$d 个成功, 用时 %3$.1f 秒"};
 
@@ -80,15 +81,6 @@ struct PortEnd {
   double seconds = 0;
 };
 
-std::string chipIdOf(const TargetInfo& t) {
-  bool allEqual = true;
-  for (uint8_t b : t.chipId) allEqual = allEqual && b == t.chipId[0];
-  if (allEqual || !t.model) return "-";
-  std::string out;
-  for (uint8_t b : t.chipId) out += formatPrintf("%02X", b);
-  return out;
-}
-
 void runPort(size_t index, GangJob& job, const ModelTable& table, GangScreen& screen,
              const GlobalOptions& g, bool repeat, int delayChoice, PortEnd& end) {
   const Language lang = job.settings.language;
@@ -110,7 +102,7 @@ void runPort(size_t index, GangJob& job, const ModelTable& table, GangScreen& sc
   auto chipStarted = started;
   auto counted = [&] {
     ++end.chips;
-    end.chipId = chipIdOf(session.target());
+    end.chipId = chipIdText(session.target());
     if (job.hooks.serialValues) end.serials = job.hooks.serialValues();
     recordChip(job.hooks, session, StepResult::Success, job.settings, chipStarted);
     if (job.hooks.afterChip) job.hooks.afterChip(true, true);
@@ -125,7 +117,7 @@ void runPort(size_t index, GangJob& job, const ModelTable& table, GangScreen& sc
   const LoopOutcome outcome = runDownloadLoop(session, loopLog, SystemClock::instance(), repeat,
                                               delayChoice, counted, nextChip);
   if (!outcome.stoppedInCountdown && (outcome.last != StepResult::Success || outcome.trimFailed)) {
-    end.chipId = chipIdOf(session.target());
+    end.chipId = chipIdText(session.target());
     if (job.hooks.serialValues) end.serials = job.hooks.serialValues();
     recordChip(job.hooks, session, outcome.last, job.settings, chipStarted);
     if (job.hooks.afterChip) job.hooks.afterChip(false, session.report().blocksSent);
@@ -199,7 +191,7 @@ std::string summaryJson(const std::vector<GangJob>& jobs, const std::vector<Port
     o.add("port", jobs[i].port).add("ok", e.status == kExitSuccess).add("exit", e.status);
     o.add("stage", stageKey(e.report.stage)).add("cause", causeKey(e.report.cause));
     o.add("message", failureText(e.report).en).add("hint", failureHint(e.report, true).en);
-    o.add("chips", e.chips).add("chipId", e.chipId == "-" ? "" : e.chipId);
+    o.add("chips", e.chips).add("chipId", e.chipId);
     o.add("serials", e.serials).add("ms", static_cast<long long>(e.seconds * 1000));
     ports += (i ? "," : "") + o.str();
   }

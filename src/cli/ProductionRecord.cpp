@@ -23,17 +23,16 @@ std::string hostName() {
   return name;
 }
 
-// The ID the chip reported; empty when it reported none (seven equal bytes).
+}  // namespace
+
 std::string chipIdText(const TargetInfo& t) {
   bool allEqual = true;
   for (uint8_t b : t.chipId) allEqual = allEqual && b == t.chipId[0];
-  if (allEqual) return {};
+  if (allEqual || !t.model) return {};
   std::string out;
   for (uint8_t b : t.chipId) out += formatPrintf("%02X", b);
   return out;
 }
-
-}  // namespace
 
 void addDatabaseOption(CLI::App& cmd, std::string& db, Language lang, bool forDownload) {
   const bool zh = lang == Language::Chinese;
@@ -90,10 +89,8 @@ void ProductionLine::record(const ChipRecord& chip, const std::string& gangPort)
   row.station = station_;
   row.port = chip.settings.port;
   row.model = !r.detectedModel.empty() ? r.detectedModel : r.chosenModel;
-  if (chip.target.model) {
-    row.chipId = chipIdText(chip.target);
-    row.firmware = firmwareText(chip.target);
-  }
+  row.chipId = chipIdText(chip.target);
+  if (chip.target.model) row.firmware = firmwareText(chip.target);
   row.serials = chip.serials;
   row.result = r.succeeded() ? "ok" : "failed";
   row.stage = stageKey(r.stage);

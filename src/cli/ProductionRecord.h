@@ -22,6 +22,9 @@ struct ProductionArgs {
 void addDatabaseOption(CLI::App& command, std::string& db, Language helpLanguage, bool forDownload);
 void addProductionOptions(CLI::App& command, ProductionArgs& args, Language helpLanguage);
 
+// The ID the chip reported, in hexadecimal; empty when it reported none (seven equal bytes).
+std::string chipIdText(const TargetInfo& target);
+
 // $XDG_DATA_HOME/vorisp/production.sqlite, beside the serial state file.
 std::string defaultProductionDbPath();
 
