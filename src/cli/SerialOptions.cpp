@@ -41,9 +41,8 @@ constexpr MessagePair kStateUnreadable{"%s: line %d is not KEY=NUMBER; nothing w
                                        "%s: 第 %d 行不是 键=数字; 未下载任何内容"};
 constexpr MessagePair kStateOpen{"%s: %s; nothing was downloaded", "%s: %s; 未下载任何内容"};
 constexpr MessagePair kWouldRepeat{
-    "%s %s would issue numbers again: %s has issued %s up to %s; give %s or more, or another "
-    "--serial-state",
-    "%s %s 会重复发放号码: %s 已发放 %s 到 %s; 请给出 %s 或更大的值, 或换一个 --serial-state"};
+    "%s %s would issue numbers again: %s has issued %s up to %s; give %s or more, or another %s",
+    "%s %s 会重复发放号码: %s 已发放 %s 到 %s; 请给出 %s 或更大的值, 或换一个 %s"};
 constexpr MessagePair kWrapped{
     "serial number %s no longer fits its %u-byte %s field: the chip would show the bytes of a "
     "number issued before",
@@ -263,7 +262,8 @@ struct Numbering {
           const std::string given = text(*c.firstValue), last = text(subtract(s.next, {1, 0}));
           auto say = [&](Language l) {
             return formatPrintf(kWouldRepeat.in(l), option.c_str(), given.c_str(), path.c_str(),
-                                text(s.start).c_str(), last.c_str(), text(s.next).c_str());
+                                text(s.start).c_str(), last.c_str(), text(s.next).c_str(),
+                                shared ? "--db" : "--serial-state");
           };
           why = {say(Language::English), say(Language::Chinese)};
           return false;
