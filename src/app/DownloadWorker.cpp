@@ -1,5 +1,7 @@
 #include "app/DownloadWorker.h"
 
+#include "board/BoardLink.h"
+
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -59,6 +61,7 @@ struct DownloadWorker::Job {
                    OwnedMessage& why) { return reserveSerials(m, o, f, why); }},
         clock, std::move(open));
     if (openUsb) session->setUsbOpener(std::move(openUsb));
+    session->setBoardBridge(&board);
   }
 
   // On the download thread, between two chips over USB: the next chip's writer must be
@@ -165,6 +168,13 @@ struct DownloadWorker::Job {
   DownloadSettings settings;
   MailboxSinks sinks;
   Clock& clock;
+  // A board that answers relays to its chip and runs the board's own operations; its firmware
+  // is never replaced from the window (there is no one to ask on this thread).
+  BoardLink board{[this] {
+    BoardLinkConfig config;
+    config.notice = &sinks;
+    return config;
+  }()};
   std::unique_ptr<DownloadSession> session;
   std::mutex nextMutex;
   std::condition_variable nextReady;

@@ -37,6 +37,8 @@
 #include "app/TextPages.h"
 #include "app/TextViewerDialog.h"
 #include "app/UserPrompts.h"
+#include "board/MakerFiles.h"
+#include "board/ui/OfflineBoardPage.h"
 #include "extensions/ui/AutoIncrementPage.h"
 #include "extensions/ui/EncryptionPage.h"
 #include "extensions/ui/PasswordPage.h"
@@ -149,6 +151,21 @@ void MainWindow::buildPages() {
   encryption_ = new EncryptionPage(prompts_);
   password_ = new PasswordPage(prompts_);
   rs485_ = new Rs485Page;
+  offline_ = new OfflineBoardPage(prompts_);
+  connect(offline_, &OfflineBoardPage::downloadIntoBoardRequested, this,
+          [this] { startDownload(Operation::DownloadIntoBoard, true); });
+  connect(offline_, &OfflineBoardPage::cleanBoardRequested, this,
+          [this] { startDownload(Operation::CleanBoard, false); });
+  connect(offline_, &OfflineBoardPage::controlChipRequested, this, [this](unsigned magic) {
+    // The control chip's firmware is the board maker's: without it nothing starts.
+    MakerFileResult firmware = loadMakerFile(defaultMakerFolder(), MakerFile::BoardFirmware);
+    if (!firmware) {
+      prompts_.message(this, UserPrompts::Icon::Error, uiText(t::kErrorCaption),
+                       uiText(firmware.problem->in(currentLanguage())));
+      return;
+    }
+    downloadHandedOver(std::move(firmware.bytes), Operation::ProgramBoardControlChip, magic);
+  });
   userFace_ = new UserFacePage(&settings_);
   selfDefine_ = new SelfDefinePage(&settings_);
   for (const TabEntry& entry : kOptionTabs) {
@@ -165,6 +182,9 @@ void MainWindow::buildPages() {
         break;
       case option_pages::kPassword:
         page = password_;
+        break;
+      case option_pages::kOffline:
+        page = offline_;
         break;
       case option_pages::kRs485:
         page = rs485_;
@@ -452,6 +472,7 @@ void MainWindow::applyLanguage() {
   encryption_->retranslate();
   password_->retranslate();
   rs485_->retranslate();
+  offline_->retranslate();
   userFace_->retranslate();
   selfDefine_->retranslate();
   retitleTabs(left_->optionTabs, kOptionTabs);

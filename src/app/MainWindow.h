@@ -40,6 +40,7 @@ class PasswordPage;
 class PortSelector;
 class RecentFilesMenu;
 class RightPart;
+class OfflineBoardPage;
 class Rs485Page;
 class SelfDefinePage;
 class UserFacePage;
@@ -170,6 +171,7 @@ class MainWindow : public QMainWindow {
   EncryptionPage* encryptionPage() const { return encryption_; }
   PasswordPage* passwordPage() const { return password_; }
   Rs485Page* rs485Page() const { return rs485_; }
+  OfflineBoardPage* offlinePage() const { return offline_; }
   UserFacePage* userFacePage() const { return userFace_; }
   SelfDefinePage* selfDefinePage() const { return selfDefine_; }
   // Tab positions by page number; -1 when the page has no tab now.
@@ -265,6 +267,7 @@ class MainWindow : public QMainWindow {
   EncryptionPage* encryption_ = nullptr;
   PasswordPage* password_ = nullptr;
   Rs485Page* rs485_ = nullptr;
+  OfflineBoardPage* offline_ = nullptr;
   UserFacePage* userFace_ = nullptr;
   SelfDefinePage* selfDefine_ = nullptr;
   BufferPage* codePage_ = nullptr;

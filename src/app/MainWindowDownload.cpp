@@ -22,6 +22,8 @@
 #include "app/StatusLine.h"
 #include "app/TabTables.h"
 #include "app/UserPrompts.h"
+#include "board/ControlChip.h"
+#include "board/ui/OfflineBoardPage.h"
 #include "extensions/Rs485Pins.h"
 #include "extensions/ui/AutoIncrementPage.h"
 #include "extensions/ui/EncryptionPage.h"
@@ -185,6 +187,12 @@ DownloadSettings MainWindow::downloadSettings(Operation operation) {
   s.newPassword = password_->passwords().next.substr(0, kMaxPasswordLength);
   applyRs485(rs485_->settings(), s.options);
   s.rs485Download = rs485_->settings().programWithRs485;
+  s.board = offline_->settings();
+  if (operation == Operation::ProgramBoardControlChip) {
+    // The chip may already be one of the boards' control chips; its options are fixed.
+    if (auto magics = controlChipMagics(row->magic)) s.acceptedMagics = *magics;
+    s.options = controlChipOptions(*row, s.options);
+  }
   s.userExchange = userFace_->request();
   s.selfDefine = selfDefine_->settings();
   s.resetSequence = selfDefine_->resetSequence().value_or(ResetSequence{});

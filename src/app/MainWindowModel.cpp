@@ -19,9 +19,10 @@
 #include "app/SettingsStore.h"
 #include "app/TabTables.h"
 #include "app/UserPrompts.h"
+#include "board/ui/OfflineBoardPage.h"
+#include "extensions/ExchangeRules.h"
 #include "extensions/ui/EncryptionPage.h"
 #include "extensions/ui/PasswordPage.h"
-#include "extensions/ExchangeRules.h"
 #include "extensions/ui/Rs485Page.h"
 #include "extensions/ui/SelfDefinePage.h"
 #include "extensions/ui/UserFacePage.h"
@@ -112,6 +113,7 @@ void MainWindow::modelChanged(int index) {
   password_->clear();
   encryption_->modelChanged();
   rs485_->modelChanged();
+  offline_->modelChanged(row);
   userFace_->modelChanged(exchangeLimitsOf(row));
   selfDefine_->modelChanged();
 

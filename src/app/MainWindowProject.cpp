@@ -15,6 +15,7 @@
 #include "app/TabTables.h"
 #include "app/UserPrompts.h"
 #include "app/WindowProjectTexts.h"
+#include "board/ui/OfflineBoardPage.h"
 #include "extensions/ui/AutoIncrementPage.h"
 #include "extensions/ui/EncryptionPage.h"
 #include "extensions/ui/PasswordPage.h"
@@ -82,7 +83,7 @@ ProjectData MainWindow::projectData() const {
   p.userExchange = userFace_->settings();
   p.beep = right_->beep->isChecked();
   p.passwords = password_->passwords();
-  p.board = pages_.board;
+  p.board = offline_->settings();
   p.debug = debug_;
   p.code.bytes = buffers_.code.bytes;
   p.eeprom.bytes = buffers_.eeprom.bytes;
@@ -189,7 +190,7 @@ void MainWindow::applyProject(ProjectReadResult& r) {
     if (f.has(F::NextPassword)) passwords.next = p.passwords.next;
     password_->setPasswords(passwords);
   }
-  if (f.has(F::Board)) pages_.board = p.board;
+  if (f.has(F::Board)) offline_->setSettings(p.board);
   if (f.has(F::DebugFrequency)) debug_.ispFrequency = p.debug.ispFrequency;
   if (f.has(F::DebugBaudDelay)) debug_.ispBaudDelay = p.debug.ispBaudDelay;
   if (f.has(F::Debug7FSize)) debug_.isp7FSize = p.debug.isp7FSize;

@@ -283,13 +283,13 @@ class WindowResultTest : public QObject {
       QVERIFY(w.bufferTabIndex(page) >= 0);
     }
     QCOMPARE(w.optionTabIndex(option_pages::kHardwareOptions), 0);
+    // Every option page is built now.
     for (int page : {option_pages::kAutoIncrement, option_pages::kEncryption,
-                     option_pages::kPassword, option_pages::kRs485}) {
+                     option_pages::kPassword, option_pages::kRs485, option_pages::kOffline,
+                     option_pages::kSelfDefine, option_pages::kUserFace}) {
       QVERIFY(w.optionTabIndex(page) > 0);
     }
-    for (int page : {option_pages::kOffline, option_pages::kSelfDefine, option_pages::kUserFace})
-      QCOMPARE(w.optionTabIndex(page), -1);
-    QCOMPARE(w.left()->optionTabs->count(), 5);
+    QCOMPARE(w.left()->optionTabs->count(), 8);
   }
 };
 
