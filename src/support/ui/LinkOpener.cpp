@@ -72,10 +72,13 @@ Fetched fetchSmall(const QUrl& address) {
 
 LinkOpener::LinkOpener(UserPrompts& prompts, QWidget* parent) : prompts_(prompts), parent_(parent) {
   localFolders_ << QCoreApplication::applicationDirPath();
+  // The user's data folder, then its docs/ folder, first the user's, then the system's
+  // (~/.local/share/vorisp/docs, /usr/share/vorisp/docs).
   const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-  if (!data.isEmpty()) {
-    localFolders_ << data + QStringLiteral("/vorisp") << data + QStringLiteral("/vorisp/docs");
-  }
+  if (!data.isEmpty()) localFolders_ << data + QStringLiteral("/vorisp");
+  for (const QString& shared :
+       QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+    localFolders_ << shared + QStringLiteral("/vorisp/docs");
   saveFolder_ = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
   if (saveFolder_.isEmpty()) saveFolder_ = QDir::homePath();
   open_ = [](const QUrl& what) { return QDesktopServices::openUrl(what); };

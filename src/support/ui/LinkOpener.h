@@ -23,8 +23,9 @@ class LinkOpener {
 
   LinkOpener(UserPrompts& prompts, QWidget* parent);
 
-  // Where local copies are looked for, in order. Default: the program's folder, then the
-  // user's data folder (~/.local/share/vorisp) and its docs/ folder.
+  // Where local copies are looked for, in order. Default: the program's folder, the user's
+  // data folder (~/.local/share/vorisp), then the docs/ folders of the user's and the system's
+  // data folders.
   void setLocalFolders(const QStringList& folders) { localFolders_ = folders; }
   // Opens a result; default QDesktopServices::openUrl. Tests record instead.
   void setOpen(Open open) { open_ = std::move(open); }
