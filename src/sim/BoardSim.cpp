@@ -288,8 +288,10 @@ void SimulatedBoard::relayToChip(std::span<const uint8_t> p, double nowMs) {
   std::vector<uint8_t> f = buildFrame(kFrameFromHost, p, chip_.protocolVariant() != 0);
   chip_.fromHost(f, nowMs);
   // The older boot loaders answer a baud change at the new rate: the board confirms the
-  // command to the host at once so that the host sets the new rate behind it.
-  if ((p[0] == 0x8F || p[0] == 0x8E) && chip_.protocolVariant() <= 2) out_.push_back(p[0]);
+  // command to the host at once (0x8F for the test, 0x8E for the change itself) so that the
+  // host sets the new rate behind it.
+  const bool baudCommand = p[0] == 0x8F || p[0] == 0x8E || p[0] == 0x01;
+  if (baudCommand && chip_.protocolVariant() <= 2) out_.push_back(p[0] == 0x8F ? 0x8F : 0x8E);
 }
 
 void SimulatedBoard::chipBytes(double nowMs) {

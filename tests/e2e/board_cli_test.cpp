@@ -114,6 +114,23 @@ TEST(BoardCli, DownloadThroughTheBoardReachesTheChipWithTheBoardCommandsInOrder)
       << "the chip behind the board does not hold the code";
 }
 
+// Each protocol generation behind the board: the frame widths, the baud confirmations of the
+// older boot loaders and the rates the board sets.
+TEST(BoardCli, DownloadThroughTheBoardForEachGeneration) {
+  for (const char* model :
+       {"M6c-2K-IAP-L", "M6a-4K-IAP-L", "M8a-3K", "M8-44K-IAP-F", "M8d-8K-IAP"}) {
+    SCOPED_TRACE(model);
+    BoardSimulator sim("B2-5V", {}, model);
+    ASSERT_FALSE(sim.pty.empty());
+    std::vector<uint8_t> code = sampleCode(1500);
+    test::CliOutcome r =
+        vorisp({"download", "-p", sim.pty, "-m", model, writeFile(tempPath("code.bin"), code)});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("  Board Type: B2-5V"), std::string::npos) << r.out;
+    EXPECT_NE(sim.stateAfter(1).find("\"hex\":\"" + hexOf(code)), std::string::npos);
+  }
+}
+
 TEST(BoardCli, OffLineImageThenTheBoardProgramsTwoChipsWithConsecutiveSerials) {
   BoardSimulator sim("B3-5V,flash=512K", {"--board-offline-run", "2"});
   ASSERT_FALSE(sim.pty.empty());
