@@ -46,6 +46,7 @@ constexpr MessagePair kExchange{
     "read command %zu bytes, reset command %zu bytes",
     "  用户交互: %s, %u 波特, 校验 %u, 停止位 %u, %u 字节, 末地址 %XH, "
     "读命令 %zu 字节, 复位命令 %zu 字节"};
+constexpr MessagePair kResetSequence{"  reset sequence: %s", "  复位序列: %s"};
 constexpr MessagePair kMisc{"  beep: %s; pins entry: %u", "  提示音: %s; 管脚数: %u"};
 constexpr MessagePair kBoard{
     "  offline board: S-VCC %u, power-on delay %u, keep power on-line %s, off-line %s, "
@@ -196,10 +197,12 @@ std::string showJson(const std::string& path, const Shown& s, Language lang) {
   j += ",\"nextPassword\":" + jsonString(p.passwords.next.empty() ? "not set" : "set");
   j += ",\"customCommand\":{\"enabled\":" + std::string(p.selfDefine.enabled ? "true" : "false") +
        ",\"line\":" + jsonLine(p.selfDefine.line) +
-       ",\"command\":" + jsonString(hexBytes(p.selfDefine.command)) + "}";
+       ",\"command\":" + jsonString(hexBytes(p.selfDefine.command)) +
+       ",\"resetSequence\":" + jsonString(p.selfDefine.resetSequence) + "}";
   const UserExchange& ux = p.userExchange;
   j += ",\"userExchange\":{\"enabled\":" + std::string(ux.enabled ? "true" : "false") +
        ",\"line\":" + jsonLine(ux.line) + ",\"size\":" + std::to_string(ux.size) +
+       ",\"area\":" + jsonString(ux.area == ExchangeArea::Eeprom ? "eeprom" : "code") +
        ",\"lastAddress\":" + std::to_string(ux.address) +
        ",\"readCommand\":" + jsonString(hexBytes(ux.readCommand)) +
        ",\"resetCommand\":" + jsonString(hexBytes(ux.resetCommand)) + "}";
@@ -269,6 +272,7 @@ void showText(const std::string& path, const Shown& s, Language lang) {
   const SelfDefineCommand& sd = p.selfDefine;
   say(t::kSelfDefine, std::string(onOff(sd.enabled, lang)).c_str(), sd.line.baud,
       unsigned{sd.line.parity}, unsigned{sd.line.stopBits}, sd.command.size());
+  if (!sd.resetSequence.empty()) say(t::kResetSequence, sd.resetSequence.c_str());
   const UserExchange& ux = p.userExchange;
   say(t::kExchange, std::string(onOff(ux.enabled, lang)).c_str(), ux.line.baud,
       unsigned{ux.line.parity}, unsigned{ux.line.stopBits}, unsigned{ux.size}, ux.address,
