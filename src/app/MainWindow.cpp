@@ -54,6 +54,7 @@
 #include "tools/delay/ui/DelayPage.h"
 #include "tools/instructions/ui/InstructionPage.h"
 #include "tools/package/ui/PackagePage.h"
+#include "tools/selection/ui/SelectionPage.h"
 #include "tools/timer/ui/TimerPage.h"
 #include "tools/uart/ui/UartPage.h"
 
@@ -229,7 +230,11 @@ void MainWindow::buildPages() {
         page = new LazyPage([] { return new InstructionPage; });
         break;
       case p::kComHelper:
-        page = new LazyPage([this] { return new UartPage(settings_, prompts_); });
+        page = new LazyPage([this] {
+          auto* helper = new UartPage(settings_, prompts_);
+          helper->setPinCodeSource([this] { return pinCount(); });
+          return helper;
+        });
         break;
       case p::kPackage:
         page = new LazyPage([this] { return new PackagePage(prompts_, models_); });
@@ -293,7 +298,7 @@ void MainWindow::connectControls() {
   r->bufferTabs->tabBar()->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(r->bufferTabs->tabBar(), &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) {
-            // The independent tools; those not built yet are shown disabled.
+            // The independent tools, each in a window of its own.
             QMenu menu(this);
             for (const auto& entry :
                  {kBufferTabs[9], kBufferTabs[8], kBufferTabs[7], kBufferTabs[3], kBufferTabs[5]}) {
@@ -301,13 +306,18 @@ void MainWindow::connectControls() {
               const int page = entry.page;
               action->setEnabled(page == buffer_pages::kDelay || page == buffer_pages::kTimer ||
                                  page == buffer_pages::kBaudrate ||
-                                 page == buffer_pages::kComHelper);
+                                 page == buffer_pages::kComHelper ||
+                                 page == buffer_pages::kSelection);
               connect(action, &QAction::triggered, this, [this, page] {
                 if (page == buffer_pages::kDelay) runToolWindow(this, new DelayPage(prompts_));
                 if (page == buffer_pages::kTimer) runToolWindow(this, new TimerPage(prompts_));
                 if (page == buffer_pages::kBaudrate) runToolWindow(this, new BaudPage(prompts_));
+                if (page == buffer_pages::kSelection)
+                  runToolWindow(this, new SelectionPage(models_));
                 if (page == buffer_pages::kComHelper) {
-                  runToolWindow(this, new UartPage(settings_, prompts_));
+                  auto* helper = new UartPage(settings_, prompts_);
+                  helper->setPinCodeSource([this] { return pinCount(); });
+                  runToolWindow(this, helper);
                 }
               });
             }

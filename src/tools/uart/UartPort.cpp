@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/Clock.h"
 #include "platform/SerialPort.h"
 
 namespace vor {
@@ -15,6 +16,7 @@ namespace {
 constexpr uint32_t kReadWaitMs = 10;
 constexpr size_t kReadBlock = 4096;
 constexpr size_t kFileBlock = 16;
+constexpr uint32_t kBridgeLeaveDelayMs = 100;
 }  // namespace
 
 UartPort::UartPort() = default;
@@ -23,13 +25,16 @@ UartPort::~UartPort() {
   close();
 }
 
-bool UartPort::open(const std::string& devicePath, const LineSettings& line, OwnedMessage* error) {
+bool UartPort::open(const std::string& devicePath, const LineSettings& line, OwnedMessage* error,
+                    const BridgeSetup* bridge) {
   close();
   SerialOpenResult opened = SerialPort::open(devicePath);
   if (!opened) {
     if (error != nullptr) *error = opened.error.message;
     return false;
   }
+  bridgeAsked_ = bridge != nullptr;
+  bridged_ = bridge != nullptr && enterBridge(*opened.port, *bridge, SystemClock::instance());
   if (!opened.port->configure(line)) {
     if (error != nullptr) {
       *error = {
@@ -50,6 +55,13 @@ void UartPort::close() {
   stopFileSend();
   stopReader();
   std::lock_guard lock(writeMutex_);
+  if (port_ && bridgeAsked_) {
+    // The board goes back to downloading; its last bytes to the chip get time to leave first.
+    SystemClock::instance().sleepMs(kBridgeLeaveDelayMs);
+    const std::vector<uint8_t> leave = leaveBridgeFrame();
+    port_->write(leave.data(), leave.size());
+  }
+  bridgeAsked_ = false;
   if (port_) port_->close();
   port_.reset();
   lost_ = false;

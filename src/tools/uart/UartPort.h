@@ -14,6 +14,7 @@
 
 #include "platform/SerialDevice.h"
 #include "support/MessagePair.h"
+#include "tools/uart/BoardBridge.h"
 
 namespace vor {
 
@@ -26,11 +27,16 @@ class UartPort {
   UartPort(const UartPort&) = delete;
   UartPort& operator=(const UartPort&) = delete;
 
-  // Opens the device, applies the line and starts the reader. On failure the message says why
-  // and the port stays closed.
-  bool open(const std::string& devicePath, const LineSettings& line, OwnedMessage* error);
-  // Stops the reader and the file sender, then closes. Received bytes not taken yet stay.
+  // Opens the device, applies the line and starts the reader. With a bridge setup, a B3/B2
+  // board on the port is first asked to pass the line through to its chip (no board answering is
+  // no error). On failure the message says why and the port stays closed.
+  bool open(const std::string& devicePath, const LineSettings& line, OwnedMessage* error,
+            const BridgeSetup* bridge = nullptr);
+  // Stops the reader and the file sender, then closes; a port opened with a bridge setup tells
+  // the board to leave the pass-through first. Received bytes not taken yet stay.
   void close();
+  // A board answered the bridge request at the last open.
+  bool bridged() const { return bridged_; }
   bool isOpen() const { return port_ != nullptr; }
   const std::string& devicePath() const { return path_; }
 
@@ -67,6 +73,8 @@ class UartPort {
 
   std::unique_ptr<SerialPort> port_;
   std::string path_;
+  bool bridgeAsked_ = false;
+  bool bridged_ = false;
   std::mutex writeMutex_;  // one complete block at a time from the UI and the file sender
 
   std::thread reader_;

@@ -17,6 +17,7 @@
 #include "app/Language.h"
 #include "app/SettingsStore.h"
 #include "app/UserPrompts.h"
+#include "tools/uart/BoardBridge.h"
 #include "tools/uart/UartPort.h"
 #include "tools/uart/ui/UartPage.h"
 #include "tools/uart/ui/UartStrings.h"
@@ -245,6 +246,37 @@ class UartPageTest : public QObject {
     open(page, back);
     QVERIFY(back.write({0x42}));
     QVERIFY(waitForView(page, 3));
+  }
+
+  // With the bridge box a board on the port is asked to pass the line through, carrying the
+  // main window's pin code; the line lists stay as the board was set up until the port closes.
+  void theBridgeBoxAsksTheBoardAndHoldsTheLine() {
+    test::PtyPair pty;
+    UartPage page(*settings_, prompts_);
+    page.setPinCodeSource([] { return 40; });
+    page.bridge->setChecked(true);
+    page.baud->setEditText(QStringLiteral("9600"));
+    page.parity->setCurrentIndex(0);
+    Bytes enter;
+    std::thread board([&] {
+      if (pty.read(1) != Bytes{0x7F}) return;
+      pty.write({0x46, 0xB9, 0x68, 0x00, 0x07, 0x50, 0x00, 0xBF, 0x16});
+      enter = pty.read(15);
+    });
+    open(page, pty);
+    board.join();
+    QCOMPARE(enter, enterBridgeFrame({9600, 0, 40}));
+    QCOMPARE(enter[9], uint8_t{0xC0});
+    QCOMPARE(enter[10], uint8_t{0xFD});
+    QVERIFY(!page.bridge->isEnabled());
+    QVERIFY(!page.baud->isEnabled());
+    QVERIFY(!page.parity->isEnabled());
+    QVERIFY(!page.stopBits->isEnabled());
+    page.closePort();
+    QCOMPARE(pty.read(11), leaveBridgeFrame());
+    QVERIFY(page.bridge->isEnabled());
+    QVERIFY(page.baud->isEnabled());
+    QCOMPARE(page.bridge->toolTip().left(16), QStringLiteral("Tick the option,"));
   }
 
   void aMissingPortOrABadRateStaysClosedAndSaysSo() {

@@ -138,6 +138,7 @@ QWidget* UartPage::buildControls() {
   }
   openButton = new QPushButton;
   autoOpen = new QCheckBox;
+  bridge = new QCheckBox;
   txCount = new QLineEdit(QStringLiteral("0"));
   rxCount = new QLineEdit(QStringLiteral("0"));
   for (QLineEdit* count : {txCount, rxCount}) {
@@ -163,6 +164,7 @@ QWidget* UartPage::buildControls() {
   grid->addWidget(stopBits, 1, 8);
   grid->addWidget(openButton, 2, 0);
   grid->addWidget(autoOpen, 2, 1, 1, 2);
+  grid->addWidget(bridge, 3, 1, 1, 3);
   grid->addWidget(labels_[8], 2, 3);
   grid->addWidget(txCount, 2, 4);
   grid->addWidget(labels_[9], 2, 5);
@@ -246,6 +248,8 @@ void UartPage::applyTexts() {
   autoSend->setText(uiText(autoSendTimer_->isActive() ? t::kStopSend : t::kAutoSend));
   openButton->setText(uiText(portOpen() ? t::kClose : t::kOpen));
   autoOpen->setText(uiText(t::kAutoOpen));
+  bridge->setText(uiText(t::kBridge));
+  bridge->setToolTip(uiText(t::kBridgeTip));
   resetCounts->setText(uiText(t::kReset));
   baud->setToolTip(uiText(t::kBaudTip));
 
@@ -320,7 +324,10 @@ bool UartPage::openPort() {
   if (!line) return false;
   const QString device = chosenDevice();
   OwnedMessage why;
-  if (device.isEmpty() || !port_->open(device.toStdString(), *line, &why)) {
+  const BridgeSetup setup{line->baud, static_cast<uint8_t>(std::max(parity->currentIndex(), 0)),
+                          static_cast<uint8_t>(pinCode_ ? pinCode_() : 0)};
+  const BridgeSetup* askBridge = bridge->isChecked() ? &setup : nullptr;
+  if (device.isEmpty() || !port_->open(device.toStdString(), *line, &why, askBridge)) {
     QString text = uiText(t::kOpenFailed);
     const QString reason = uiText(why.in(currentLanguage()));
     if (!reason.isEmpty()) text += QStringLiteral("\n\n") + reason;
@@ -368,6 +375,12 @@ void UartPage::updateUiState() {
   const bool open = portOpen();
   const bool busy = autoSendTimer_->isActive() || strings->repeating() || fileSending_;
   portList->setEnabled(!open);
+  bridge->setEnabled(!open);
+  // The board was set up with the line at the open: it stays as it is while bridged.
+  const bool lineFixed = open && bridge->isChecked();
+  for (QWidget* w : {static_cast<QWidget*>(baud), static_cast<QWidget*>(parity),
+                     static_cast<QWidget*>(stopBits)})
+    w->setEnabled(!lineFixed);
   openButton->setText(uiText(open ? t::kClose : t::kOpen));
   sendData->setEnabled(open && !busy);
   sendFile->setEnabled(open && (!busy || fileSending_));

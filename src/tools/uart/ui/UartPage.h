@@ -2,6 +2,7 @@
 // The "COM Helper" page: a serial terminal on a port of its own. Received bytes are taken from
 // the reader in batches on a short timer and appended without moving the user's selection or
 // scroll position, as text (UTF-8 or GBK) or as hex.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -49,6 +50,8 @@ class UartPage : public ToolPage {
   // True while the port is open on that device, however either path names it (a link under
   // /dev/serial reaches the same tty): a download there must have the port first.
   bool holdsDevice(const QString& devicePath) const;
+  // The pin-count code of the main window's pins list, which the bridge request carries.
+  void setPinCodeSource(std::function<int()> source) { pinCode_ = std::move(source); }
 
   void sendBytes(const std::vector<uint8_t>& bytes);
   void sendTxBuffer();
@@ -83,12 +86,14 @@ class UartPage : public ToolPage {
   QPushButton* openButton;
   // The window opens the port when a download run has ended; not stored.
   QCheckBox* autoOpen;
+  QCheckBox* bridge;  // ask a B3/B2 board on the port to pass the line through
   QLineEdit* txCount;
   QLineEdit* rxCount;
   QPushButton* resetCounts;
   UartStrings* strings;
 
  private:
+  std::function<int()> pinCode_;
   QWidget* buildBuffers();
   QWidget* buildControls();
   void connectControls();

@@ -32,6 +32,16 @@ inline constexpr MessagePair kTextCode{"Text", "文本编码"};
 inline constexpr MessagePair kOpen{"Open COM", "打开串口"};
 inline constexpr MessagePair kClose{"Close COM", "关闭串口"};
 inline constexpr MessagePair kAutoOpen{"Auto open after program", "编程完成后自动打开串口"};
+inline constexpr MessagePair kBridge{"Enable B3/B2 bridge", "启用 B3/B2 串口桥接"};
+inline constexpr MessagePair kBridgeTip{
+    "Tick the option, B3/B2 will work as serial communication bridge (bypass mode),for user to "
+    "debug serial communication.\r\nNote : Once set B3/B2 as bypass mode, B3/B2 will lose its "
+    "original\r\n       online/offline download function. If you need use B3/B2 to download "
+    "code,\r\n       only need to press the B3/B2 Power(Update/Key2) key on board,\r\n       "
+    "B3/B2 will restore the original download function.",
+    "选中此项, B3/B2 将作为串口通信桥 (直通模式) 工作, 供用户调试串口通信。\r\n注意 : B3/B2 "
+    "设为直通模式后, 将失去原有的\r\n       联机/脱机下载功能。如需用 B3/B2 下载程序,\r\n       "
+    "只需按下板上的 B3/B2 Power(Update/Key2) 键,\r\n       B3/B2 即恢复原有的下载功能。"};
 inline constexpr MessagePair kTx{"TX", "发送"};
 inline constexpr MessagePair kRx{"RX", "接收"};
 inline constexpr MessagePair kReset{"Reset", "清零"};
