@@ -77,7 +77,10 @@ if grep -q "vorisp-gui" "$build/CMakeCache.txt" && [ -x "$build/src/vorisp-gui" 
     grep -qx -- "$path" <<<"$contents" || fail "the package lacks $path"
   done
 fi
-dpkg-deb -f "$deb" Depends | grep -q "libc6" || fail "no shared-library dependencies"
+depends=$(dpkg-deb -f "$deb" Depends)
+grep -q "libc6" <<<"$depends" || fail "no shared-library dependencies: $depends"
+# libusb is loaded when first needed: no linker dependency names it.
+grep -q "libusb-1.0-0" <<<"$depends" || fail "the package does not depend on libusb: $depends"
 version=$(dpkg-deb -f "$deb" Version)
 
 if [ "$(id -u)" -eq 0 ] && command -v dpkg >/dev/null; then
