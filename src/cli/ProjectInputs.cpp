@@ -3,8 +3,10 @@
 #include <iostream>
 
 #include "cli/SessionRunner.h"
+#include "extensions/ResetSequence.h"
 #include "options/OptionItems.h"
 #include "project/ProjectSettings.h"
+#include "support/Format.h"
 
 namespace vor::cli {
 
@@ -15,6 +17,8 @@ constexpr MessagePair kModelRequired{"-m/--model is required (or a --project tha
 constexpr MessagePair kProjectModelUnknown{
     "the project names no model this program knows; give one with -m",
     "项目中没有本程序认识的型号; 请用 -m 指定型号"};
+constexpr MessagePair kBadResetSequence{"the project's reset sequence \"%s\": %s",
+                                        "项目中的复位序列 \"%s\": %s"};
 constexpr MessagePair kCodeRequired{"CODEFILE is required (or --project)",
                                     "需要程序文件 (或 --project)"};
 
@@ -87,6 +91,16 @@ bool settingsFromProject(const ProjectInput& project, const ModelTable& table,
   if (!checkFitsModel(buffers, model, lang) || !checkNotEmpty(buffers, lang)) return false;
   if (choices.freqGiven) data.frequencyHz = static_cast<uint32_t>(args.freqMHz * 1e6);
 
+  // A sequence the download would leave out is refused, not skipped.
+  OwnedMessage why;
+  if (!parseResetSequence(data.selfDefine.resetSequence, &why)) {
+    std::cerr << "vorisp: "
+              << formatPair(kBadResetSequence, data.selfDefine.resetSequence.c_str(),
+                            why.in(lang).c_str())
+                     .in(lang)
+              << "\n";
+    return false;
+  }
   applyProjectToDownload(data, table, model, settings);
   settings.optionBase = OptionBase::Given;
   return true;

@@ -8,6 +8,9 @@
 
 #include "CliRun.h"
 #include "Process.h"
+#include "model/ModelTable.h"
+#include "project/ProjectFile.h"
+#include "project/ProjectSettings.h"
 
 namespace vor {
 namespace {
@@ -111,6 +114,45 @@ TEST(ExchangeCli, ArgumentsAreCheckedBeforeThePortIsOpened) {
     EXPECT_EQ(r.status, c.status) << c.args.back() << "\n" << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
+}
+
+std::string writeProjectFile(const char* name, const ProjectData& data) {
+  const std::string path = ::testing::TempDir() + name;
+  const std::vector<uint8_t> bytes = writeProject(data, ModelTable::shipped(), 0);
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  return path;
+}
+
+// A project brings the exchange as the window saved it; a reset sequence it holds that does not
+// parse is refused rather than left out.
+TEST(ExchangeCli, AProjectBringsTheExchange) {
+  Simulator sim(kFirmware);
+  ASSERT_FALSE(sim.pty.empty());
+  ProjectData p = newProjectFor(*ModelTable::shipped().findByName(kModel));
+  p.code.bytes = {0x11, 0x22, 0x33, 0x44};
+  p.userExchange.enabled = true;
+  p.userExchange.line = {9600, 0, 0};
+  p.userExchange.readCommand = {0xA1, 0x5A};
+  p.userExchange.resetCommand = {0xA2, 0x5A, 0xC3};
+  p.userExchange.size = 4;
+  p.userExchange.address = 0x1003;  // the last byte, as the page shows it
+  const std::string good = writeProjectFile("exchange.vor", p);
+  auto r =
+      test::runCli(VORISP_EXE, {"--timeout", "4", "download", "-p", sim.pty, "--project", good},
+                   ::testing::TempDir() + "exchange_err.txt");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  std::string simOut = sim.process.readAll(2500ms);
+  EXPECT_NE(simOut.find("  watch 0x1000: DEADBEEF"), std::string::npos) << simOut;
+
+  p.selfDefine.resetSequence = "dtr:9";
+  const std::string bad = writeProjectFile("bad_sequence.vor", p);
+  r = test::runCli(VORISP_EXE, {"download", "-p", sim.pty, "--project", bad},
+                   ::testing::TempDir() + "exchange_err.txt");
+  EXPECT_EQ(r.status, 2) << r.out << r.err;
+  EXPECT_NE(r.err.find("the project's reset sequence \"dtr:9\": step 1"), std::string::npos)
+      << r.err;
 }
 
 // A pseudo-terminal has no modem lines: a reset sequence on one is refused, not skipped.
