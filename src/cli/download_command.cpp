@@ -108,6 +108,8 @@ void registerDownloadCommand(CLI::App& app, CommandContext& ctx) {
         ctx.exitStatus = kExitBadInput;
         return;
       }
+      // Through an offline board: its supply, power-on delay and keep-power choice.
+      settings.board = project.reading.data.board;
     } else {
       settings.optionBase = args->defaultOptions ? OptionBase::Given : OptionBase::Chip;
       ImageBuffers buffers;

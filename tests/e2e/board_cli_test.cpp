@@ -114,6 +114,26 @@ TEST(BoardCli, DownloadThroughTheBoardReachesTheChipWithTheBoardCommandsInOrder)
       << "the chip behind the board does not hold the code";
 }
 
+// A project's board settings hold for an on-line download through a board: with the target
+// kept powered the board gets no power-off, but the supply again after the end of the session.
+TEST(BoardCli, ProjectKeepsTheTargetPoweredAfterAnOnLineDownload) {
+  BoardSimulator sim("B3-5V");
+  ASSERT_FALSE(sim.pty.empty());
+  ProjectData project;
+  project.code.bytes = sampleCode(1000);
+  project.board.keepPowerOnline = true;
+  project.board.svccVoltage = kSvcc5V;
+  const std::string path = tempPath("p.vor");
+  ASSERT_FALSE(saveProject(path, project));
+  test::CliOutcome r = vorisp({"download", "-p", sim.pty, "--project", path});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  std::string state = sim.stateAfter(1);
+  EXPECT_NE(state.find("\"start-target\",\"link-baud\",\"result-state-1\",\"end-online\","
+                       "\"power-on\",\"release\"]"),
+            std::string::npos)
+      << state;
+}
+
 // Each protocol generation behind the board: the frame widths, the baud confirmations of the
 // older boot loaders and the rates the board sets.
 TEST(BoardCli, DownloadThroughTheBoardForEachGeneration) {
