@@ -6,6 +6,7 @@
 #include <string>
 
 #include <QApplication>
+#include <QIcon>
 #include <QLocale>
 
 #include "app/BackgroundJobs.h"
@@ -33,6 +34,9 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QString::fromLatin1(vor::settings::kApplication));
   QApplication::setOrganizationName(QString::fromLatin1(vor::settings::kOrganisation));
+  // The desktop entry and icon that an install puts in place (cmake --install, the package).
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.vorisp.VorIsp"));
+  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.vorisp.VorIsp")));
   vor::installToolTipTiming(app);
 
   const vor::ModelTable& models = vor::ModelTable::shipped();
