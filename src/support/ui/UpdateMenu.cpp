@@ -116,8 +116,12 @@ void UpdateMenu::showDriverFindings(bool onlyNew) {
   const Language lang = currentLanguage();
   const std::string text = doctorText(report, lang);
   if (onlyNew) {
-    // The English text identifies the findings whatever the language shown.
-    const std::string key = doctorText(report, Language::English);
+    // The problems identify what was shown (in English, whatever the language): a cable
+    // plugged in, which adds a line that is fine, does not show the same problems again.
+    std::string key;
+    for (const Finding& finding : report.findings) {
+      if (finding.verdict == Verdict::Problem) key += finding.what.en + "\n";
+    }
     if (!report.hasProblems()) {
       settings_.write(s::kDriverShownFindings, "");
       return;

@@ -159,6 +159,9 @@ class UpdateMenuTest : public QObject {
     QVERIFY(prompts_.messages[0].contains(QStringLiteral("1. the fix")));
     menu_->startUp();
     QCOMPARE(prompts_.messages.size(), 1);  // the same findings: not again
+    report.findings.push_back({Verdict::Ok, {"Port /dev/ttyUSB0: can be opened", ""}, {}});
+    menu_->startUp();
+    QCOMPARE(prompts_.messages.size(), 1);  // nor with a cable more that is fine
 
     report = reportWith(Verdict::Problem, "port denied");
     menu_->startUp();
