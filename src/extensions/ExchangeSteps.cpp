@@ -27,6 +27,17 @@ constexpr MessagePair kNoModemLines{
 constexpr MessagePair kNoModemLinesDetail{"the port has no modem lines (DTR, RTS) to drive",
                                           "此串口没有可控制的 DTR, RTS 控制线"};
 
+constexpr MessagePair kExchangeOverUsb{
+    "  The user exchange needs a serial port to the user's firmware; the USB writer has none, "
+    "so the user data would be missing from the image .\r\n",
+    "  与用户程序通讯需要串口; USB 下载器没有, 用户数据将无法写入映像 .\r\n"};
+constexpr MessagePair kExchangeOverUsbDetail{
+    "the user exchange needs a serial port: the USB writer cannot talk to the user's firmware",
+    "与用户程序通讯需要串口: USB 下载器无法与用户程序通讯"};
+constexpr MessagePair kBootEntryOverUsb{
+    "The self-define command and the reset sequence are for serial ports; not sent over USB .\r\n",
+    "自定义命令和复位序列仅用于串口; 通过 USB 下载时不发送 .\r\n"};
+
 StepResult refuse(SessionContext& ctx, const OwnedMessage& line, const OwnedMessage& detail) {
   ctx.log.log(line);
   ctx.cause = FailureCause::Refused;
@@ -123,6 +134,19 @@ StepResult runResetSequence(SessionContext& ctx) {
     if (!ctx.link.running()) return StepResult::Terminated;
     if (ctx.link.lost()) return StepResult::PortLost;
   }
+  return StepResult::Success;
+}
+
+StepResult checkUsbBeforeHandshake(SessionContext& ctx) {
+  const DownloadSettings& s = ctx.settings;
+  if (s.userExchange.enabled) {
+    ctx.stage = SessionStage::UserExchange;
+    auto text = [](const MessagePair& m) {
+      return OwnedMessage{std::string(m.en), std::string(m.zh)};
+    };
+    return refuse(ctx, text(kExchangeOverUsb), text(kExchangeOverUsbDetail));
+  }
+  if (s.selfDefine.enabled || !s.resetSequence.empty()) ctx.log.log(kBootEntryOverUsb);
   return StepResult::Success;
 }
 

@@ -20,6 +20,11 @@ StepResult runUserExchange(SessionContext& ctx);
 StepResult sendSelfDefineCommand(SessionContext& ctx);
 StepResult runResetSequence(SessionContext& ctx);
 
+// Over the USB boot loader there is no line to the user's firmware: an exchange is refused (its
+// bytes would be missing from the image), the self-define command and a reset sequence are
+// left out with a line in the log (the chip is in its boot loader already).
+StepResult checkUsbBeforeHandshake(SessionContext& ctx);
+
 // Once the options this session writes are known: refuses a reply that would share bytes with
 // a serial number or with the chip ID and reset block at the end of the code area.
 StepResult checkExchangePlacement(SessionContext& ctx);

@@ -8,6 +8,9 @@
 #include "SessionHarness.h"
 #include "extensions/ExchangeSteps.h"
 #include "image/ImageBuffer.h"
+#include "options/OptionItems.h"
+#include "options/OptionModel.h"
+#include "sim/SimulatedUsbWriter.h"
 
 namespace vor {
 namespace {
@@ -255,6 +258,46 @@ TEST(ResetSequenceSession, APortWithoutModemLinesIsRefused) {
   EXPECT_EQ(session.report().cause, FailureCause::Refused);
   EXPECT_NE(h.log.text.find("no modem lines"), std::string::npos) << h.log.text;
   EXPECT_TRUE(h.target.chip.sessions().empty());
+}
+
+// The USB writer has no line to the user's firmware: an exchange would leave the user's data
+// out of the image, so it is refused before the chip is touched; the command and the sequence
+// are not needed there (the chip is in its boot loader) and the log says they were not sent.
+TEST(UserExchangeSession, OverUsbTheExchangeIsRefusedAndTheCommandLeftOut) {
+  const ModelRecord& model = *ModelTable::shipped().findByName("M8-6K-E2K");
+  for (bool exchangeOn : {true, false}) {
+    SCOPED_TRACE(exchangeOn ? "exchange" : "self-define");
+    sim::SimulatedUsbBus bus;
+    sim::SimulatedChip& chip = bus.attach(model, {7, 3, 4, 'T'});
+    DownloadSettings s;
+    s.modelIndex = ModelTable::shipped().indexOf(&model);
+    s.modelName = model.name;
+    s.acceptedMagics.fill(model.magic);
+    s.silent = true;
+    s.port = "USB1";
+    s.operation = Operation::Download;
+    s.codeImage = code(200);
+    s.options = defaultOptions(optionModelOf(model));
+    s.assumeDefaultClock();
+    if (exchangeOn) s.userExchange = exchange(0x800);
+    s.selfDefine.enabled = true;
+    s.selfDefine.command = {0x12, 0x34};
+    test::StringSink log;
+    DownloadSession session(
+        s, ModelTable::shipped(), {log}, bus.clock,
+        [](const std::string&, std::string&) { return std::unique_ptr<SerialDevice>(); });
+    session.setUsbOpener([&bus](int n, std::string& error) { return bus.open(n, error); });
+    const StepResult r = session.run();
+    if (exchangeOn) {
+      EXPECT_EQ(r, StepResult::FailureReported) << log.text;
+      EXPECT_EQ(session.report().stage, SessionStage::UserExchange);
+      EXPECT_EQ(session.report().cause, FailureCause::Refused);
+      EXPECT_TRUE(chip.sessions().empty() || chip.sessions().back().blocksWritten == 0);
+    } else {
+      EXPECT_EQ(r, StepResult::Success) << log.text;
+      EXPECT_NE(log.text.find("not sent over USB"), std::string::npos) << log.text;
+    }
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "engine/DownloadSession.h"
 #include "engine/SessionContext.h"
 #include "engine/usb/UsbSteps.h"
+#include "extensions/ExchangeSteps.h"
 
 namespace vor {
 
@@ -36,6 +37,7 @@ StepResult DownloadSession::runUsb(TraceLog& log, SoundSink& sound, const ModelR
 
   StepResult result = StepResult::Success;
   if (!operationAvailable(ctx)) result = StepResult::FailureReported;
+  if (result == StepResult::Success) result = checkUsbBeforeHandshake(ctx);
   if (result == StepResult::Success) result = usbIdentify(ctx, usb);
   if (result == StepResult::Success) result = reserveSerials(ctx);
   if (result == StepResult::Success) result = usbErase(ctx, usb);
