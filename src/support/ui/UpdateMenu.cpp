@@ -54,8 +54,9 @@ UpdateMenu::UpdateMenu(QMainWindow* window, SettingsStore& settings, UserPrompts
   });
   connect(checkNow, &QAction::triggered, this, [this] { checkForUpdates(true); });
   connect(driverCheck, &QAction::triggered, this, [this] { showDriverFindings(false); });
+  // A refused address is a setting to mend, not a network failure: said at start-up too.
   connect(&checker_, &UpdateChecker::refused, this, [this](const QString& why) {
-    if (explicit_) prompts_.message(window_, UserPrompts::Icon::Error, uiText(kUpgradeTitle), why);
+    prompts_.message(window_, UserPrompts::Icon::Error, uiText(kUpgradeTitle), why);
   });
   connect(&checker_, &UpdateChecker::newerFound, this, &UpdateMenu::showNewer);
   connect(&checker_, &UpdateChecker::ended, this, [this] {

@@ -108,6 +108,20 @@ class UpdateMenuTest : public QObject {
     update->close();
   }
 
+  // At start-up failures pass in silence, but an address that is not https is refused aloud.
+  void startUpCheckRefusesPlainHttpAloud() {
+    settings_->write(settings::kUpdateCheckAtStart, 1);
+    settings_->write(settings::kUpdateInfoAddress, "http://127.0.0.1:1/info.txt");
+    menu_->startUp();
+    QCOMPARE(prompts_.messages.size(), 1);
+    QVERIFY(prompts_.messages[0].contains(QStringLiteral("Only https://")));
+    settings_->write(settings::kUpdateInfoAddress, server_.address("/missing.txt").toStdString());
+    prompts_.messages.clear();
+    menu_->startUp();
+    QTest::qWait(300);
+    QVERIFY(prompts_.messages.isEmpty());
+  }
+
   void checksOnRequestSayWhatTheyFound_data() {
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("says");
