@@ -11,9 +11,9 @@
 
 #include "app/QtText.h"
 #include "app/UserPrompts.h"
-#include "support/Format.h"
 #include "board/BoardLists.h"
 #include "board/ControlChip.h"
+#include "support/Format.h"
 
 namespace vor {
 
@@ -169,9 +169,10 @@ void OfflineBoardPage::setSettings(const BoardSettings& settings) {
 }
 
 void OfflineBoardPage::modelChanged(const ModelRecord& model) {
-  // A control chip made, the keep-power boxes come back with the next model.
+  // The keep-power boxes start cleared for every model (and come back after a control chip).
   for (QCheckBox* box : {keepOnline_, keepOffline_}) box->setEnabled(true);
   settings_ = boardSettingsForModel(model, settings_);
+  settings_.keepPowerOnline = settings_.keepPowerOffline = false;
   show();
 }
 

@@ -26,7 +26,8 @@ class OfflineBoardPage final : public QWidget {
 
   const BoardSettings& settings() const { return settings_; }
   void setSettings(const BoardSettings& settings);
-  // A new model: its highest baud, S-VCC and power-on delay entries.
+  // A new model: its highest baud, S-VCC and power-on delay entries, both keep-power boxes
+  // cleared.
   void modelChanged(const ModelRecord& model);
   void retranslate();
 

@@ -97,9 +97,14 @@ class OfflineBoardPageTest : public QObject {
 
   void modelChangeSetsTheListsForTheModel() {
     AnsweringPrompts prompts;
+    prompts.answer = true;
     OfflineBoardPage page(prompts);
+    box(page, 0)->setChecked(true);
+    box(page, 1)->setChecked(true);
     const ModelRecord& m = *ModelTable::shipped().findByName("M8-60K-E2K");
     page.modelChanged(m);
+    QVERIFY(!page.settings().keepPowerOnline && !page.settings().keepPowerOffline);
+    QVERIFY(!box(page, 0)->isChecked() && box(page, 0)->isEnabled());
     const BoardSettings expected = boardSettingsForModel(m, BoardSettings{});
     QCOMPARE(int{page.settings().highestBaud}, int{expected.highestBaud});
     QCOMPARE(int{page.settings().svccVoltage}, int{expected.svccVoltage});
