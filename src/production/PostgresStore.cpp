@@ -2,16 +2,15 @@
 // the counters' rows (SELECT … FOR UPDATE) and writes them with UPDATE … RETURNING in one
 // transaction, so no two stations ever take the same number. Every value travels as a query
 // parameter; no SQL text is built from input.
-#include <dlfcn.h>
 #include <libpq-fe.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
-#include <type_traits>
 
 #include "production/ProductionStore.h"
+#include "support/SharedLibrary.h"
 
 namespace vor {
 
@@ -46,36 +45,23 @@ bool loadLibPq(std::string& error) {
   static std::once_flag once;
   static std::string failure;
   std::call_once(once, [] {
-    void* lib = ::dlopen("libpq.so.5", RTLD_NOW | RTLD_LOCAL);
-    if (!lib) {
-      failure = std::string("the PostgreSQL client library is missing (") + ::dlerror() +
-                "; Debian package libpq5)";
-      return;
-    }
+    static SharedLibrary lib("libpq.so.5", "libpq5");
     LibPq api;
-    bool complete = true;
-    auto bind = [&](auto& fn, const char* name) {
-      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(lib, name));
-      complete = complete && fn != nullptr;
-    };
-    bind(api.connectdbParams, "PQconnectdbParams");
-    bind(api.status, "PQstatus");
-    bind(api.errorMessage, "PQerrorMessage");
-    bind(api.finish, "PQfinish");
-    bind(api.reset, "PQreset");
-    bind(api.execParams, "PQexecParams");
-    bind(api.exec, "PQexec");
-    bind(api.resultStatus, "PQresultStatus");
-    bind(api.clear, "PQclear");
-    bind(api.ntuples, "PQntuples");
-    bind(api.getvalue, "PQgetvalue");
-    bind(api.getisnull, "PQgetisnull");
-    bind(api.setNoticeProcessor, "PQsetNoticeProcessor");
-    if (!complete) {
-      failure = "libpq.so.5 lacks a function this program needs";
-      return;
-    }
-    gLibPq = api;
+    lib.bind(api.connectdbParams, "PQconnectdbParams");
+    lib.bind(api.status, "PQstatus");
+    lib.bind(api.errorMessage, "PQerrorMessage");
+    lib.bind(api.finish, "PQfinish");
+    lib.bind(api.reset, "PQreset");
+    lib.bind(api.execParams, "PQexecParams");
+    lib.bind(api.exec, "PQexec");
+    lib.bind(api.resultStatus, "PQresultStatus");
+    lib.bind(api.clear, "PQclear");
+    lib.bind(api.ntuples, "PQntuples");
+    lib.bind(api.getvalue, "PQgetvalue");
+    lib.bind(api.getisnull, "PQgetisnull");
+    lib.bind(api.setNoticeProcessor, "PQsetNoticeProcessor");
+    failure = lib.error();
+    if (failure.empty()) gLibPq = api;
   });
   error = failure;
   return failure.empty();

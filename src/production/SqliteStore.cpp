@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "production/ProductionStore.h"
+#include "support/SharedLibrary.h"
 
 namespace vor {
 
@@ -24,24 +25,76 @@ constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS serial_counter ("
     " name TEXT PRIMARY KEY, start TEXT NOT NULL, next TEXT NOT NULL);";
 
+// SQLite is opened on the first use of the record, so that the commands that keep none do not
+// load it at start.
+struct LibSqlite {
+  decltype(&::sqlite3_prepare_v2) prepare_v2 = nullptr;
+  decltype(&::sqlite3_finalize) finalize = nullptr;
+  decltype(&::sqlite3_bind_text) bind_text = nullptr;
+  decltype(&::sqlite3_bind_int64) bind_int64 = nullptr;
+  decltype(&::sqlite3_step) step = nullptr;
+  decltype(&::sqlite3_reset) reset = nullptr;
+  decltype(&::sqlite3_column_text) column_text = nullptr;
+  decltype(&::sqlite3_column_int64) column_int64 = nullptr;
+  decltype(&::sqlite3_close) close = nullptr;
+  decltype(&::sqlite3_exec) exec = nullptr;
+  decltype(&::sqlite3_errmsg) errmsg = nullptr;
+  decltype(&::sqlite3_free) free = nullptr;
+  decltype(&::sqlite3_open_v2) open_v2 = nullptr;
+  decltype(&::sqlite3_busy_timeout) busy_timeout = nullptr;
+};
+
+LibSqlite gLibSqlite;
+
+const LibSqlite& lite() {
+  return gLibSqlite;
+}
+
+bool loadLibSqlite(std::string& error) {
+  static std::once_flag once;
+  static std::string failure;
+  std::call_once(once, [] {
+    static SharedLibrary lib("libsqlite3.so.0", "libsqlite3-0");
+    LibSqlite api;
+    lib.bind(api.prepare_v2, "sqlite3_prepare_v2");
+    lib.bind(api.finalize, "sqlite3_finalize");
+    lib.bind(api.bind_text, "sqlite3_bind_text");
+    lib.bind(api.bind_int64, "sqlite3_bind_int64");
+    lib.bind(api.step, "sqlite3_step");
+    lib.bind(api.reset, "sqlite3_reset");
+    lib.bind(api.column_text, "sqlite3_column_text");
+    lib.bind(api.column_int64, "sqlite3_column_int64");
+    lib.bind(api.close, "sqlite3_close");
+    lib.bind(api.exec, "sqlite3_exec");
+    lib.bind(api.errmsg, "sqlite3_errmsg");
+    lib.bind(api.free, "sqlite3_free");
+    lib.bind(api.open_v2, "sqlite3_open_v2");
+    lib.bind(api.busy_timeout, "sqlite3_busy_timeout");
+    failure = lib.error();
+    if (failure.empty()) gLibSqlite = api;
+  });
+  error = failure;
+  return failure.empty();
+}
+
 class Statement {
  public:
-  Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
-  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(sqlite3* db, const char* sql) { lite().prepare_v2(db, sql, -1, &stmt_, nullptr); }
+  ~Statement() { lite().finalize(stmt_); }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
   bool ok() const { return stmt_ != nullptr; }
   void bind(int index, const std::string& text) {
-    sqlite3_bind_text(stmt_, index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    lite().bind_text(stmt_, index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
   }
-  void bind(int index, int64_t value) { sqlite3_bind_int64(stmt_, index, value); }
-  int step() { return sqlite3_step(stmt_); }
-  void reset() { sqlite3_reset(stmt_); }
+  void bind(int index, int64_t value) { lite().bind_int64(stmt_, index, value); }
+  int step() { return lite().step(stmt_); }
+  void reset() { lite().reset(stmt_); }
   std::string text(int column) const {
-    const unsigned char* t = sqlite3_column_text(stmt_, column);
+    const unsigned char* t = lite().column_text(stmt_, column);
     return t ? reinterpret_cast<const char*>(t) : "";
   }
-  int64_t integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+  int64_t integer(int column) const { return lite().column_int64(stmt_, column); }
 
  private:
   sqlite3_stmt* stmt_ = nullptr;
@@ -50,7 +103,7 @@ class Statement {
 class SqliteStore final : public ProductionStore {
  public:
   explicit SqliteStore(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
-  ~SqliteStore() override { sqlite3_close(db_); }
+  ~SqliteStore() override { lite().close(db_); }
 
   bool append(const ProductionRow& r, std::string& error) override {
     std::lock_guard lock(mutex_);
@@ -133,15 +186,15 @@ class SqliteStore final : public ProductionStore {
 
   bool exec(const char* sql, std::string& error) {
     char* message = nullptr;
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
-    error = path_ + ": " + (message ? message : sqlite3_errmsg(db_));
-    sqlite3_free(message);
+    if (lite().exec(db_, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
+    error = path_ + ": " + (message ? message : lite().errmsg(db_));
+    lite().free(message);
     return false;
   }
 
  private:
   bool failed(std::string& error) const {
-    error = path_ + ": " + sqlite3_errmsg(db_);
+    error = path_ + ": " + lite().errmsg(db_);
     return false;
   }
   bool rollback(std::string& error) {
@@ -162,14 +215,15 @@ std::unique_ptr<ProductionStore> openSqliteStore(const std::string& path, std::s
   std::error_code ignored;
   const std::filesystem::path parent = std::filesystem::path(path).parent_path();
   if (!parent.empty()) std::filesystem::create_directories(parent, ignored);
+  if (!loadLibSqlite(error)) return nullptr;
   sqlite3* db = nullptr;
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-  if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
-    error = path + ": " + (db ? sqlite3_errmsg(db) : "cannot open");
-    sqlite3_close(db);
+  if (lite().open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+    error = path + ": " + (db ? lite().errmsg(db) : "cannot open");
+    lite().close(db);
     return nullptr;
   }
-  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  lite().busy_timeout(db, kBusyTimeoutMs);
   auto store = std::make_unique<SqliteStore>(db, path);
   if (!store->exec("PRAGMA journal_mode=WAL", error) || !store->exec(kSchema, error))
     return nullptr;
