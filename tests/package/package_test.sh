@@ -79,8 +79,10 @@ if grep -q "vorisp-gui" "$build/CMakeCache.txt" && [ -x "$build/src/vorisp-gui" 
 fi
 depends=$(dpkg-deb -f "$deb" Depends)
 grep -q "libc6" <<<"$depends" || fail "no shared-library dependencies: $depends"
-# libusb is loaded when first needed: no linker dependency names it.
-grep -q "libusb-1.0-0" <<<"$depends" || fail "the package does not depend on libusb: $depends"
+# libusb and SQLite are loaded when first needed: no linker dependency names them.
+for lib in libusb-1.0-0 libsqlite3-0; do
+  grep -q "$lib" <<<"$depends" || fail "the package does not depend on $lib: $depends"
+done
 version=$(dpkg-deb -f "$deb" Version)
 
 if [ "$(id -u)" -eq 0 ] && command -v dpkg >/dev/null; then
