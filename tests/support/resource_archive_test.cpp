@@ -159,7 +159,12 @@ TEST(EmbeddedArchive, HoldsEveryManifestEntry) {
     std::string name, source;
     if (!(words >> name) || name[0] == '#' || !(words >> source)) continue;
     SCOPED_TRACE(name);
-    std::vector<uint8_t> want = readFile(dir + source);
+    // "@build/..." entries are made by the build, beside its other outputs.
+    const std::string built = "@build/";
+    std::vector<uint8_t> want =
+        source.rfind(built, 0) == 0
+            ? readFile(std::string(VOR_RESOURCE_BUILD_DIR) + "/" + source.substr(built.size()))
+            : readFile(dir + source);
     EXPECT_FALSE(want.empty());
     EXPECT_EQ(extracted(archive, name), want);
     ++entries;
