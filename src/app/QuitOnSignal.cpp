@@ -5,7 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QSocketNotifier>
 #include <QWidget>
 
@@ -32,7 +32,9 @@ void closeOnTerminationSignals(QWidget& window) {
     char bytes[16];
     while (::read(gSignalPipe[0], bytes, sizeof bytes) > 0) {
     }
+    // A message box may be open over the window: every window closes, every event loop ends.
     window.close();
+    QApplication::closeAllWindows();
     QCoreApplication::quit();
   });
   struct sigaction action {};

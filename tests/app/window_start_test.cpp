@@ -1,6 +1,6 @@
 // The desktop program as a process: it paints, and a termination signal (a logout, Ctrl-C in its
-// terminal) closes it as its close button does, with its settings written out and no settings
-// lock left behind for the next start to wait on.
+// terminal) closes it as its close button does, also with a message box open, with its settings
+// written out and no settings lock left behind for the next start to wait on.
 #include <signal.h>
 
 #include <QDir>
@@ -37,6 +37,9 @@ class WindowStartTest : public QObject {
     while (!out.contains("first paint") && gui.waitForReadyRead(20000)) out += gui.readAll();
     QVERIFY2(out.contains("first paint"), out.constData());
 
+    // Time for what the start shows after the first paint (the ports and permissions findings
+    // in a message box on a machine without the udev rule): it must not keep the program up.
+    QTest::qWait(500);
     QCOMPARE(::kill(static_cast<pid_t>(gui.processId()), signal), 0);
     QVERIFY(gui.waitForFinished(10000));
     QCOMPARE(gui.exitStatus(), QProcess::NormalExit);
