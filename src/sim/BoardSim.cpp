@@ -13,6 +13,9 @@ namespace vor::sim {
 namespace {
 
 constexpr double kSyncIntervalMs = 10;
+// A host that went away without releasing the board: after this much silence the board
+// listens for the next one (longer than any wait of a host for the chip behind it).
+constexpr double kHostGoneMs = 30000;
 constexpr size_t kStatusPayloadSize = 20;
 constexpr uint8_t kUpdatedMajor = 1, kUpdatedMinor = 31;  // the firmware an update installs
 
@@ -136,6 +139,7 @@ void SimulatedBoard::answer(std::span<const uint8_t> payload) {
 
 void SimulatedBoard::fromHost(std::span<const uint8_t> bytes, double nowMs) {
   advance(nowMs);
+  if (!bytes.empty()) lastHostMs_ = nowMs;
   for (uint8_t b : bytes) {
     if (mode_ == Mode::Listening) {
       // The board answers the host's first sync byte with its status.
@@ -309,6 +313,10 @@ void SimulatedBoard::chipBytes(double nowMs) {
 }
 
 void SimulatedBoard::advance(double nowMs) {
+  if (mode_ != Mode::Listening && nowMs - lastHostMs_ > kHostGoneMs) {
+    note("host-gone");
+    endSession();
+  }
   if (syncing_ && powered_) {
     while (nextSyncMs_ <= nowMs) {
       const uint8_t sync = 0x7F;

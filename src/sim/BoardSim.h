@@ -91,6 +91,7 @@ class SimulatedBoard {
   bool powered_ = false;
   bool syncing_ = false;  // sending the chip sync bytes until it answers
   double nextSyncMs_ = 0;
+  double lastHostMs_ = 0;
   double chipLineBaud_ = 2400;
   bool chipParity_ = false;
   int sessions_ = 0;
