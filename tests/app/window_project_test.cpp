@@ -19,6 +19,7 @@
 #include "app/LeftColumn.h"
 #include "app/PageSettings.h"
 #include "app/RightPart.h"
+#include "board/ui/OfflineBoardPage.h"
 #include "extensions/Cipher.h"
 #include "extensions/ui/AutoIncrementPage.h"
 #include "extensions/ui/EncryptionPage.h"
@@ -156,7 +157,7 @@ struct ProjectWindow {
     OptionPanel& panel = *w->optionPanel();
     panel.loadOptions(changedOptions(panel));
     panel.setFrequencyHz(24000000);
-    w->pageSettings() = savedPages();
+    w->offlinePage()->setSettings(savedPages().board);
     w->selfDefinePage()->setSettings(savedSelfDefine());
     w->userFacePage()->setSettings(savedExchange());
     Secrets().applyTo(*w);
@@ -260,7 +261,7 @@ class WindowProjectTest : public QObject {
     QVERIFY(w.selfDefinePage()->settings() == selfDefine);
     QVERIFY(after.userExchange == before.userExchange);
     QCOMPARE(after.userExchange.area, ExchangeArea::Eeprom);
-    QVERIFY(w.pageSettings() == savedPages());
+    QVERIFY(w.offlinePage()->settings() == savedPages().board);
     QCOMPARE(w.left()->pins->currentIndex(), pinsEntry);
     QCOMPARE(pw.f.settings->read(settings::kMainMcuPins), pinsEntry);
     QVERIFY(!w.right()->beep->isChecked());
@@ -391,7 +392,7 @@ class WindowProjectTest : public QObject {
     const ProjectData now = w.projectData();
     QCOMPARE(now.options.bytes == saved.options.bytes, optionsApplied);
     QCOMPARE(w.passwordPage()->passwords() == Secrets().passwords, pagesApplied);
-    QCOMPARE(w.pageSettings().board == savedPages().board, pagesApplied);
+    QCOMPARE(w.offlinePage()->settings() == savedPages().board, pagesApplied);
     QCOMPARE(w.debugVariables().isp7FSize == 3, pagesApplied);
     QCOMPARE(now.code.bytes == saved.code.bytes, buffersApplied || record == 254);
     QCOMPARE(now.eeprom.bytes == saved.eeprom.bytes, buffersApplied);
