@@ -81,7 +81,9 @@ int main(int argc, char** argv) {
       "flash 0, 64K, 128K, 256K or 512K); --state then records the board");
   app.add_option("--board-offline-run", boardOfflineRuns,
                  "With --board: after each off-line image it stores, the board programs the chip "
-                 "in its socket N times by itself, advancing the image's serial numbers")
+                 "in its socket N times by itself, advancing the image's serial numbers (the chip "
+                 "is left holding what the image gives it; the board's own ISP session with the "
+                 "chip is not simulated)")
       ->check(CLI::Range(0, 1000));
   CLI11_PARSE(app, argc, argv);
 
