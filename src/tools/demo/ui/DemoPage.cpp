@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -13,9 +12,9 @@
 #include "app/SettingsStore.h"
 #include "app/UserPrompts.h"
 #include "image/HexFile.h"
-#include "support/AtomicFile.h"
 #include "tools/demo/DemoProject.h"
 #include "tools/demo/SampleArchive.h"
+#include "tools/demo/ui/SourceView.h"
 
 namespace vor {
 
@@ -31,9 +30,7 @@ constexpr MessagePair kSaveFile{"Save File", "保存文件"};
 constexpr MessagePair kDownload{"Download", "直接下载Hex"};
 constexpr MessagePair kSaveProject{"Save Proj.", "保存为Keil项目"};
 constexpr MessagePair kSaveTitle{"Save Sample Code", "保存示例代码"};
-constexpr MessagePair kSaveFailed{"Save file \"%1\" failed !", "保存文件 \"%1\" 失败 !"};
 constexpr MessagePair kProjectSaved{"Project save OK !", "项目保存完成 !"};
-constexpr MessagePair kError{"ERROR", "错误"};
 // What is true of our own demos.
 constexpr MessagePair kViewTip{
     "The demos are built with SDCC and each image was started on the s51 simulator\r\n"
@@ -67,10 +64,7 @@ DemoPage::DemoPage(SettingsStore& settings, UserPrompts& prompts, QWidget* paren
     : ToolPage(parent), settings_(settings), prompts_(prompts) {
   seriesLabel = new QLabel(this);
   list = new DemoCombo(this);
-  view = new QPlainTextEdit(this);
-  view->setReadOnly(true);
-  view->setLineWrapMode(QPlainTextEdit::NoWrap);
-  view->setFont(QFont(QStringLiteral("Monospace")));
+  view = makeSourceView(this);
   copyButton = new QPushButton(this);
   saveFileButton = new QPushButton(this);
   downloadButton = new QPushButton(this);
@@ -153,14 +147,7 @@ void DemoPage::saveFile() {
       prompts_.saveFile(this, uiText(kSaveTitle), cVariant ? kCFilter : kAsmFilter,
                         QString::fromLatin1(sourceExtension(currentValue())), lastTitle_);
   if (path.isEmpty()) return;
-  AtomicWriteError error;
-  if (!atomicWriteFile(path.toStdString(), view->toPlainText().toStdString(), &error)) {
-    lastTitle_.clear();
-    prompts_.message(this, UserPrompts::Icon::Error, uiText(kError),
-                     uiText(kSaveFailed).arg(path) + QStringLiteral("\n") + qs(error.message));
-    return;
-  }
-  lastTitle_ = QFileInfo(path).completeBaseName();
+  saveSourceText(this, prompts_, path, view->toPlainText(), lastTitle_);
 }
 
 void DemoPage::saveProject() {

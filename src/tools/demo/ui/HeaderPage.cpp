@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
-#include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -11,9 +10,9 @@
 #include "app/QtText.h"
 #include "app/SettingsStore.h"
 #include "app/UserPrompts.h"
-#include "support/AtomicFile.h"
 #include "tools/demo/HeaderText.h"
 #include "tools/demo/SampleArchive.h"
+#include "tools/demo/ui/SourceView.h"
 
 namespace vor {
 
@@ -28,8 +27,6 @@ constexpr MessagePair kSaveFile{"Save File", "保存文件"};
 constexpr MessagePair kCopy{"Copy Code", "复制代码"};
 constexpr MessagePair kAddToKeil{"Add MCU to Keil", "添加MCU型号到Keil中"};
 constexpr MessagePair kSaveTitle{"Save Header File", "保存头文件数据"};
-constexpr MessagePair kSaveFailed{"Save file \"%1\" failed !", "保存文件 \"%1\" 失败 !"};
-constexpr MessagePair kError{"ERROR", "错误"};
 constexpr const char* kFilter = "Header file (*.h)|*.h|All (*.*)|*.*||";
 
 }  // namespace
@@ -38,10 +35,7 @@ HeaderPage::HeaderPage(SettingsStore& settings, UserPrompts& prompts, QWidget* p
     : ToolPage(parent), settings_(settings), prompts_(prompts) {
   seriesLabel = new QLabel(this);
   list = new QComboBox(this);
-  view = new QPlainTextEdit(this);
-  view->setReadOnly(true);
-  view->setLineWrapMode(QPlainTextEdit::NoWrap);
-  view->setFont(QFont(QStringLiteral("Monospace")));
+  view = makeSourceView(this);
   saveFileButton = new QPushButton(this);
   copyButton = new QPushButton(this);
   addToKeil = new QPushButton(this);
@@ -89,14 +83,7 @@ void HeaderPage::saveFile() {
   const QString path =
       prompts_.saveFile(this, uiText(kSaveTitle), kFilter, QStringLiteral("h"), lastTitle_);
   if (path.isEmpty()) return;
-  AtomicWriteError error;
-  if (!atomicWriteFile(path.toStdString(), view->toPlainText().toStdString(), &error)) {
-    lastTitle_.clear();
-    prompts_.message(this, UserPrompts::Icon::Error, uiText(kError),
-                     uiText(kSaveFailed).arg(path) + QStringLiteral("\n") + qs(error.message));
-    return;
-  }
-  lastTitle_ = QFileInfo(path).completeBaseName();
+  saveSourceText(this, prompts_, path, view->toPlainText(), lastTitle_);
 }
 
 void HeaderPage::resizeEvent(QResizeEvent* event) {
