@@ -44,11 +44,14 @@
 #include <thread>
 #include <vector>
 
+#include "BenchProcess.h"
 #include "support/Sha256.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using vor::bench::readFile;
+using vor::bench::spawn;
 using namespace std::chrono_literals;
 
 constexpr const char* kModel = "M8-62K-IAP";
@@ -60,17 +63,7 @@ double programRatioGoal(uint32_t baud) {
 }
 
 const fs::path& workDir() {
-  struct Dir {
-    fs::path path =
-        fs::temp_directory_path() / ("vor_download_bench_" + std::to_string(::getpid()));
-    Dir() { fs::create_directories(path); }
-    ~Dir() {
-      std::error_code ignored;
-      fs::remove_all(path, ignored);
-    }
-  };
-  static const Dir dir;
-  return dir.path;
+  return vor::bench::workDir("download");
 }
 
 // Random code from a fixed seed, so every run downloads the same image.
@@ -94,11 +87,6 @@ fs::path imageFile() {
   return path;
 }
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 // The last lines of a log, for an error message.
 std::string tail(const std::string& text, size_t lines) {
   size_t at = text.size();
@@ -109,57 +97,13 @@ std::string tail(const std::string& text, size_t lines) {
   return text.substr(at + 1);
 }
 
-// Starts a program with stdout and stderr in a file; -1 when fork failed.
-pid_t spawn(std::vector<std::string> args, const fs::path& output) {
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd >= 0) {
-      ::dup2(fd, STDOUT_FILENO);
-      ::dup2(fd, STDERR_FILENO);
-      ::close(fd);
-    }
-    ::execv(argv[0], argv.data());
-    _exit(127);
-  }
-  return pid;
-}
-
-// vorisp-sim for one benchmark run, ended by its pid when the run is over.
-class Simulator {
+// vorisp-sim for one benchmark run, keeping its state in a file.
+class Simulator : public vor::bench::Simulator {
  public:
-  explicit Simulator(const fs::path& state) : log_(workDir() / "sim.log") {
-    fs::remove(log_);  // the previous run's PTY line must not be taken for this one's
-    pid_ = spawn({VOR_SIM_PROGRAM, "--pace", "--model", kModel, "--state", state.string()}, log_);
-    auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (pid_ > 0 && std::chrono::steady_clock::now() < deadline) {
-      std::istringstream lines(readFile(log_));
-      std::string line;
-      if (std::getline(lines, line) && line.rfind("PTY ", 0) == 0 && !lines.eof()) {
-        pty_ = line.substr(4);
-        return;
-      }
-      std::this_thread::sleep_for(10ms);
-    }
-  }
-  ~Simulator() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  Simulator(const Simulator&) = delete;
-  Simulator& operator=(const Simulator&) = delete;
-
-  const std::string& pty() const { return pty_; }
-  std::string log() const { return readFile(log_); }
-
- private:
-  fs::path log_;
-  pid_t pid_ = -1;
-  std::string pty_;
+  explicit Simulator(const fs::path& state)
+      : vor::bench::Simulator(
+            {VOR_SIM_PROGRAM, "--pace", "--model", kModel, "--state", state.string()},
+            workDir() / "sim.log") {}
 };
 
 struct Download {

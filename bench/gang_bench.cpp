@@ -29,9 +29,13 @@
 #include <thread>
 #include <vector>
 
+#include "BenchProcess.h"
+
 namespace {
 
 namespace fs = std::filesystem;
+using vor::bench::readFile;
+using vor::bench::spawn;
 using namespace std::chrono_literals;
 
 constexpr const char* kModel = "M8-6K-E2K";
@@ -40,16 +44,7 @@ constexpr double kParallelLimit = 1.1;
 constexpr double kCpuPerPortLimitPct = 5;
 
 const fs::path& workDir() {
-  struct Dir {
-    fs::path path = fs::temp_directory_path() / ("vor_gang_bench_" + std::to_string(::getpid()));
-    Dir() { fs::create_directories(path); }
-    ~Dir() {
-      std::error_code ignored;
-      fs::remove_all(path, ignored);
-    }
-  };
-  static const Dir dir;
-  return dir.path;
+  return vor::bench::workDir("gang");
 }
 
 fs::path imageFile() {
@@ -63,60 +58,13 @@ fs::path imageFile() {
   return path;
 }
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-pid_t spawn(std::vector<std::string> args, const fs::path& output) {
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd >= 0) {
-      ::dup2(fd, STDOUT_FILENO);
-      ::dup2(fd, STDERR_FILENO);
-      ::close(fd);
-    }
-    ::execv(argv[0], argv.data());
-    _exit(127);
-  }
-  return pid;
-}
-
 // One paced chip, ended by its pid when the run is over.
-class PacedChip {
+class PacedChip : public vor::bench::Simulator {
  public:
-  explicit PacedChip(int index) : log_(workDir() / ("sim" + std::to_string(index) + ".log")) {
-    fs::remove(log_);
-    pid_ = spawn(
-        {VOR_SIM_PROGRAM, "--pace", "--model", kModel, "--seed", std::to_string(index + 1)}, log_);
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (pid_ > 0 && std::chrono::steady_clock::now() < deadline) {
-      std::istringstream lines(readFile(log_));
-      std::string line;
-      if (std::getline(lines, line) && line.rfind("PTY ", 0) == 0 && !lines.eof()) {
-        pty_ = line.substr(4);
-        return;
-      }
-      std::this_thread::sleep_for(10ms);
-    }
-  }
-  ~PacedChip() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  PacedChip(const PacedChip&) = delete;
-  PacedChip& operator=(const PacedChip&) = delete;
-  const std::string& pty() const { return pty_; }
-
- private:
-  fs::path log_;
-  pid_t pid_ = -1;
-  std::string pty_;
+  explicit PacedChip(int index)
+      : Simulator(
+            {VOR_SIM_PROGRAM, "--pace", "--model", kModel, "--seed", std::to_string(index + 1)},
+            workDir() / ("sim" + std::to_string(index) + ".log")) {}
 };
 
 struct Run {
