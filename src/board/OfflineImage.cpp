@@ -4,6 +4,7 @@
 
 #include "engine/IspFrame.h"
 #include "engine/Programming.h"
+#include "extensions/ExchangeRules.h"
 #include "support/Format.h"
 
 namespace vor {
@@ -66,12 +67,8 @@ OwnedMessage commandTooLong(const MessagePair& name, size_t size) {
 }  // namespace
 
 uint32_t exchangeReplyAddress(const UserExchange& exchange, const ModelRecord& model) {
-  const uint32_t size = exchange.size == 0 ? 1u : exchange.size;
-  if (exchange.area == ExchangeArea::Code)
-    return exchange.address + 1 - std::min(size, exchange.address + 1);
-  const uint32_t offset =
-      exchange.address >= model.eepromBase ? exchange.address - model.eepromBase : 0;
-  return model.codeSize + offset + 1 - std::min(size, offset + 1);
+  // Where an on-line download would put the reply: the same corrections, the same image.
+  return exchangeImageAddress(exchange, exchangeLimitsOf(model));
 }
 
 uint32_t offlineDataLength(const OfflineImageInputs& in) {
@@ -79,7 +76,8 @@ uint32_t offlineDataLength(const OfflineImageInputs& in) {
   for (const Channel& ch : channels(in))
     if (ch.counter.enabled) length = std::max(length, ch.address + ch.counter.length);
   if (in.exchange.enabled)
-    length = std::max(length, exchangeReplyAddress(in.exchange, *in.model) + in.exchange.size);
+    length = std::max(length, exchangeReplyAddress(in.exchange, *in.model) +
+                                  correctExchangeSize(in.exchange.size));
   if (in.options.addIdOrResetCode()) length = std::max(length, in.model->codeSize);
   return length;
 }
