@@ -6,8 +6,9 @@
 #include <cstring>
 
 #include "board/BoardIdentity.h"
-#include "sim/BoardPty.h"
+#include "sim/BoardSim.h"
 #include "sim/ChipState.h"
+#include "sim/PtyTransport.h"
 
 namespace vor::sim {
 
@@ -30,7 +31,7 @@ int runBoardSimulator(const std::string& boardSpec, int offlineRuns, const Model
     return 2;
   }
   board->offlineRuns = offlineRuns;
-  auto pty = BoardPty::open(&why);
+  auto pty = PtyTransport::open(&why);
   if (!pty) {
     std::fprintf(stderr, "vorisp-sim: %s\n", why.c_str());
     return 5;

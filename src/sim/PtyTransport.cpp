@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/SerialPort.h"
+#include "sim/BoardSim.h"
 
 namespace vor::sim {
 
@@ -44,7 +45,64 @@ PtyTransport::~PtyTransport() {
   ::close(slave_);
 }
 
+// What the pty serves: the host side of a chip or of a board.
+class PtyTransport::Peer {
+ public:
+  virtual ~Peer() = default;
+  virtual void setHostLine(const UartLine& line, double nowMs) = 0;
+  virtual void fromHost(std::span<const uint8_t> bytes, double nowMs) = 0;
+  virtual std::vector<uint8_t> toHost(double nowMs) = 0;
+  virtual std::optional<double> nextEventAt() const = 0;
+  // Grows when a session is over: the host has closed its port (or died) by then.
+  virtual size_t sessionsEnded() = 0;
+};
+
+namespace {
+
+template <class Target>
+class PeerOf : public PtyTransport::Peer {
+ public:
+  explicit PeerOf(Target& target) : target_(target) {}
+  void setHostLine(const UartLine& line, double nowMs) override {
+    target_.setHostLine(line, nowMs);
+  }
+  void fromHost(std::span<const uint8_t> bytes, double nowMs) override {
+    target_.fromHost(bytes, nowMs);
+  }
+  std::vector<uint8_t> toHost(double nowMs) override { return target_.toHost(nowMs); }
+  std::optional<double> nextEventAt() const override { return target_.nextEventAt(); }
+  size_t sessionsEnded() override;
+
+ private:
+  Target& target_;
+  size_t ended_ = 0;
+};
+
+template <>
+size_t PeerOf<SimulatedChip>::sessionsEnded() {
+  return target_.sessions().size();
+}
+
+// A board counts a session when it starts; it is over once the board listens again.
+template <>
+size_t PeerOf<SimulatedBoard>::sessionsEnded() {
+  if (!target_.inSession()) ended_ = static_cast<size_t>(target_.sessions());
+  return ended_;
+}
+
+}  // namespace
+
 int PtyTransport::run(SimulatedChip& chip, const std::atomic<bool>& stop) {
+  PeerOf<SimulatedChip> peer(chip);
+  return serve(peer, stop);
+}
+
+int PtyTransport::run(SimulatedBoard& board, const std::atomic<bool>& stop) {
+  PeerOf<SimulatedBoard> peer(board);
+  return serve(peer, stop);
+}
+
+int PtyTransport::serve(Peer& peer, const std::atomic<bool>& stop) {
   // A paced chip times its answers to the microsecond; the default timer slack (50 us) would
   // add to every wake-up.
   ::prctl(PR_SET_TIMERSLACK, 1000UL);
@@ -55,25 +113,25 @@ int PtyTransport::run(SimulatedChip& chip, const std::atomic<bool>& stop) {
   };
   std::vector<uint8_t> unsent;
   uint8_t buf[4096];
-  size_t sessionsEnded = chip.sessions().size();
+  size_t sessionsEnded = peer.sessionsEnded();
   while (!stop.load()) {
     double now = nowMs();
     // A host killed in a session cannot clear its exclusive use of the tty, and since this end
     // keeps the slave open the tty is never closed for good, which would clear it: the next host
     // would find the port busy for ever. Once a session is over the host has closed its port (or
     // died), so exclusivity is dropped here.
-    if (chip.sessions().size() != sessionsEnded) {
-      sessionsEnded = chip.sessions().size();
+    if (peer.sessionsEnded() != sessionsEnded) {
+      sessionsEnded = peer.sessionsEnded();
       ::ioctl(slave_, TIOCNXCL);
     }
     // The host's rate first: bytes read below were sent at it.
     if (auto line = readLineSettings(slave_)) {
-      chip.setHostLine({static_cast<double>(line->baud), std::nullopt, line->stopBitCode}, now);
+      peer.setHostLine({static_cast<double>(line->baud), std::nullopt, line->stopBitCode}, now);
     }
     for (;;) {
       ssize_t n = ::read(master_, buf, sizeof buf);
       if (n > 0) {
-        chip.fromHost({buf, static_cast<size_t>(n)}, now);
+        peer.fromHost({buf, static_cast<size_t>(n)}, now);
         continue;
       }
       if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EIO && errno != EINTR) {
@@ -81,7 +139,7 @@ int PtyTransport::run(SimulatedChip& chip, const std::atomic<bool>& stop) {
       }
       break;
     }
-    auto out = chip.toHost(now);
+    auto out = peer.toHost(now);
     unsent.insert(unsent.end(), out.begin(), out.end());
     while (!unsent.empty()) {
       ssize_t n = ::write(master_, unsent.data(), unsent.size());
@@ -95,7 +153,7 @@ int PtyTransport::run(SimulatedChip& chip, const std::atomic<bool>& stop) {
     // Sleep until the next byte or event is due, the host writes, or it is time to look at the
     // host's rate again.
     double waitMs = kLinePollMs;
-    if (auto next = chip.nextEventAt()) waitMs = std::clamp(*next - nowMs(), 0.0, waitMs);
+    if (auto next = peer.nextEventAt()) waitMs = std::clamp(*next - nowMs(), 0.0, waitMs);
     auto ns = static_cast<long>(waitMs * 1e6);
     timespec timeout{ns / 1000000000L, ns % 1000000000L};
     pollfd p{master_, POLLIN, 0};

@@ -1,8 +1,8 @@
 #pragma once
-// The simulated chip on a pseudo-terminal: the host opens the slave side like a serial port;
-// the simulator reads and writes the master side in real time and reads the host's line
-// settings from the slave (a pty carries the rate but drops the parity, so parity is not
-// checked here).
+// The simulated chip, or the offline board with its chip, on a pseudo-terminal: the host opens
+// the slave side like a serial port; the simulator reads and writes the master side in real
+// time and reads the host's line settings from the slave (a pty carries the rate but drops the
+// parity, so parity is not checked here).
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -11,6 +11,8 @@
 #include "sim/SimulatedChip.h"
 
 namespace vor::sim {
+
+class SimulatedBoard;
 
 class PtyTransport {
  public:
@@ -25,8 +27,15 @@ class PtyTransport {
   // Serves the chip in real time (the monotonic clock, in fractions of a millisecond) until
   // stop is set. Returns 0, or an errno when the pty failed.
   int run(SimulatedChip& chip, const std::atomic<bool>& stop);
+  // The same for a board, which relays to the chip in its socket.
+  int run(SimulatedBoard& board, const std::atomic<bool>& stop);
+
+  // The host side of what is served (defined with the transport).
+  class Peer;
 
  private:
+  int serve(Peer& peer, const std::atomic<bool>& stop);
+
   PtyTransport(int master, int slave, std::string path)
       : master_(master), slave_(slave), slavePath_(std::move(path)) {}
 
