@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "support/Sha256.h"
 #include "support/AtomicFile.h"
 #include "support/Json.h"
+#include "support/Sha256.h"
 
 namespace vor::sim {
 

@@ -26,10 +26,10 @@
 #include "app/MainWindow.h"
 #include "app/PortSelector.h"
 #include "app/SettingsStore.h"
-#include "sim/SimulatedPort.h"
 #include "model/ModelTable.h"
 #include "options/ui/OptionPanel.h"
 #include "options/ui/OptionPrompts.h"
+#include "sim/SimulatedPort.h"
 
 namespace vor::test {
 
