@@ -13,7 +13,11 @@ namespace vor {
 
 namespace {
 
-constexpr int kBusyTimeoutMs = 5000;
+// Each commit waits for the disk (synchronous=FULL: a counter change that was acknowledged must
+// survive a power cut, or a number could be issued twice). Sixteen ports of four stations on a
+// loaded machine took longer than 5 s to get their turn: a port waits its turn rather than
+// stopping, and only a lock held this long (a hung process) stops it.
+constexpr int kBusyTimeoutMs = 30000;
 
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS production_record ("
@@ -225,7 +229,8 @@ std::unique_ptr<ProductionStore> openSqliteStore(const std::string& path, std::s
   }
   lite().busy_timeout(db, kBusyTimeoutMs);
   auto store = std::make_unique<SqliteStore>(db, path);
-  if (!store->exec("PRAGMA journal_mode=WAL", error) || !store->exec(kSchema, error))
+  if (!store->exec("PRAGMA journal_mode=WAL", error) ||
+      !store->exec("PRAGMA synchronous=FULL", error) || !store->exec(kSchema, error))
     return nullptr;
   return store;
 }

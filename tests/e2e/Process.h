@@ -6,11 +6,21 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace vor::test {
+
+// A file name in the test's temporary folder that is this process's own: ctest runs the tests
+// of one binary side by side, and a file one of them rewrites must not be read by another.
+inline std::string tempPath(const std::string& name) {
+  const char* dir = std::getenv("TMPDIR");
+  std::string base = dir != nullptr && *dir != '\0' ? dir : "/tmp";
+  if (base.back() != '/') base += '/';
+  return base + "vor_e2e_" + std::to_string(::getpid()) + "_" + name;
+}
 
 class Process {
  public:

@@ -12,7 +12,7 @@ namespace {
 using namespace std::chrono_literals;
 
 std::string tempFile(const std::string& name, const std::string& content) {
-  std::string path = ::testing::TempDir() + name;
+  std::string path = test::tempPath(name);
   std::ofstream(path, std::ios::binary) << content;
   return path;
 }
@@ -68,7 +68,7 @@ TEST(CliBadInput, ClearMessageAndStatusTwo) {
 }
 
 TEST(CliBadInput, BrokenModelTableNamesFileLineAndColumn) {
-  std::string dir = ::testing::TempDir() + "table/";
+  std::string dir = test::tempPath("table/");
   std::filesystem::create_directories(dir);
   std::ofstream(dir + "models.csv")
       << "flags,name,magic,altMagic,codeSize,eepromSize,eepromBase,flashSpan,reservedTail,subCode\n"

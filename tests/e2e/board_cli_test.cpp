@@ -20,7 +20,7 @@ constexpr const char* kModel = "M8-60K-E2K";
 
 std::string tempPath(const std::string& name) {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  return ::testing::TempDir() + "board_" + info->name() + "_" + name;
+  return test::tempPath("board_") + info->name() + "_" + name;
 }
 
 struct BoardSimulator {

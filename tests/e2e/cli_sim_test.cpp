@@ -32,7 +32,7 @@ struct Simulator {
 };
 
 std::string writeFile(const std::string& name, const std::vector<uint8_t>& bytes) {
-  std::string path = ::testing::TempDir() + name;
+  std::string path = test::tempPath(name);
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()),
              static_cast<std::streamsize>(bytes.size()));
@@ -132,7 +132,7 @@ TEST(CliAgainstSimulator, OptionFromTheCommandLineReachesTheChip) {
   for (const OptionItem* item : itemsFor(om))
     if (std::string(item->label.en).starts_with("Oscillator high gain")) gain = item;
   ASSERT_NE(gain, nullptr);
-  std::string state = ::testing::TempDir() + "e2e_state.json";
+  std::string state = test::tempPath("e2e_state.json");
   std::remove(state.c_str());
   for (int value : {0, 1}) {
     SCOPED_TRACE(value);

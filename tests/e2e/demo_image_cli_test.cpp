@@ -20,7 +20,7 @@ TEST(DemoImages, DownloadToTheSimulatedChip) {
   const std::string pty = first.substr(4);
   for (uint32_t value : {demo::demoRows().front().number, demo::demoRows().back().number + 1}) {
     SCOPED_TRACE(value);
-    const std::string path = ::testing::TempDir() + "demo_" + std::to_string(value) + ".ihx";
+    const std::string path = test::tempPath("demo_") + std::to_string(value) + ".ihx";
     std::ofstream(path) << demo::demoTextsFromArchive(value).imageHex;
     test::Process dl(
         {VORISP_EXE, "--timeout", "10", "download", "-p", pty, "-m", "M8-60K-E2K", path});

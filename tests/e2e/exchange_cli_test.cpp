@@ -33,7 +33,7 @@ struct Simulator {
 };
 
 std::string codeFile() {
-  static const std::string path = ::testing::TempDir() + "exchange_code.bin";
+  static const std::string path = test::tempPath("exchange_code.bin");
   std::ofstream(path, std::ios::binary).write("\x11\x22\x33\x44", 4);
   return path;
 }
@@ -42,7 +42,7 @@ test::CliOutcome download(const std::string& pty, std::vector<std::string> extra
   std::vector<std::string> args = {"--timeout", "4", "download", "-p", pty, "-m", kModel};
   args.insert(args.end(), extra.begin(), extra.end());
   args.push_back(codeFile());
-  return test::runCli(VORISP_EXE, args, ::testing::TempDir() + "exchange_err.txt");
+  return test::runCli(VORISP_EXE, args, test::tempPath("exchange_err.txt"));
 }
 
 TEST(ExchangeCli, TheFirmwaresBytesEndInTheChipBesideTheNewCode) {
@@ -117,7 +117,7 @@ TEST(ExchangeCli, ArgumentsAreCheckedBeforeThePortIsOpened) {
 }
 
 std::string writeProjectFile(const char* name, const ProjectData& data) {
-  const std::string path = ::testing::TempDir() + name;
+  const std::string path = test::tempPath(name);
   const std::vector<uint8_t> bytes = writeProject(data, ModelTable::shipped(), 0);
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()),
@@ -141,7 +141,7 @@ TEST(ExchangeCli, AProjectBringsTheExchange) {
   const std::string good = writeProjectFile("exchange.vor", p);
   auto r =
       test::runCli(VORISP_EXE, {"--timeout", "4", "download", "-p", sim.pty, "--project", good},
-                   ::testing::TempDir() + "exchange_err.txt");
+                   test::tempPath("exchange_err.txt"));
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   std::string simOut = sim.process.readAll(2500ms);
   EXPECT_NE(simOut.find("  watch 0x1000: DEADBEEF"), std::string::npos) << simOut;
@@ -149,7 +149,7 @@ TEST(ExchangeCli, AProjectBringsTheExchange) {
   p.selfDefine.resetSequence = "dtr:9";
   const std::string bad = writeProjectFile("bad_sequence.vor", p);
   r = test::runCli(VORISP_EXE, {"download", "-p", sim.pty, "--project", bad},
-                   ::testing::TempDir() + "exchange_err.txt");
+                   test::tempPath("exchange_err.txt"));
   EXPECT_EQ(r.status, 2) << r.out << r.err;
   EXPECT_NE(r.err.find("the project's reset sequence \"dtr:9\": step 1"), std::string::npos)
       << r.err;

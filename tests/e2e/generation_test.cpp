@@ -17,7 +17,7 @@ std::string startSimulator(test::Process& sim) {
 }
 
 std::string codeFile() {
-  std::string path = ::testing::TempDir() + "line_faults_code.bin";
+  std::string path = test::tempPath("line_faults_code.bin");
   std::ofstream(path, std::ios::binary) << std::string(2000, '\x33');
   return path;
 }

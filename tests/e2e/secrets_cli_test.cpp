@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 constexpr const char* kModel = "M8-6K-E2K";
 
 std::string temp(const std::string& name) {
-  return ::testing::TempDir() + "secrets_" + name;
+  return test::tempPath("secrets_") + name;
 }
 
 std::string readFile(const std::string& path) {

@@ -56,7 +56,7 @@ std::vector<std::string> heldNumbers(const std::string& simOutput, bool eeprom =
 
 // Written once: the runs of one test read it at the same time.
 std::string codeFile() {
-  static const std::string path = ::testing::TempDir() + "serial_code.bin";
+  static const std::string path = test::tempPath("serial_code.bin");
   static bool written = false;
   if (written) return path;
   written = true;
@@ -234,7 +234,7 @@ TEST(SerialCli, AProjectsCounterNumbersItsChips) {
   Simulator sim;
   ASSERT_FALSE(sim.pty.empty());
   const std::string state = freshState("serial_project.state");
-  const std::string project = ::testing::TempDir() + "serial_project.vor";
+  const std::string project = test::tempPath("serial_project.vor");
   const ModelRecord& row = *ModelTable::shipped().findByName(kModel);
   ProjectData data = newProjectFor(row);
   data.code.bytes = std::vector<uint8_t>(512, 0x33);
