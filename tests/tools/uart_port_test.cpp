@@ -106,8 +106,9 @@ TEST_F(UartPortTest, SendsReceivesAndCounts) {
 
 TEST_F(UartPortTest, SendsAFileAndStopsOnRequest) {
   const auto path = std::filesystem::temp_directory_path() / "vor_uart_send.bin";
-  Bytes content(1000);
-  for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<uint8_t>(i);
+  // More than a pty holds: the sender is still at work until the device reads.
+  Bytes content(64 * 1024);
+  for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<uint8_t>(i * 7 + i / 256);
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(content.data()), static_cast<long>(content.size()));
   ASSERT_TRUE(port.startFileSend(path.string()));
