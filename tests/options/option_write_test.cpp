@@ -227,7 +227,7 @@ TEST(OptionWrite, WritesThatDoNotTakePlace) {
   }
 }
 
-// From the panel's defaults to the bytes on the wire, for the edge cases of the description.
+// From the panel's defaults to the bytes on the wire, for the edge cases that matter.
 TEST(OptionWrite, DefaultsOnTheWire) {
   HardwareOptions f = defaultOptions(model(33));
   const Bytes fPayload = write(model(33), FirmwareVersion{0x70, 'M', 0}, f);
