@@ -3,8 +3,11 @@
 // update so that two processes never read the same next number.
 #include <sqlite3.h>
 
+#include <chrono>
 #include <filesystem>
 #include <mutex>
+#include <random>
+#include <thread>
 
 #include "production/ProductionStore.h"
 #include "support/SharedLibrary.h"
@@ -45,7 +48,8 @@ struct LibSqlite {
   decltype(&::sqlite3_errmsg) errmsg = nullptr;
   decltype(&::sqlite3_free) free = nullptr;
   decltype(&::sqlite3_open_v2) open_v2 = nullptr;
-  decltype(&::sqlite3_busy_timeout) busy_timeout = nullptr;
+  decltype(&::sqlite3_busy_handler) busy_handler = nullptr;
+  decltype(&::sqlite3_errcode) errcode = nullptr;
 };
 
 LibSqlite gLibSqlite;
@@ -73,12 +77,30 @@ bool loadLibSqlite(std::string& error) {
     lib.bind(api.errmsg, "sqlite3_errmsg");
     lib.bind(api.free, "sqlite3_free");
     lib.bind(api.open_v2, "sqlite3_open_v2");
-    lib.bind(api.busy_timeout, "sqlite3_busy_timeout");
+    lib.bind(api.busy_handler, "sqlite3_busy_handler");
+    lib.bind(api.errcode, "sqlite3_errcode");
     failure = lib.error();
     if (failure.empty()) gLibSqlite = api;
   });
   error = failure;
   return failure.empty();
+}
+
+// SQLite's own busy time-out sleeps longer and longer between tries; with many ports waiting, one
+// that sleeps 100 ms keeps missing the moments the lock is free while the others take it. Short
+// waits with a little jitter let every waiter have its turn, up to kBusyTimeoutMs.
+void pauseBriefly() {
+  thread_local std::minstd_rand jitter{std::random_device{}()};
+  std::this_thread::sleep_for(std::chrono::microseconds(500 + jitter() % 2500));
+}
+
+int waitForTurn(void*, int attempt) {
+  thread_local std::chrono::steady_clock::time_point since;
+  const auto now = std::chrono::steady_clock::now();
+  if (attempt == 0) since = now;
+  if (now - since > std::chrono::milliseconds(kBusyTimeoutMs)) return 0;
+  pauseBriefly();
+  return 1;
 }
 
 class Statement {
@@ -227,11 +249,27 @@ std::unique_ptr<ProductionStore> openSqliteStore(const std::string& path, std::s
     lite().close(db);
     return nullptr;
   }
-  lite().busy_timeout(db, kBusyTimeoutMs);
+  lite().busy_handler(db, waitForTurn, nullptr);
   auto store = std::make_unique<SqliteStore>(db, path);
-  if (!store->exec("PRAGMA journal_mode=WAL", error) ||
-      !store->exec("PRAGMA synchronous=FULL", error) || !store->exec(kSchema, error))
+  // Switching a new file to WAL takes it for itself, and SQLite answers "database is locked" at
+  // once, without its busy handler, to the stations that open the file in that moment.
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+  while (!store->exec("PRAGMA journal_mode=WAL", error)) {
+    if (lite().errcode(db) != SQLITE_BUSY || std::chrono::steady_clock::now() > giveUp)
+      return nullptr;
+    pauseBriefly();
+  }
+  if (!store->exec("PRAGMA synchronous=FULL", error)) return nullptr;
+  // The schema in a write transaction from its start: a statement that begins as a reader and
+  // then wants to write gets "database is locked" at once, without waiting, when another process
+  // wrote in between (SQLite's deadlock rule), as four stations opening together showed.
+  if (!store->exec("BEGIN IMMEDIATE", error)) return nullptr;
+  if (!store->exec(kSchema, error)) {
+    std::string rollbackError;
+    store->exec("ROLLBACK", rollbackError);
     return nullptr;
+  }
+  if (!store->exec("COMMIT", error)) return nullptr;
   return store;
 }
 
