@@ -159,7 +159,8 @@ void MainWindow::buildPages() {
           [this] { startDownload(Operation::CleanBoard, false); });
   connect(offline_, &OfflineBoardPage::controlChipRequested, this, [this](unsigned magic) {
     // The control chip's firmware is the board maker's: without it nothing starts.
-    MakerFileResult firmware = loadMakerFile(defaultMakerFolder(), MakerFile::BoardFirmware);
+    MakerFileResult firmware =
+        loadMakerFile(defaultMakerFolder().string(), MakerFile::BoardFirmware);
     if (!firmware) {
       prompts_.message(this, UserPrompts::Icon::Error, uiText(t::kErrorCaption),
                        uiText(firmware.problem->in(currentLanguage())));

@@ -20,7 +20,7 @@
 namespace vor {
 
 struct BoardLinkConfig {
-  std::string makerFolder = defaultMakerFolder();
+  std::string makerFolder = defaultMakerFolder().string();
   // The firmware-update question ("Yes"); unset: never update.
   std::function<bool(const MessagePair& question)> askFirmwareUpdate;
   NoticeSink* notice = nullptr;

@@ -1,7 +1,6 @@
 #include "board/MakerFiles.h"
 
 #include <array>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -107,13 +106,6 @@ MakerFile boardDriverFor(const ModelRecord& model) {
   if ((f >= 8 && f <= 13) || (f >= 20 && f <= 25)) return MakerFile::DriverThird;
   if ((f == 32 || f == 33) && model.protocolVariant() == 2) return MakerFile::DriverEarlyTrim;
   return model.protocolVariant() == 4 ? MakerFile::DriverVariant4 : MakerFile::DriverCurrent;
-}
-
-std::string defaultMakerFolder() {
-  const char* data = std::getenv("XDG_DATA_HOME");
-  if (data && *data) return std::string(data) + "/vorisp/maker";
-  const char* home = std::getenv("HOME");
-  return std::string(home && *home ? home : ".") + "/.local/share/vorisp/maker";
 }
 
 MakerFileResult loadMakerFile(const std::string& folder, MakerFile id) {

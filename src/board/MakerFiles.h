@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/ModelRecord.h"
+#include "support/DataFolder.h"
 #include "support/MessagePair.h"
 
 namespace vor {
@@ -38,8 +39,6 @@ MakerFile boardDriverFor(const ModelRecord& model);
 
 // The list of digests beside the files, in sha256sum's format.
 constexpr const char* kMakerDigestList = "SHA256SUMS";
-// $XDG_DATA_HOME/vorisp/maker, or ~/.local/share/vorisp/maker.
-std::string defaultMakerFolder();
 
 struct MakerFileResult {
   std::vector<uint8_t> bytes;

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "cli/GangScreen.h"
+#include "support/DataFolder.h"
 #include "support/Format.h"
 #include "support/Sha256.h"
 
@@ -54,8 +55,7 @@ void addProductionOptions(CLI::App& cmd, ProductionArgs& args, Language lang) {
 }
 
 std::string defaultProductionDbPath() {
-  return (std::filesystem::path(defaultSerialStatePath()).parent_path() / "production.sqlite")
-      .string();
+  return (userDataFolder() / "production.sqlite").string();
 }
 
 ProductionLine::ProductionLine(ProductionArgs args, Language lang)

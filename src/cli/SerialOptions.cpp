@@ -18,6 +18,7 @@
 
 #include "extensions/SerialNumbers.h"
 #include "support/AtomicFile.h"
+#include "support/DataFolder.h"
 #include "support/Format.h"
 
 namespace vor::cli {
@@ -370,15 +371,7 @@ SerialArgs serialArgsFromProject(const ProjectData& project) {
 }
 
 std::string defaultSerialStatePath() {
-  const char* data = std::getenv("XDG_DATA_HOME");
-  std::string base;
-  if (data && data[0] == '/') {
-    base = data;
-  } else {
-    const char* home = std::getenv("HOME");
-    base = std::string(home && home[0] ? home : ".") + "/.local/share";
-  }
-  return base + "/vorisp/serial-numbers";
+  return (userDataFolder() / "serial-numbers").string();
 }
 
 void addSerialOptions(CLI::App& cmd, SerialArgs& a, Language lang) {

@@ -18,7 +18,7 @@ namespace {
 
 struct BoardArgs : SessionArgs, DownloadInputArgs {
   std::string project;
-  std::string makerFolder = defaultMakerFolder();
+  std::string makerFolder = defaultMakerFolder().string();
   bool updateFirmware = false;
   std::string svcc;  // "3.3" or "5"
   int powerOnDelay = -1, highestBaud = -1, handshakeTimeout = -1;

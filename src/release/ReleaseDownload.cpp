@@ -8,6 +8,7 @@
 #include "cli/SerialOptions.h"
 #include "extensions/SerialNumbers.h"
 #include "platform/PortList.h"
+#include "support/DataFolder.h"
 #include "support/Format.h"
 
 namespace vor::upgrade {
@@ -31,8 +32,7 @@ std::string releaseSerialStatePath(const std::string& releaseId) {
   std::string id;
   for (char c : releaseId)
     if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')) id += c;
-  const std::filesystem::path base(cli::defaultSerialStatePath());
-  return (base.parent_path() / ("release-" + (id.empty() ? "unnamed" : id) + ".serial-numbers"))
+  return (userDataFolder() / ("release-" + (id.empty() ? "unnamed" : id) + ".serial-numbers"))
       .string();
 }
 

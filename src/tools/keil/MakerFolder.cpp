@@ -1,7 +1,6 @@
 #include "tools/keil/MakerFolder.h"
 
 #include <array>
-#include <cstdlib>
 
 #include "tools/keil/ToolsIni.h"
 
@@ -30,13 +29,6 @@ constexpr std::array<KeilMakerFileSpec, 7> kFiles{{
 
 const KeilMakerFileSpec& keilMakerFileSpec(KeilMakerFile file) {
   return kFiles[static_cast<size_t>(file)];
-}
-
-fs::path defaultMakerFolder() {
-  const char* data = std::getenv("XDG_DATA_HOME");
-  if (data != nullptr && *data != 0) return fs::path(data) / "vorisp" / "maker";
-  const char* home = std::getenv("HOME");
-  return fs::path(home != nullptr ? home : ".") / ".local" / "share" / "vorisp" / "maker";
 }
 
 std::optional<fs::path> findChild(const fs::path& dir, std::string_view name) {

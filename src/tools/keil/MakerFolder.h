@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "support/DataFolder.h"
 #include "support/MessagePair.h"
 
 namespace vor::keil {
@@ -25,9 +26,6 @@ struct KeilMakerFileSpec {
   MessagePair what;
 };
 const KeilMakerFileSpec& keilMakerFileSpec(KeilMakerFile file);
-
-// $XDG_DATA_HOME/vorisp/maker, or ~/.local/share/vorisp/maker.
-std::filesystem::path defaultMakerFolder();
 
 // A child of dir whose name matches without regard to case (as Wine sees a Windows folder):
 // the exact name first, else the first match. Nothing when there is none.

@@ -30,7 +30,7 @@ FolderChooser dialogFolderChooser() {
 }
 
 QString makerFolderOrDefault(const QString& chosen) {
-  return chosen.isEmpty() ? QString::fromStdString(keil::defaultMakerFolder().string()) : chosen;
+  return chosen.isEmpty() ? QString::fromStdString(defaultMakerFolder().string()) : chosen;
 }
 
 int runKeilInstall(QWidget* parent, UserPrompts& prompts, const FolderChooser& chooseFolder,
