@@ -12,7 +12,6 @@
 #include <QMainWindow>
 #include <QTimer>
 
-#include "app/PageSettings.h"
 #include "app/RunSummary.h"
 #include "app/SerialHandOver.h"
 #include "engine/DownloadSettings.h"
@@ -96,8 +95,6 @@ class MainWindow : public QMainWindow {
   bool saveProjectFile(const QString& path);
   // What Save Project writes: the model, the panel, the buffers and every page's settings.
   ProjectData projectData() const;
-  // The settings of the pages a project keeps that have no page of their own yet.
-  PageSettings& pageSettings() { return pages_; }
   // Dropped files: the first one counts, and only as a project (".vor", any case).
   bool dropFiles(const QMimeData* dropped);
   // Main_PassTimes, Main_LastProjectPath, Main_LastCodePath; also done on destruction.
@@ -299,7 +296,6 @@ class MainWindow : public QMainWindow {
   std::string lastDataPath_;
   std::string lastProjectPath_;
   std::string projectPath_;
-  PageSettings pages_;
   std::array<Reservation, 2> reserved_{};  // the numbers of the chip being written
   bool loadingProject_ = false;            // the model change keeps the counters
   // What each view shows of the serial field beyond its buffer.

@@ -17,8 +17,8 @@
 #include "app/BufferPage.h"
 #include "app/Language.h"
 #include "app/LeftColumn.h"
-#include "app/PageSettings.h"
 #include "app/RightPart.h"
+#include "board/BoardSettings.h"
 #include "board/ui/OfflineBoardPage.h"
 #include "extensions/Cipher.h"
 #include "extensions/ui/AutoIncrementPage.h"
@@ -76,11 +76,9 @@ struct Secrets {
   }
 };
 
-// Every page setting away from its default.
-PageSettings savedPages() {
-  PageSettings p;
-  p.board = {1, 3, true, true, 20, 9};
-  return p;
+// Every board setting away from its default.
+BoardSettings savedBoard() {
+  return {1, 3, true, true, 20, 9};
 }
 SelfDefineCommand savedSelfDefine() {
   return {true, true, {57600, 2, 1}, {0x12, 0x34, 0x56}, "dtr-reset"};
@@ -157,7 +155,7 @@ struct ProjectWindow {
     OptionPanel& panel = *w->optionPanel();
     panel.loadOptions(changedOptions(panel));
     panel.setFrequencyHz(24000000);
-    w->offlinePage()->setSettings(savedPages().board);
+    w->offlinePage()->setSettings(savedBoard());
     w->selfDefinePage()->setSettings(savedSelfDefine());
     w->userFacePage()->setSettings(savedExchange());
     Secrets().applyTo(*w);
@@ -187,7 +185,7 @@ struct ProjectWindow {
   // variables), other page settings and the Beep box on.
   void changeEverything() {
     w->selectModelByKey(modelNamed(kOtherModel).key());
-    w->pageSettings() = PageSettings{};
+    w->offlinePage()->setSettings({});
     w->selfDefinePage()->setSettings({});
     w->userFacePage()->setSettings({});
     w->rs485Page()->setSettings({});
@@ -261,7 +259,7 @@ class WindowProjectTest : public QObject {
     QVERIFY(w.selfDefinePage()->settings() == selfDefine);
     QVERIFY(after.userExchange == before.userExchange);
     QCOMPARE(after.userExchange.area, ExchangeArea::Eeprom);
-    QVERIFY(w.offlinePage()->settings() == savedPages().board);
+    QVERIFY(w.offlinePage()->settings() == savedBoard());
     QCOMPARE(w.left()->pins->currentIndex(), pinsEntry);
     QCOMPARE(pw.f.settings->read(settings::kMainMcuPins), pinsEntry);
     QVERIFY(!w.right()->beep->isChecked());
@@ -392,7 +390,7 @@ class WindowProjectTest : public QObject {
     const ProjectData now = w.projectData();
     QCOMPARE(now.options.bytes == saved.options.bytes, optionsApplied);
     QCOMPARE(w.passwordPage()->passwords() == Secrets().passwords, pagesApplied);
-    QCOMPARE(w.offlinePage()->settings() == savedPages().board, pagesApplied);
+    QCOMPARE(w.offlinePage()->settings() == savedBoard(), pagesApplied);
     QCOMPARE(w.debugVariables().isp7FSize == 3, pagesApplied);
     QCOMPARE(now.code.bytes == saved.code.bytes, buffersApplied || record == 254);
     QCOMPARE(now.eeprom.bytes == saved.eeprom.bytes, buffersApplied);

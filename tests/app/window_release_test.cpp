@@ -16,7 +16,6 @@
 
 #include "app/Language.h"
 #include "app/LeftColumn.h"
-#include "app/PageSettings.h"
 #include "app/ReleaseDialog.h"
 #include "app/RightPart.h"
 #include "app/SettingsKeys.h"
