@@ -81,7 +81,11 @@ int main(int argc, char** argv) {
   vor::closeOnTerminationSignals(window);
   window.show();
   vor::reportFirstPaintIfAsked(window);
-  vor::afterFirstPaint(window, [&window, file = arguments.codeFile] { window.start(file); });
-  window.startServices();
+  // What the first frame does not show waits for it: the port scan, the update check, the
+  // driver step's findings, a download an IDE asked for.
+  vor::afterFirstPaint(window, [&window, file = arguments.codeFile] {
+    window.start(file);
+    window.startServices();
+  });
   return app.exec();
 }
