@@ -1,10 +1,6 @@
 // vorisp project show FILE.vor [--json] (in ProjectShow.cpp) and
 // vorisp project save OUT.vor -m MODEL CODEFILE [...]: a project made without a window.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -17,6 +13,7 @@
 #include "options/OptionItems.h"
 #include "project/ProjectSettings.h"
 #include "support/Format.h"
+#include "support/SmallFile.h"
 
 namespace vor::cli {
 
@@ -37,24 +34,16 @@ struct SaveArgs : DownloadInputArgs {
 // A small secret file read whole: a regular file of at most limit bytes.
 bool readSecretFile(const std::string& flag, const std::string& path, size_t limit,
                     std::vector<uint8_t>& bytes, Language lang) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  struct stat st {};
-  const char* why = nullptr;
-  if (fd < 0 || ::fstat(fd, &st) != 0)
-    why = std::strerror(errno);
-  else if (!S_ISREG(st.st_mode))
-    why = "not a regular file";
-  bytes.assign(limit + 1, 0);
-  ssize_t n = why ? -1 : ::read(fd, bytes.data(), bytes.size());
-  if (!why && n < 0) why = std::strerror(errno);
-  if (fd >= 0) ::close(fd);
-  if (why) {
+  std::string why;
+  std::optional<std::vector<uint8_t>> read = readSmallFile(path, limit, &why);
+  if (!read) {
     std::cerr << "vorisp: "
-              << formatPrintf(texts::kSecretUnreadable.in(lang), flag.c_str(), path.c_str(), why)
+              << formatPrintf(texts::kSecretUnreadable.in(lang), flag.c_str(), path.c_str(),
+                              why.c_str())
               << "\n";
     return false;
   }
-  bytes.resize(static_cast<size_t>(n));
+  bytes = std::move(*read);
   return true;
 }
 

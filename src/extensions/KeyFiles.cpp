@@ -1,14 +1,8 @@
 #include "extensions/KeyFiles.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
 #include "image/ImageLoader.h"
 #include "support/AtomicFile.h"
+#include "support/SmallFile.h"
 
 namespace vor {
 
@@ -21,22 +15,9 @@ OwnedMessage saveFileFailed(const std::string& path) {
 }
 
 std::optional<UserKey> loadKeyFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
-  struct stat st {};
-  std::vector<uint8_t> bytes(kUserKeySize + 1);
-  size_t got = 0;
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  while (ok && got < bytes.size()) {
-    ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
-  ::close(fd);
-  if (!ok || got != kUserKeySize) return std::nullopt;
-  return UserKey::fromWrapped(std::span<const uint8_t>(bytes).first(kUserKeySize));
+  const std::optional<std::vector<uint8_t>> bytes = readSmallFile(path, kUserKeySize);
+  if (!bytes || bytes->size() != kUserKeySize) return std::nullopt;
+  return UserKey::fromWrapped(*bytes);
 }
 
 bool saveSecretFile(const std::string& path, std::span<const uint8_t> bytes, std::string* why) {
