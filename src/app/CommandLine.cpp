@@ -46,6 +46,10 @@ void offerSimulatedChip(MainWindow& window, const std::string& device, const Mod
 }
 
 GuiArguments parseGuiArguments(const QStringList& args, const ModelTable& table) {
+  return parseGuiArguments(args, [&table]() -> const ModelTable& { return table; });
+}
+
+GuiArguments parseGuiArguments(const QStringList& args, const ModelTableSource& models) {
   GuiArguments out;
   for (qsizetype i = 1; i < args.size(); ++i) {
     const QString& arg = args.at(i);
@@ -53,13 +57,13 @@ GuiArguments parseGuiArguments(const QStringList& args, const ModelTable& table)
       out.simulate = true;
       if (arg != kSimulate) {
         const QString name = arg.mid(kSimulate.size() + 1);
-        out.simulatedModel = table.findByName(name.toStdString());
+        out.simulatedModel = models().findByName(name.toStdString());
         if (out.simulatedModel == nullptr) {
           out.error = QStringLiteral("unknown model \"%1\" (see: vorisp models)").arg(name);
           return out;
         }
       } else if (i + 1 < args.size()) {
-        if (const ModelRecord* row = table.findByName(args.at(i + 1).toStdString())) {
+        if (const ModelRecord* row = models().findByName(args.at(i + 1).toStdString())) {
           out.simulatedModel = row;
           ++i;
         }
@@ -77,7 +81,7 @@ GuiArguments parseGuiArguments(const QStringList& args, const ModelTable& table)
     if (out.codeFile.isEmpty()) out.codeFile = arg;  // the first one counts, as it always did
   }
   if (out.simulate && out.simulatedModel == nullptr) {
-    out.simulatedModel = table.findByKey(kDefaultModelKey);
+    out.simulatedModel = models().findByKey(kDefaultModelKey);
   }
   return out;
 }

@@ -3,6 +3,7 @@
 // once (for IDEs that start the programmer after a build), and --simulate [MODEL], which serves
 // a simulated chip on a pseudo-terminal inside the program so that every button can be tried
 // without hardware.
+#include <functional>
 #include <string>
 
 #include <QString>
@@ -27,6 +28,9 @@ struct GuiArguments {
 // is its model when it names one ("--simulate=MODEL" must); otherwise the default model is
 // simulated and the word is the code file.
 GuiArguments parseGuiArguments(const QStringList& args, const ModelTable& table);
+// The same, reading the model table only when --simulate needs it: the program starts without it.
+using ModelTableSource = std::function<const ModelTable&()>;
+GuiArguments parseGuiArguments(const QStringList& args, const ModelTableSource& models);
 
 // Puts the simulated chip's port ("Simulated MODEL (pts/3)") into the window's port list,
 // selected, and chooses its model, so that a download reaches it at once.

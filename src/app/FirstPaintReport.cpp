@@ -37,12 +37,16 @@ void afterFirstPaint(QWidget& window, std::function<void()> then) {
   window.installEventFilter(new FirstPaintFilter(&window, std::move(then)));
 }
 
+void reportStartStepIfAsked(const char* line) {
+  if (std::getenv("VORISP_REPORT_FIRST_PAINT") == nullptr) return;
+  std::fputs(line, stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
 void reportFirstPaintIfAsked(QWidget& window) {
   if (std::getenv("VORISP_REPORT_FIRST_PAINT") == nullptr) return;
-  afterFirstPaint(window, [] {
-    std::fputs("first paint\n", stdout);
-    std::fflush(stdout);
-  });
+  afterFirstPaint(window, [] { reportStartStepIfAsked("first paint"); });
 }
 
 }  // namespace vor

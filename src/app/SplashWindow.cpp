@@ -1,13 +1,11 @@
 #include "app/SplashWindow.h"
 
 #include <QGuiApplication>
-#include <QLinearGradient>
 #include <QPainter>
 #include <QPropertyAnimation>
+#include <QResource>
 #include <QScreen>
 #include <QTimer>
-
-#include "app/QtText.h"
 
 namespace vor {
 
@@ -42,26 +40,29 @@ void SplashWindow::fade(double to, int ms) {
   animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
-// The artwork: a plain gradient with the program's name, drawn rather than shipped.
+namespace {
+
+// The bytes are the program's own (an uncompressed resource): the image needs no copy of them.
+QPixmap loadArtwork() {
+  const QResource resource(QString::fromLatin1(kSplashResource));
+  constexpr qsizetype kBytes = qsizetype{kSplashWidth} * kSplashHeight * 4;
+  if (resource.compressionAlgorithm() != QResource::NoCompression || resource.size() != kBytes)
+    return {};
+  return QPixmap::fromImage(
+      QImage(resource.data(), kSplashWidth, kSplashHeight, kSplashWidth * 4, QImage::Format_RGB32));
+}
+
+}  // namespace
+
+// The artwork was drawn when the program was built (artwork/SplashArtwork.cpp).
 void SplashWindow::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  QLinearGradient gradient(0, 0, width(), height());
-  gradient.setColorAt(0, QColor(18, 52, 110));
-  gradient.setColorAt(1, QColor(40, 120, 190));
-  painter.fillRect(rect(), gradient);
-  painter.setPen(Qt::white);
-  QFont title = font();
-  title.setPixelSize(54);
-  title.setBold(true);
-  painter.setFont(title);
-  painter.drawText(rect().adjusted(36, 20, 0, -60), Qt::AlignLeft | Qt::AlignVCenter,
-                   QStringLiteral("VOR-ISP"));
-  QFont small = font();
-  small.setPixelSize(16);
-  painter.setFont(small);
-  painter.drawText(rect().adjusted(40, 110, -24, -20), Qt::AlignLeft | Qt::AlignTop,
-                   QStringLiteral("In-system programming for M1..M8 microcontrollers   V") +
-                       QStringLiteral(VOR_VERSION));
+  if (artwork_.isNull()) artwork_ = loadArtwork();
+  painter.drawPixmap(0, 0, artwork_);
+  if (!painted_) {
+    painted_ = true;
+    emit firstPainted();
+  }
 }
 
 }  // namespace vor

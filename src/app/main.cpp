@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
   // --help needs no display: answered before the application connects to one.
   QStringList words;
   for (int i = 0; i < argc; ++i) words << QString::fromLocal8Bit(argv[i]);
-  if (vor::parseGuiArguments(words, vor::ModelTable::shipped()).help) {
+  if (vor::parseGuiArguments(words, &vor::ModelTable::shipped).help) {
     const vor::Language lang = vor::languageForLocaleName(QLocale::system().name().toStdString());
     std::fputs(vor::guiHelp(lang).toUtf8().constData(), stdout);
     return 0;
@@ -39,8 +39,8 @@ int main(int argc, char** argv) {
   QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.vorisp.VorIsp")));
   vor::installToolTipTiming(app);
 
-  const vor::ModelTable& models = vor::ModelTable::shipped();
-  const vor::GuiArguments arguments = vor::parseGuiArguments(QApplication::arguments(), models);
+  const vor::GuiArguments arguments =
+      vor::parseGuiArguments(QApplication::arguments(), &vor::ModelTable::shipped);
   if (!arguments.error.isEmpty()) {
     std::fprintf(stderr, "vorisp-gui: %s\n%s\n", qPrintable(arguments.error),
                  qPrintable(vor::guiUsage()));
@@ -68,13 +68,20 @@ int main(int argc, char** argv) {
   background.start();
 
   // The splash is painted before the window is built, so that something is on the screen at once.
+  // It is a bitmap: no font is loaded before it is on the screen.
   auto* splash = new vor::SplashWindow;
+  QObject::connect(splash, &vor::SplashWindow::firstPainted,
+                   [] { vor::reportStartStepIfAsked("splash paint"); });
   splash->start();
   QCoreApplication::processEvents();
 
+  // Every widget is made with the dialog font already, so placing a page into the window does
+  // not walk the page's whole tree to change its font.
+  QApplication::setFont(vor::dialogFont());
+
   vor::DialogPrompts prompts;
   vor::DownloadWorker worker;
-  vor::MainWindow window(settings, prompts, models);
+  vor::MainWindow window(settings, prompts, vor::ModelTable::shipped());
   window.setDownloadRunner(&worker);
   if (simulated)
     vor::offerSimulatedChip(window, simulated->deviceName(), *arguments.simulatedModel);

@@ -1,6 +1,6 @@
-// The desktop program as a process: it paints, and a termination signal (a logout, Ctrl-C in its
-// terminal) closes it as its close button does, also with a message box open, with its settings
-// written out and no settings lock left behind for the next start to wait on.
+// The desktop program as a process: it paints (the splash first), and a termination signal (a
+// logout, Ctrl-C in its terminal) closes it as its close button does, also with a message box open,
+// with its settings written out and no settings lock left behind for the next start to wait on.
 #include <signal.h>
 
 #include <QDir>
@@ -36,6 +36,10 @@ class WindowStartTest : public QObject {
     QByteArray out;
     while (!out.contains("first paint") && gui.waitForReadyRead(20000)) out += gui.readAll();
     QVERIFY2(out.contains("first paint"), out.constData());
+    // The splash is on the screen before the window is built.
+    QVERIFY2(
+        out.contains("splash paint") && out.indexOf("splash paint") < out.indexOf("first paint"),
+        out.constData());
 
     // Time for what the start shows after the first paint (the ports and permissions findings
     // in a message box on a machine without the udev rule): it must not keep the program up.
