@@ -1,9 +1,10 @@
 // ParseHex and the HEX/binary decision on arbitrary bytes, then the loaders' placing rules with
 // limits taken from the input's first bytes. Any broken limit, or a difference between the
-// whole text and the same text read in pieces, traps.
+// whole text and the same text read in pieces or only summed, traps.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -55,7 +56,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   vor::HexImage pieces = reader.finish();
   check(pieces.bytes == image.bytes && pieces.damaged == image.damaged &&
-        pieces.clipped == image.clipped);
+        pieces.firstDamagedLine == image.firstDamagedLine && pieces.clipped == image.clipped);
+  // A sum the reading knew is the image's; so is the one of a reader that only sums.
+  const uint32_t sum = vor::byteSum(image.bytes);
+  check(!image.sum || *image.sum == sum);
+  check(!pieces.sum || *pieces.sum == sum);
+  vor::HexReader summer = vor::HexReader::summing(fill);
+  for (size_t at = 0; at < n; at += piece) {
+    summer.feed(std::string_view(reinterpret_cast<const char*>(p) + at, std::min(piece, n - at)),
+                at + piece >= n);
+  }
+  if (std::optional<vor::HexSum> summed = summer.finishSum()) {
+    check(summed->length == image.bytes.size() && summed->sum == sum &&
+          summed->damaged == image.damaged && summed->firstDamagedLine == image.firstDamagedLine &&
+          summed->clipped == image.clipped);
+  }
 
   vor::ImageBuffers buffers;
   buffers.code.bytes.assign(n % 97, 0x11);

@@ -1,10 +1,14 @@
 #include "image/HexFile.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <numeric>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -31,9 +35,14 @@ constexpr std::array<uint8_t, 256> makeNibbles() {
 }
 constexpr std::array<uint8_t, 256> kNibble = makeNibbles();
 
+// A letter's nibble can exceed 15; the byte keeps the low eight bits.
+unsigned byteAt(const unsigned char* c) {
+  return ((unsigned{kNibble[c[0]]} << 4) + kNibble[c[1]]) & 0xFFu;
+}
+
 // Decodes n bytes from 2n characters into out and returns their sum. Sixteen bytes at a time
 // where SSE2 is there (every x86-64): the same rule, lane by lane.
-unsigned decodeBytes(const unsigned char* c, size_t n, uint8_t* out) {
+[[gnu::always_inline]] inline unsigned decodeBytes(const unsigned char* c, size_t n, uint8_t* out) {
   size_t i = 0;
   unsigned sum = 0;
 #if defined(__SSE2__)
@@ -45,10 +54,9 @@ unsigned decodeBytes(const unsigned char* c, size_t n, uint8_t* out) {
     __m128i isLetter = _mm_cmpeq_epi8(_mm_and_si128(v, letter), letter);
     return _mm_add_epi8(_mm_and_si128(v, low), _mm_and_si128(isLetter, nine));
   };
-  // Each 16-bit lane holds a pair: first nibble low, second high.
+  // Each 16-bit lane holds a pair, first nibble low; its low byte becomes the pair's byte.
   auto pairs = [&](__m128i v) {
-    __m128i high = _mm_slli_epi16(_mm_and_si128(v, byteLanes), 4);
-    return _mm_and_si128(_mm_add_epi16(high, _mm_srli_epi16(v, 8)), byteLanes);
+    return _mm_and_si128(_mm_add_epi16(_mm_slli_epi16(v, 4), _mm_srli_epi16(v, 8)), byteLanes);
   };
   __m128i total = _mm_setzero_si128();
   for (; i + 16 <= n; i += 16, c += 32) {
@@ -62,11 +70,59 @@ unsigned decodeBytes(const unsigned char* c, size_t n, uint8_t* out) {
       static_cast<unsigned>(_mm_cvtsi128_si32(total) + _mm_cvtsi128_si32(_mm_srli_si128(total, 8)));
 #endif
   for (; i < n; ++i, c += 2) {
-    auto byte = static_cast<uint8_t>((kNibble[c[0]] << 4) + kNibble[c[1]]);
+    auto byte = static_cast<uint8_t>(byteAt(c));
     out[i] = byte;
     sum += byte;
   }
   return sum;
+}
+
+// The first four bytes of a record (count, address high and low, type) from its first eight
+// characters, first byte lowest.
+[[gnu::always_inline]] inline uint32_t decodeHead(const unsigned char* c) {
+#if defined(__SSE2__)
+  const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(c));
+  const __m128i isLetter =
+      _mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(0x40)), _mm_set1_epi8(0x40));
+  const __m128i nibbles = _mm_add_epi8(_mm_and_si128(v, _mm_set1_epi8(0x0F)),
+                                       _mm_and_si128(isLetter, _mm_set1_epi8(9)));
+  const __m128i byteLanes = _mm_set1_epi16(0x00FF);
+  const __m128i pairs = _mm_and_si128(
+      _mm_add_epi16(_mm_slli_epi16(nibbles, 4), _mm_srli_epi16(nibbles, 8)), byteLanes);
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(pairs, pairs)));
+#else
+  return byteAt(c) | byteAt(c + 2) << 8 | byteAt(c + 4) << 16 | byteAt(c + 6) << 24;
+#endif
+}
+
+// Maps the pages of fresh memory in [from, to) in one call rather than a fault each: for a
+// large image in a program just started, the faults cost more than the parsing. Where the
+// kernel cannot (before Linux 5.14), the faults do it as before.
+void prefault(uint8_t* from, uint8_t* to) {
+#if defined(MADV_POPULATE_WRITE)
+  static const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const uintptr_t first = (reinterpret_cast<uintptr_t>(from) + page - 1) & ~(page - 1);
+  const uintptr_t last = reinterpret_cast<uintptr_t>(to) & ~(page - 1);
+  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+#else
+  (void)from;
+  (void)to;
+#endif
+}
+
+// The first CR or LF in [p, end), where a line ends; end when there is none.
+[[gnu::always_inline]] inline const char* lineEnd(const char* p, const char* end) {
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  for (; end - p >= 16; p += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
+    if (hits != 0) return p + __builtin_ctz(static_cast<unsigned>(hits));
+  }
+#endif
+  while (p < end && *p != '\n' && *p != '\r') ++p;
+  return p;
 }
 
 }  // namespace
@@ -102,53 +158,96 @@ bool IsHexFile(const std::string& path) {
   return looksLikeHexText(std::span<const uint8_t>(head.data(), n));
 }
 
-HexReader::HexReader(uint8_t fill, size_t sizeHint) : fill_(fill), record_(kRecordOverhead + 256) {
+HexReader::HexReader(uint8_t fill, size_t sizeHint) : fill_(fill) {
   out_.bytes.reserve(std::min(sizeHint / 2, kMaxHexImage));
 }
 
-// Stores a data record and returns the end of what it stored; data at or above the cap counts
-// as if it were not there.
-size_t HexReader::store(size_t at, const uint8_t* data, size_t count) {
-  size_t stop = at + count;
-  if (stop > kMaxHexImage) {
-    out_.clipped = true;
-    if (at >= kMaxHexImage) return 0;
-    count = kMaxHexImage - at;
-    stop = kMaxHexImage;
-  }
+HexReader HexReader::summing(uint8_t fill) {
+  HexReader reader(fill);
+  reader.summing_ = true;
+  return reader;
+}
+
+// Makes the image reach stop and returns where at lies in it. Past the end the image grows by
+// whole steps of the fill byte within its reserved room: growing it record by record costs
+// more than decoding the record. finish() cuts it back to the length the records gave.
+uint8_t* HexReader::room(size_t at, size_t stop) {
   std::vector<uint8_t>& bytes = out_.bytes;
-  if (bytes.size() < at) bytes.resize(at, fill_);
   if (bytes.size() < stop) {
-    // The usual case, records in address order: append instead of filling and overwriting.
-    size_t overlap = bytes.size() - at;
-    if (overlap != 0) std::memcpy(bytes.data() + at, data, overlap);
-    bytes.insert(bytes.end(), data + overlap, data + count);
-  } else if (count != 0) {
-    std::memcpy(bytes.data() + at, data, count);
+    constexpr size_t kFillStep = 64 * 1024;
+    const size_t size = std::max(stop, std::min(bytes.capacity(), bytes.size() + kFillStep));
+    if (size <= bytes.capacity()) prefault(bytes.data() + bytes.size(), bytes.data() + size);
+    bytes.resize(size, fill_);
   }
-  return stop;
+  return bytes.data() + at;
+}
+
+// Counts a record's kept bytes into the sum: the image's byte sum is known without summing it
+// while no record goes back over bytes an earlier one placed.
+void HexReader::account(size_t at, size_t kept, uint64_t dataSum) {
+  if (kept != 0 && at < length_) overlapped_ = true;
+  dataSum_ += dataSum;
+  covered_ += kept;
+  length_ = std::max(length_, at + kept);
+}
+
+// A data record that was decoded into the record buffer: one that reaches the cap, or any when
+// summing. dataSum is the sum of its count bytes.
+void HexReader::place(size_t at, const uint8_t* data, size_t count, uint64_t dataSum) {
+  size_t kept = count;
+  if (at + count > kMaxHexImage) {
+    // Data at or above the cap counts as if it were not there.
+    out_.clipped = true;
+    if (at >= kMaxHexImage) return;
+    kept = kMaxHexImage - at;
+    dataSum = std::accumulate(data, data + kept, uint64_t{0});
+  }
+  if (!summing_) std::memcpy(room(at, at + kept), data, kept);
+  account(at, kept, dataSum);
+  // Summing cannot go on: the caller reads the whole image instead.
+  if (summing_ && overlapped_) ended_ = true;
 }
 
 void HexReader::line(const char* begin, const char* end) {
-  if (ended_ || begin == end || *begin != ':') return;
+  if (begin == end || *begin != ':') return;
+  const auto* chars = reinterpret_cast<const unsigned char*>(begin + 1);
   const size_t decoded = static_cast<size_t>(end - begin - 1) / 2;
-  if (record_.size() < decoded) record_.resize(decoded);
-  unsigned sum =
-      decodeBytes(reinterpret_cast<const unsigned char*>(begin + 1), decoded, record_.data());
-  if ((sum & 0xFF) != 0 || decoded < kRecordOverhead || decoded != record_[0] + kRecordOverhead) {
-    if (!out_.damaged) out_.firstDamagedLine = lineNumber_;
-    out_.damaged = true;
-    if (decoded < kRecordOverhead) return;
+  if (decoded < kRecordOverhead) {
+    damaged();
+    return;
   }
+  // Count, address and type stay in registers: read back from memory they would wait for
+  // the byte stores.
+  const uint32_t head = decodeHead(chars);
+  const unsigned countByte = head & 0xFF;
+  const unsigned high = (head >> 8) & 0xFF;
+  const unsigned low = (head >> 16) & 0xFF;
+  const unsigned type = head >> 24;
   // The record's own length decides the count, so a damaged or over-long record still
   // delivers every data byte it carries.
-  size_t count = decoded - kRecordOverhead;
-  size_t address = size_t{record_[1]} << 8 | record_[2];
-  uint8_t type = record_[3];
-  const uint8_t* data = record_.data() + 4;
+  const size_t count = decoded - kRecordOverhead;
+  const size_t address = high << 8 | low;
+  const size_t at = base_ + address;
+  const unsigned char* dataChars = chars + 8;
 
+  // Data records below the cap are decoded straight into the image; the rest into the record
+  // buffer.
+  unsigned sum = countByte + high + low + type + byteAt(dataChars + 2 * count);
+  unsigned dataSum = 0;
+  const bool direct = type == 0 && !summing_ && at + count <= kMaxHexImage;
+  if (direct) {
+    dataSum = decodeBytes(dataChars, count, room(at, at + count));
+    account(at, count, dataSum);
+  } else {
+    if (record_.size() < count) record_.resize(count);
+    dataSum = decodeBytes(dataChars, count, record_.data());
+  }
+  sum += dataSum;
+  if ((sum & 0xFF) != 0 || count != countByte) damaged();
+
+  const uint8_t* data = record_.data();
   if (type == 0) {
-    length_ = std::max(length_, store(base_ + address, data, count));
+    if (!direct) place(at, data, count, dataSum);
   } else if (type == 2 || type == 4) {
     if (count == 2 && address == 0) {
       size_t value = size_t{data[0]} << 8 | data[1];
@@ -159,46 +258,71 @@ void HexReader::line(const char* begin, const char* end) {
   }
 }
 
-void HexReader::feed(std::string_view piece) {
+void HexReader::damaged() {
+  if (!out_.damaged) out_.firstDamagedLine = lineNumber_;
+  out_.damaged = true;
+}
+
+void HexReader::feed(std::string_view piece, bool last) {
   const char* p = piece.data();
   const char* const end = p + piece.size();
+  if (ended_) return;
   if (!carry_.empty()) {
     // Complete the line the previous piece left open.
-    const char* stop = p;
-    while (stop < end && *stop != '\r' && *stop != '\n') ++stop;
+    const char* stop = lineEnd(p, end);
     carry_.append(p, stop);
-    if (stop == end) return;
+    if (stop == end && !last) return;
     line(carry_.data(), carry_.data() + carry_.size());
     carry_.clear();
+    if (stop == end) return;
     if (*stop == '\n') ++lineNumber_;
     p = stop + 1;
   }
   while (p < end && !ended_) {
-    // A line ends at the next CR or LF.
-    const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-    const char* lineEnd = lf != nullptr ? lf : end;
-    if (const void* cr = std::memchr(p, '\r', static_cast<size_t>(lineEnd - p))) {
-      lineEnd = static_cast<const char*>(cr);
-    } else if (lf == nullptr) {
-      carry_.assign(p, end);
+    const char* stop = lineEnd(p, end);
+    if (stop == end) {
+      if (last) {
+        line(p, end);
+      } else {
+        carry_.assign(p, end);
+      }
       return;
     }
-    line(p, lineEnd);
-    if (*lineEnd == '\n') ++lineNumber_;
-    p = lineEnd + 1;
+    line(p, stop);
+    if (*stop == '\n') ++lineNumber_;
+    p = stop + 1;
   }
 }
 
 HexImage HexReader::finish() {
-  if (!carry_.empty()) line(carry_.data(), carry_.data() + carry_.size());
+  if (!carry_.empty() && !ended_) line(carry_.data(), carry_.data() + carry_.size());
   carry_.clear();
   out_.bytes.resize(length_, fill_);
+  if (!overlapped_) out_.sum = sum();
   return std::move(out_);
+}
+
+uint32_t HexReader::sum() const {
+  // Bytes no record wrote hold the fill byte. At most 16 MB of 255 fits the 32 bits.
+  return static_cast<uint32_t>(dataSum_ + uint64_t{fill_} * (length_ - covered_));
+}
+
+std::optional<HexSum> HexReader::finishSum() {
+  if (!carry_.empty() && !ended_) line(carry_.data(), carry_.data() + carry_.size());
+  carry_.clear();
+  if (overlapped_) return std::nullopt;
+  HexSum result;
+  result.length = length_;
+  result.sum = sum();
+  result.damaged = out_.damaged;
+  result.firstDamagedLine = out_.firstDamagedLine;
+  result.clipped = out_.clipped;
+  return result;
 }
 
 HexImage ParseHex(std::string_view text, uint8_t fill) {
   HexReader reader(fill, text.size());
-  reader.feed(text);
+  reader.feed(text, true);
   return reader.finish();
 }
 
