@@ -60,7 +60,24 @@ int run(const ImageOptions& o, const CommandContext& ctx) {
   LoadResult result;
   bool hex = false;
   bool damaged = false;
-  if (o.model.empty()) {
+  bool notHex = false;  // named .hex, but the first lines are no HEX records
+  size_t length = 0;
+  uint32_t checksum = 0;
+  if (o.model.empty() && o.output.empty()) {
+    // Only the two fields: the image need not be kept.
+    FileSummary file = summarizeImageFile(o.file, fill);
+    if (!file.ok) {
+      result.messages.push_back({MessageKind::Error, openFailedMessage(o.file), file.error});
+    } else {
+      if (file.clipped) std::cerr << "vorisp: " << kClipped.in(lang) << "\n";
+      length = file.length;
+      checksum = file.checksum;
+      result.loaded = true;
+    }
+    hex = file.hex;
+    damaged = file.damaged;
+    notHex = file.hex && !file.hexText && isHexName(o.file);
+  } else if (o.model.empty()) {
     // No model: the whole image, as large as the file makes it.
     FileImage file = readImageFile(o.file, fill);
     if (!file.ok) {
@@ -68,10 +85,13 @@ int run(const ImageOptions& o, const CommandContext& ctx) {
     } else {
       if (file.clipped) std::cerr << "vorisp: " << kClipped.in(lang) << "\n";
       buffers.code.bytes = std::move(file.bytes);
+      length = buffers.code.length();
+      checksum = file.checksum ? *file.checksum : byteSum(buffers.code.bytes);
       result.loaded = true;
     }
     hex = file.hex;
     damaged = file.damaged;
+    notHex = file.hex && !file.hexText && isHexName(o.file);
   } else {
     const ModelTable& table = ModelTable::shipped();
     const ModelRecord* model = findModelOrSuggest(table, o.model, lang);
@@ -80,6 +100,8 @@ int run(const ImageOptions& o, const CommandContext& ctx) {
     result = loadDownloadFiles(buffers, DownloadFiles{o.file, 0, {}, 0}, limits, fill);
     hex = IsHexFile(o.file);
     damaged = !result.damagedPath.empty();
+    length = buffers.code.length();
+    checksum = byteSum(buffers.code.bytes);
   }
   // The loaders' damaged-file line is Chinese in either language; the command line says it below.
   std::vector<ImageMessage> shown;
@@ -87,18 +109,20 @@ int run(const ImageOptions& o, const CommandContext& ctx) {
     if (m.text.en != image_texts::kHexDamaged.en) shown.push_back(m);
   printImageMessages(shown, lang, json);
   if (!result.loaded) return kExitBadInput;
-  if (hex && namedHexButNotHex(o.file)) {
+  // Only now: a file that did not load may be a FIFO, whose opening would wait for a writer.
+  if (!o.model.empty()) notHex = hex && namedHexButNotHex(o.file);
+  if (notHex) {
     std::cerr << "vorisp: " << o.file << " " << kNotHex.in(lang) << "\n";
     return kExitBadInput;
   }
 
-  const std::string size = sizeText(buffers.code.length());
-  const std::string sum = formatChecksumValue(byteSum(buffers.code.bytes));
+  const std::string size = sizeText(length);
+  const std::string sum = formatChecksumValue(checksum);
   const bool eeprom = !buffers.eeprom.empty();
   if (json) {
     JsonObject out;
     out.add("file", o.file).add("hex", hex).add("damaged", damaged);
-    out.add("length", static_cast<long long>(buffers.code.length()));
+    out.add("length", static_cast<long long>(length));
     out.add("codeSize", size).add("checksum", sum);
     if (eeprom) {
       JsonObject data;

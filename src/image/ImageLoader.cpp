@@ -114,36 +114,121 @@ ssize_t readSome(int fd, char* buffer, size_t have, size_t size, size_t want, in
   return static_cast<ssize_t>(have);
 }
 
-// HEX text is parsed as it is read, a chunk at a time, so a large file never sits in memory
-// whole; a binary file is the bytes themselves.
-bool readOpenFile(int fd, const std::string& path, uint8_t fill, FileImage& result, int& error) {
-  constexpr size_t kChunk = 64 * 1024;
-  struct stat st {};
-  size_t hint = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) : 0;
-  std::unique_ptr<char[]> chunk(new char[kChunk]);
-  ssize_t have = readSome(fd, chunk.get(), 0, kChunk, kHexHeadBytes, error);
+// An open code file: the first bytes, as many as the HEX decision looks at, and what they say.
+struct OpenFile {
+  int fd = -1;
+  size_t sizeHint = 0;  // the size at opening; it may change while the file is read
+  std::unique_ptr<char[]> chunk;
+  size_t have = 0;  // bytes of the file in chunk
+  bool hexText = false;
+  bool hex = false;
+};
+constexpr size_t kChunk = 64 * 1024;
+
+bool readHead(int fd, size_t sizeHint, const std::string& path, OpenFile& file, int& error) {
+  file.fd = fd;
+  file.sizeHint = sizeHint;
+  file.chunk.reset(new char[kChunk]);
+  ssize_t have = readSome(fd, file.chunk.get(), 0, kChunk, kHexHeadBytes, error);
   if (have < 0) return false;
-  const auto* head = reinterpret_cast<const uint8_t*>(chunk.get());
-  result.hex = isHexName(path) || looksLikeHexText({head, static_cast<size_t>(have)});
-  if (!result.hex) {
-    if (hint > kMaxBinaryFile) {
+  file.have = static_cast<size_t>(have);
+  file.hexText = looksLikeHexText({reinterpret_cast<const uint8_t*>(file.chunk.get()), file.have});
+  file.hex = file.hexText || isHexName(path);
+  return true;
+}
+
+// Feeds the HEX text to reader a chunk at a time, so a large file never sits in memory whole.
+bool readHexText(OpenFile& file, HexReader& reader, int& error) {
+  ssize_t have = static_cast<ssize_t>(file.have);
+  while (have > 0 && !reader.ended()) {
+    reader.feed(std::string_view(file.chunk.get(), static_cast<size_t>(have)));
+    have = readSome(file.fd, file.chunk.get(), 0, kChunk, 1, error);
+    if (have < 0) return false;
+  }
+  return true;
+}
+
+// HEX text is parsed as it is read; a binary file is the bytes themselves.
+bool readOpenFile(OpenFile& file, uint8_t fill, FileImage& result, int& error) {
+  result.hex = file.hex;
+  result.hexText = file.hexText;
+  if (!file.hex) {
+    if (file.sizeHint > kMaxBinaryFile) {
       error = EFBIG;
       return false;
     }
-    result.bytes.reserve(hint);
-    result.bytes.assign(head, head + have);
-    return readRest(fd, hint, result.bytes, error);
+    const auto* head = reinterpret_cast<const uint8_t*>(file.chunk.get());
+    result.bytes.reserve(file.sizeHint);
+    result.bytes.assign(head, head + file.have);
+    return readRest(file.fd, file.sizeHint, result.bytes, error);
   }
-  HexReader reader(fill, hint);
-  while (have > 0 && !reader.ended()) {
-    reader.feed(std::string_view(chunk.get(), static_cast<size_t>(have)));
-    have = readSome(fd, chunk.get(), 0, kChunk, 1, error);
-    if (have < 0) return false;
-  }
+  HexReader reader(fill, file.sizeHint);
+  if (!readHexText(file, reader, error)) return false;
   HexImage image = reader.finish();
   result.bytes = std::move(image.bytes);
   result.damaged = image.damaged;
   result.damagedLine = image.firstDamagedLine;
+  result.clipped = image.clipped;
+  result.checksum = image.sum;
+  return true;
+}
+
+// Opens a regular file for reading and gives its size; -1 with error set otherwise.
+int openRegular(const std::string& path, size_t& size, std::string& error) {
+  // Without O_NONBLOCK, opening a FIFO waits for a writer.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return -1;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    error = kNotRegularFile;
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  size = static_cast<size_t>(st.st_size);
+  return fd;
+}
+
+std::string readError(int error) {
+  return error == EFBIG ? std::string(kFileTooLarge) : std::strerror(error);
+}
+
+// The summary's reading of an open file: false with error set when it could not be read.
+bool summarizeOpenFile(int fd, size_t size, const std::string& path, uint8_t fill,
+                       FileSummary& result, int& error) {
+  OpenFile file;
+  if (!readHead(fd, size, path, file, error)) return false;
+  result.hex = file.hex;
+  result.hexText = file.hexText;
+  if (file.hex) {
+    HexReader reader = HexReader::summing(fill);
+    if (!readHexText(file, reader, error)) return false;
+    if (std::optional<HexSum> sum = reader.finishSum()) {
+      result.length = sum->length;
+      result.checksum = sum->sum;
+      result.damaged = sum->damaged;
+      result.damagedLine = sum->firstDamagedLine;
+      result.clipped = sum->clipped;
+      return true;
+    }
+    // Records that go back over placed bytes: the sum needs the image itself.
+    if (::lseek(fd, 0, SEEK_SET) != 0) {
+      error = errno;
+      return false;
+    }
+    if (!readHead(fd, size, path, file, error)) return false;
+  }
+  FileImage image;
+  if (!readOpenFile(file, fill, image, error)) return false;
+  result.hex = image.hex;
+  result.hexText = image.hexText;
+  result.length = image.bytes.size();
+  result.checksum = image.checksum ? *image.checksum : byteSum(image.bytes);
+  result.damaged = image.damaged;
+  result.damagedLine = image.damagedLine;
   result.clipped = image.clipped;
   return true;
 }
@@ -160,30 +245,43 @@ OwnedMessage saveFailedMessage(const std::string& path) {
 
 FileImage readImageFile(const std::string& path, uint8_t fill) {
   FileImage result;
-  // Without O_NONBLOCK, opening a FIFO waits for a writer.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    result.error = std::strerror(errno);
-    return result;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    result.error = kNotRegularFile;
-    return result;
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  size_t size = 0;
+  int fd = openRegular(path, size, result.error);
+  if (fd < 0) return result;
   int error = 0;
   bool read = false;
   try {
-    read = readOpenFile(fd, path, fill, result, error);
+    OpenFile file;
+    read = readHead(fd, size, path, file, error) && readOpenFile(file, fill, result, error);
   } catch (const std::bad_alloc&) {
     error = ENOMEM;
   }
   ::close(fd);
   if (!read) {
     result = FileImage{};
-    result.error = error == EFBIG ? std::string(kFileTooLarge) : std::strerror(error);
+    result.error = readError(error);
+    return result;
+  }
+  result.ok = true;
+  return result;
+}
+
+FileSummary summarizeImageFile(const std::string& path, uint8_t fill) {
+  FileSummary result;
+  size_t size = 0;
+  int fd = openRegular(path, size, result.error);
+  if (fd < 0) return result;
+  int error = 0;
+  bool read = false;
+  try {
+    read = summarizeOpenFile(fd, size, path, fill, result, error);
+  } catch (const std::bad_alloc&) {
+    error = ENOMEM;
+  }
+  ::close(fd);
+  if (!read) {
+    result = FileSummary{};
+    result.error = readError(error);
     return result;
   }
   result.ok = true;

@@ -48,10 +48,13 @@ struct FileImage {
   bool ok = false;
   std::vector<uint8_t> bytes;
   bool hex = false;
+  bool hexText = false;    // the first lines are HEX records, whatever the name says
   bool damaged = false;    // a HEX record failed its check
   size_t damagedLine = 0;  // the first such record's line
   bool clipped = false;    // HEX data above kMaxHexImage was dropped
-  std::string error;       // why it could not be read
+  // byteSum(bytes), where reading a HEX file gave it without summing the image
+  std::optional<uint32_t> checksum;
+  std::string error;  // why it could not be read
 };
 // Only regular files are read (a FIFO or a device would block or never end), and a binary file
 // at most kMaxBinaryFile bytes long, the most a HEX file's image can hold.
@@ -59,6 +62,22 @@ constexpr size_t kMaxBinaryFile = size_t{16} << 20;
 inline constexpr const char* kNotRegularFile = "not a regular file (a device, pipe or folder)";
 inline constexpr const char* kFileTooLarge = "larger than the 16 MB a code file may hold";
 FileImage readImageFile(const std::string& path, uint8_t fill);
+
+// What the Code-Size and Checksum fields show of a file read as readImageFile reads it: the
+// image's length and byte sum. The image is only built where the sum needs it (HEX records
+// that go back over bytes already placed).
+struct FileSummary {
+  bool ok = false;
+  bool hex = false;
+  bool hexText = false;  // the first lines are HEX records, whatever the name says
+  bool damaged = false;
+  size_t damagedLine = 0;
+  bool clipped = false;
+  size_t length = 0;
+  uint32_t checksum = 0;
+  std::string error;
+};
+FileSummary summarizeImageFile(const std::string& path, uint8_t fill);
 
 // Loads the code file at the code start address. A file that cannot be read leaves the buffers
 // as they were and empties the code buffer's source path (the window forgets its directory).
