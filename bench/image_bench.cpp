@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,19 @@ void BM_ParseHex1MB(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_ParseHex1MB)->Unit(benchmark::kMillisecond);
+
+// The same text when only the image's length and byte sum are kept (`vorisp image FILE`).
+void BM_SumHex1MB(benchmark::State& state) {
+  const std::string& text = hexText();
+  for (auto _ : state) {
+    vor::HexReader reader = vor::HexReader::summing(0xFF);
+    reader.feed(text, true);
+    std::optional<vor::HexSum> sum = reader.finishSum();
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_SumHex1MB)->Unit(benchmark::kMillisecond);
 
 struct RunTimes {
   double wall = 0;  // mean seconds per run
