@@ -97,9 +97,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded when first needed (dlopen), so dpkg-shlibdeps does not see them: libusb for the USB
-# writer and SQLite for the production record, which every install should reach; libpq only
-# for a production record kept in PostgreSQL.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libusb-1.0-0, libsqlite3-0")
+# writer, SQLite for the production record, minizip and zlib for the embedded archives, which
+# every install should reach; libpq only for a production record kept in PostgreSQL.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libusb-1.0-0, libsqlite3-0, libminizip1, zlib1g")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libpq5")
 set(CPACK_DEBIAN_COMPRESSION_TYPE gzip)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "sdcc")

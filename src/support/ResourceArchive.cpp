@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
+#include "support/SharedLibrary.h"
 #include "support/ZipCrypto.h"
 
 namespace vor {
@@ -16,6 +18,53 @@ struct ResourceArchive::Source {
 };
 
 namespace {
+
+// minizip and zlib are opened on the first archive: most runs of vorisp never open one, and
+// loading both at every start costs more than the quick commands take.
+struct ZipLibraries {
+  decltype(&::unzOpen2_64) open2_64 = nullptr;
+  decltype(&::unzClose) close = nullptr;
+  decltype(&::unzLocateFile) locateFile = nullptr;
+  decltype(&::unzGetCurrentFileInfo64) currentFileInfo64 = nullptr;
+  decltype(&::unzOpenCurrentFile2) openCurrentFile2 = nullptr;
+  decltype(&::unzReadCurrentFile) readCurrentFile = nullptr;
+  decltype(&::unzCloseCurrentFile) closeCurrentFile = nullptr;
+  decltype(&::inflateInit2_) startInflate = nullptr;  // the function behind the inflateInit2 macro
+  decltype(&::inflate) inflate = nullptr;
+  decltype(&::inflateEnd) inflateEnd = nullptr;
+  decltype(&::crc32_z) crc32 = nullptr;
+};
+
+ZipLibraries gZip;
+
+const ZipLibraries& zip() {
+  return gZip;
+}
+
+// False when either library or one of its functions is missing.
+bool loadZipLibraries() {
+  static std::once_flag once;
+  static bool loaded = false;
+  std::call_once(once, [] {
+    static SharedLibrary z("libz.so.1", "zlib1g");
+    static SharedLibrary minizip("libminizip.so.1", "libminizip1");
+    ZipLibraries api;
+    minizip.bind(api.open2_64, "unzOpen2_64");
+    minizip.bind(api.close, "unzClose");
+    minizip.bind(api.locateFile, "unzLocateFile");
+    minizip.bind(api.currentFileInfo64, "unzGetCurrentFileInfo64");
+    minizip.bind(api.openCurrentFile2, "unzOpenCurrentFile2");
+    minizip.bind(api.readCurrentFile, "unzReadCurrentFile");
+    minizip.bind(api.closeCurrentFile, "unzCloseCurrentFile");
+    z.bind(api.startInflate, "inflateInit2_");
+    z.bind(api.inflate, "inflate");
+    z.bind(api.inflateEnd, "inflateEnd");
+    z.bind(api.crc32, "crc32_z");
+    loaded = z.error().empty() && minizip.error().empty();
+    if (loaded) gZip = api;
+  });
+  return loaded;
+}
 
 constexpr int kCaseInsensitive = 2;  // minizip's unzLocateFile mode
 constexpr size_t kReadChunk = 64 * 1024;
@@ -83,9 +132,10 @@ ResourceArchive::~ResourceArchive() {
   close();
 }
 
-bool ResourceArchive::open(std::span<const uint8_t> zip, std::string password) {
+bool ResourceArchive::open(std::span<const uint8_t> bytes, std::string password) {
   close();
-  source_ = new Source{zip};
+  if (!loadZipLibraries()) return false;
+  source_ = new Source{bytes};
   zlib_filefunc64_def io{};
   io.zopen64_file = openStream;
   io.zread_file = readStream;
@@ -95,7 +145,7 @@ bool ResourceArchive::open(std::span<const uint8_t> zip, std::string password) {
   io.zclose_file = closeStream;
   io.zerror_file = streamError;
   io.opaque = &source_->bytes;
-  zip_ = unzOpen2_64("resources", &io);
+  zip_ = zip().open2_64("resources", &io);
   if (zip_ == nullptr) {
     close();
     return false;
@@ -105,7 +155,7 @@ bool ResourceArchive::open(std::span<const uint8_t> zip, std::string password) {
 }
 
 void ResourceArchive::close() {
-  if (zip_ != nullptr) unzClose(zip_);
+  if (zip_ != nullptr) zip().close(zip_);
   zip_ = nullptr;
   delete source_;
   source_ = nullptr;
@@ -119,15 +169,15 @@ constexpr int kStored = 0;
 constexpr int kDeflated = Z_DEFLATED;
 
 // Reads the entry's stored bytes as they are; at most limit of them.
-bool readRaw(unzFile zip, uint64_t limit, std::vector<uint8_t>& out) {
+bool readRaw(unzFile file, uint64_t limit, std::vector<uint8_t>& out) {
   int method = 0;
   int level = 0;
-  if (unzOpenCurrentFile2(zip, &method, &level, 1) != UNZ_OK) return false;
+  if (zip().openCurrentFile2(file, &method, &level, 1) != UNZ_OK) return false;
   bool good = true;
   for (;;) {
     size_t at = out.size();
     out.resize(at + kReadChunk);
-    int n = unzReadCurrentFile(zip, out.data() + at, static_cast<unsigned>(kReadChunk));
+    int n = zip().readCurrentFile(file, out.data() + at, static_cast<unsigned>(kReadChunk));
     out.resize(at + static_cast<size_t>(std::max(n, 0)));
     if (n <= 0) {
       good = n == 0;
@@ -138,14 +188,15 @@ bool readRaw(unzFile zip, uint64_t limit, std::vector<uint8_t>& out) {
       break;
     }
   }
-  unzCloseCurrentFile(zip);
+  zip().closeCurrentFile(file);
   return good && out.size() == limit;
 }
 
 // Raw deflate data to exactly expected bytes; the output grows with what really comes out.
 bool inflateAll(std::span<const uint8_t> in, uint64_t expected, std::vector<uint8_t>& out) {
   z_stream zs{};
-  if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) return false;
+  if (zip().startInflate(&zs, -MAX_WBITS, ZLIB_VERSION, static_cast<int>(sizeof zs)) != Z_OK)
+    return false;
   zs.next_in = const_cast<Bytef*>(in.data());
   zs.avail_in = static_cast<uInt>(in.size());
   int rc = Z_OK;
@@ -156,11 +207,11 @@ bool inflateAll(std::span<const uint8_t> in, uint64_t expected, std::vector<uint
     out.resize(at + room);
     zs.next_out = out.data() + at;
     zs.avail_out = static_cast<uInt>(room);
-    rc = inflate(&zs, Z_NO_FLUSH);
+    rc = zip().inflate(&zs, Z_NO_FLUSH);
     out.resize(at + room - zs.avail_out);
     if (rc != Z_OK || out.size() > expected) break;
   }
-  inflateEnd(&zs);
+  zip().inflateEnd(&zs);
   return rc == Z_STREAM_END && out.size() == expected;
 }
 
@@ -171,9 +222,9 @@ std::optional<std::span<const uint8_t>> ResourceArchive::extract(std::string_vie
   if (zip_ == nullptr) return std::nullopt;
   std::string wanted(name);
   if (wanted.find('\0') != std::string::npos) return std::nullopt;
-  if (unzLocateFile(zip_, wanted.c_str(), kCaseInsensitive) != UNZ_OK) return std::nullopt;
+  if (zip().locateFile(zip_, wanted.c_str(), kCaseInsensitive) != UNZ_OK) return std::nullopt;
   unz_file_info64 info{};
-  if (unzGetCurrentFileInfo64(zip_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
+  if (zip().currentFileInfo64(zip_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
     return std::nullopt;
   }
   const int method = static_cast<int>(info.compression_method);
@@ -204,7 +255,7 @@ std::optional<std::span<const uint8_t>> ResourceArchive::extract(std::string_vie
   } else if (!inflateAll(payload, info.uncompressed_size, out)) {
     return std::nullopt;
   }
-  uLong crc = crc32_z(0L, out.data(), out.size());
+  uLong crc = zip().crc32(0L, out.data(), out.size());
   if (crc != info.crc) return std::nullopt;
   entry_ = std::move(out);
   return std::span<const uint8_t>(entry_);

@@ -21,7 +21,8 @@ class ResourceArchive {
 
   // Opens a ZIP held in memory; zip must outlive the open archive. Entries protected with the
   // traditional ZIP encryption are read with password. Opening again first closes the archive
-  // that was open. False when the bytes are not a ZIP archive.
+  // that was open. False when the bytes are not a ZIP archive, or when minizip or zlib (opened on
+  // the first archive) is not installed.
   bool open(std::span<const uint8_t> zip, std::string password = {});
   // The archive linked into the program, with the password it was built with.
   bool openEmbedded();
