@@ -6,6 +6,7 @@
 // VORISP_EXE overrides where vorisp is looked for (default: ../src/vorisp beside this program).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -217,26 +218,61 @@ void BM_VorispImage1MB(benchmark::State& state) {
 }
 BENCHMARK(BM_VorispImage1MB)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-RunTimes gCat;
-
 void BM_Cat1MB(benchmark::State& state) {
-  gCat = timeRuns(state, {"cat", (workDir() / "input.hex").string()});
+  timeRuns(state, {"cat", (workDir() / "input.hex").string()});
 }
 BENCHMARK(BM_Cat1MB)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 constexpr double kAgainstCatLimit = 1.5;
 
-// Right after cat's benchmark. No model is named, so the model table is never loaded.
+// No model is named, so the model table is never loaded. cat and vorisp run in turns, on one
+// processor, and the check is on the medians: a program of 1-2 ms is at the mercy of where the
+// scheduler starts it (left free, whole runs of vorisp came out 15 % slower than others while
+// cat did not), and one slow start must not decide.
+double wallSeconds(const std::vector<std::string>& command) {
+  auto start = std::chrono::steady_clock::now();
+  if (!runQuiet(command)) return -1;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
 void BM_VorispImageSum1MB(benchmark::State& state) {
   const std::vector<std::string> command = {vorispPath(), "image",
                                             (workDir() / "input.hex").string()};
+  const std::vector<std::string> cat = {"cat", (workDir() / "input.hex").string()};
   if (!runQuiet(command)) {
     state.SkipWithError(("cannot run " + vorispPath() + " (build it, or set VORISP_EXE)").c_str());
     return;
   }
-  RunTimes ours = timeRuns(state, command);
-  if (gCat.wall <= 0 || ours.wall <= 0) return;
-  double ratio = ours.wall / gCat.wall;
+  cpu_set_t before;
+  sched_getaffinity(0, sizeof before, &before);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(std::max(sched_getcpu(), 0), &one);
+  sched_setaffinity(0, sizeof one, &one);  // the children inherit it
+  struct Restore {
+    cpu_set_t* set;
+    ~Restore() { sched_setaffinity(0, sizeof *set, set); }
+  } restore{&before};
+  std::vector<double> ours;
+  std::vector<double> theirs;
+  for (auto _ : state) {
+    const double c = wallSeconds(cat);
+    const double v = wallSeconds(command);
+    if (c < 0 || v < 0) {
+      state.SkipWithError("a program failed");
+      return;
+    }
+    theirs.push_back(c);
+    ours.push_back(v);
+    state.SetIterationTime(v);
+  }
+  const double ratio = median(ours) / median(theirs);
+  state.counters["cat_ms"] = median(theirs) * 1000;
   state.counters["times_cat"] = ratio;
   if (ratio > kAgainstCatLimit) {
     std::string text = std::to_string(ratio) + " times the time of cat (at most 1.5 wanted)";
