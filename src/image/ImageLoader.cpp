@@ -243,22 +243,26 @@ OwnedMessage saveFailedMessage(const std::string& path) {
   return fileMessage(texts::kSaveFilePrefix, path);
 }
 
-FileImage readImageFile(const std::string& path, uint8_t fill) {
-  FileImage result;
+namespace {
+
+// Opens path as a regular file and runs read(fd, size, result, error) on it; a failure leaves
+// a fresh Result holding only the reason.
+template <class Result, class Read>
+Result readRegularFile(const std::string& path, Read read) {
+  Result result;
   size_t size = 0;
   int fd = openRegular(path, size, result.error);
   if (fd < 0) return result;
   int error = 0;
-  bool read = false;
+  bool ok = false;
   try {
-    OpenFile file;
-    read = readHead(fd, size, path, file, error) && readOpenFile(file, fill, result, error);
+    ok = read(fd, size, result, error);
   } catch (const std::bad_alloc&) {
     error = ENOMEM;
   }
   ::close(fd);
-  if (!read) {
-    result = FileImage{};
+  if (!ok) {
+    result = Result{};
     result.error = readError(error);
     return result;
   }
@@ -266,26 +270,20 @@ FileImage readImageFile(const std::string& path, uint8_t fill) {
   return result;
 }
 
+}  // namespace
+
+FileImage readImageFile(const std::string& path, uint8_t fill) {
+  return readRegularFile<FileImage>(path, [&](int fd, size_t size, FileImage& result, int& error) {
+    OpenFile file;
+    return readHead(fd, size, path, file, error) && readOpenFile(file, fill, result, error);
+  });
+}
+
 FileSummary summarizeImageFile(const std::string& path, uint8_t fill) {
-  FileSummary result;
-  size_t size = 0;
-  int fd = openRegular(path, size, result.error);
-  if (fd < 0) return result;
-  int error = 0;
-  bool read = false;
-  try {
-    read = summarizeOpenFile(fd, size, path, fill, result, error);
-  } catch (const std::bad_alloc&) {
-    error = ENOMEM;
-  }
-  ::close(fd);
-  if (!read) {
-    result = FileSummary{};
-    result.error = readError(error);
-    return result;
-  }
-  result.ok = true;
-  return result;
+  return readRegularFile<FileSummary>(
+      path, [&](int fd, size_t size, FileSummary& result, int& error) {
+        return summarizeOpenFile(fd, size, path, fill, result, error);
+      });
 }
 
 bool looksLikeEvaluationOutput(std::span<const uint8_t> image, uint8_t fill) {
