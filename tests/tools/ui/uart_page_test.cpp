@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "../PtyPair.h"
@@ -208,9 +209,14 @@ class UartPageTest : public QObject {
     UartPage page(*settings_, prompts_);
     open(page, pty);
     std::atomic<bool> stop{false};
+    // 512 bytes a millisecond, five times the fastest line the page offers: a pty has no rate
+    // of its own, and an unpaced writer buried the page in as much as the machine could make.
     std::thread device([&] {
       const Bytes chunk(512, 'z');
-      while (!stop.load()) pty.offer(chunk);
+      while (!stop.load()) {
+        pty.offer(chunk);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
     });
     for (int round = 0; round < 5; ++round) {
       QTest::qWait(20);
