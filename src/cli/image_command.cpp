@@ -84,9 +84,9 @@ int run(const ImageOptions& o, const CommandContext& ctx) {
       result.messages.push_back({MessageKind::Error, openFailedMessage(o.file), file.error});
     } else {
       if (file.clipped) std::cerr << "vorisp: " << kClipped.in(lang) << "\n";
+      checksum = imageChecksum(file);
       buffers.code.bytes = std::move(file.bytes);
       length = buffers.code.length();
-      checksum = file.checksum ? *file.checksum : byteSum(buffers.code.bytes);
       result.loaded = true;
     }
     hex = file.hex;

@@ -294,9 +294,14 @@ void HexReader::feed(std::string_view piece, bool last) {
   }
 }
 
-HexImage HexReader::finish() {
+// The last line, when the text ended without a line end.
+void HexReader::finishLastLine() {
   if (!carry_.empty() && !ended_) line(carry_.data(), carry_.data() + carry_.size());
   carry_.clear();
+}
+
+HexImage HexReader::finish() {
+  finishLastLine();
   out_.bytes.resize(length_, fill_);
   if (!overlapped_) out_.sum = sum();
   return std::move(out_);
@@ -308,8 +313,7 @@ uint32_t HexReader::sum() const {
 }
 
 std::optional<HexSum> HexReader::finishSum() {
-  if (!carry_.empty() && !ended_) line(carry_.data(), carry_.data() + carry_.size());
-  carry_.clear();
+  finishLastLine();
   if (overlapped_) return std::nullopt;
   HexSum result;
   result.length = length_;

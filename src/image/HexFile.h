@@ -78,6 +78,7 @@ class HexReader {
   void place(size_t at, const uint8_t* data, size_t count, uint64_t dataSum);
   void account(size_t at, size_t kept, uint64_t dataSum);
   void damaged();
+  void finishLastLine();
   uint32_t sum() const;
 
   uint8_t fill_;

@@ -226,7 +226,7 @@ bool summarizeOpenFile(int fd, size_t size, const std::string& path, uint8_t fil
   result.hex = image.hex;
   result.hexText = image.hexText;
   result.length = image.bytes.size();
-  result.checksum = image.checksum ? *image.checksum : byteSum(image.bytes);
+  result.checksum = imageChecksum(image);
   result.damaged = image.damaged;
   result.damagedLine = image.damagedLine;
   result.clipped = image.clipped;
@@ -277,6 +277,10 @@ FileImage readImageFile(const std::string& path, uint8_t fill) {
     OpenFile file;
     return readHead(fd, size, path, file, error) && readOpenFile(file, fill, result, error);
   });
+}
+
+uint32_t imageChecksum(const FileImage& file) {
+  return file.checksum ? *file.checksum : byteSum(file.bytes);
 }
 
 FileSummary summarizeImageFile(const std::string& path, uint8_t fill) {

@@ -62,6 +62,8 @@ constexpr size_t kMaxBinaryFile = size_t{16} << 20;
 inline constexpr const char* kNotRegularFile = "not a regular file (a device, pipe or folder)";
 inline constexpr const char* kFileTooLarge = "larger than the 16 MB a code file may hold";
 FileImage readImageFile(const std::string& path, uint8_t fill);
+// The image's byte sum: the one the reading gave, or summed now.
+uint32_t imageChecksum(const FileImage& file);
 
 // What the Code-Size and Checksum fields show of a file read as readImageFile reads it: the
 // image's length and byte sum. The image is only built where the sum needs it (HEX records

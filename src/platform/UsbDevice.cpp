@@ -46,33 +46,30 @@ const LibUsb& usb() {
 
 // False with the reason when libusb cannot be loaded.
 bool loadLibUsb(std::string& error) {
-  static std::once_flag once;
-  static std::string failure;
-  std::call_once(once, [] {
-    static SharedLibrary lib("libusb-1.0.so.0", "libusb-1.0-0");
-    LibUsb api;
-    lib.bind(api.exit, "libusb_exit");
-    lib.bind(api.init, "libusb_init");
-    lib.bind(api.strerror, "libusb_strerror");
-    lib.bind(api.control_transfer, "libusb_control_transfer");
-    lib.bind(api.close, "libusb_close");
-    lib.bind(api.release_interface, "libusb_release_interface");
-    lib.bind(api.open, "libusb_open");
-    lib.bind(api.hotplug_register_callback, "libusb_hotplug_register_callback");
-    lib.bind(api.hotplug_deregister_callback, "libusb_hotplug_deregister_callback");
-    lib.bind(api.has_capability, "libusb_has_capability");
-    lib.bind(api.handle_events_timeout_completed, "libusb_handle_events_timeout_completed");
-    lib.bind(api.get_port_numbers, "libusb_get_port_numbers");
-    lib.bind(api.get_device_list, "libusb_get_device_list");
-    lib.bind(api.get_device_descriptor, "libusb_get_device_descriptor");
-    lib.bind(api.get_bus_number, "libusb_get_bus_number");
-    lib.bind(api.free_device_list, "libusb_free_device_list");
-    lib.bind(api.claim_interface, "libusb_claim_interface");
-    failure = lib.error();
-    if (failure.empty()) gLibUsb = api;
-  });
-  error = failure;
-  return failure.empty();
+  return bindOnce(
+      gLibUsb,
+      [](LibUsb& api) {
+        static SharedLibrary lib("libusb-1.0.so.0", "libusb-1.0-0");
+        lib.bind(api.exit, "libusb_exit");
+        lib.bind(api.init, "libusb_init");
+        lib.bind(api.strerror, "libusb_strerror");
+        lib.bind(api.control_transfer, "libusb_control_transfer");
+        lib.bind(api.close, "libusb_close");
+        lib.bind(api.release_interface, "libusb_release_interface");
+        lib.bind(api.open, "libusb_open");
+        lib.bind(api.hotplug_register_callback, "libusb_hotplug_register_callback");
+        lib.bind(api.hotplug_deregister_callback, "libusb_hotplug_deregister_callback");
+        lib.bind(api.has_capability, "libusb_has_capability");
+        lib.bind(api.handle_events_timeout_completed, "libusb_handle_events_timeout_completed");
+        lib.bind(api.get_port_numbers, "libusb_get_port_numbers");
+        lib.bind(api.get_device_list, "libusb_get_device_list");
+        lib.bind(api.get_device_descriptor, "libusb_get_device_descriptor");
+        lib.bind(api.get_bus_number, "libusb_get_bus_number");
+        lib.bind(api.free_device_list, "libusb_free_device_list");
+        lib.bind(api.claim_interface, "libusb_claim_interface");
+        return lib.error();
+      },
+      &error);
 }
 
 // Vendor request to the device, host to device and device to host.

@@ -42,29 +42,26 @@ const LibPq& pq() {
 
 // False with the reason when the library is not there.
 bool loadLibPq(std::string& error) {
-  static std::once_flag once;
-  static std::string failure;
-  std::call_once(once, [] {
-    static SharedLibrary lib("libpq.so.5", "libpq5");
-    LibPq api;
-    lib.bind(api.connectdbParams, "PQconnectdbParams");
-    lib.bind(api.status, "PQstatus");
-    lib.bind(api.errorMessage, "PQerrorMessage");
-    lib.bind(api.finish, "PQfinish");
-    lib.bind(api.reset, "PQreset");
-    lib.bind(api.execParams, "PQexecParams");
-    lib.bind(api.exec, "PQexec");
-    lib.bind(api.resultStatus, "PQresultStatus");
-    lib.bind(api.clear, "PQclear");
-    lib.bind(api.ntuples, "PQntuples");
-    lib.bind(api.getvalue, "PQgetvalue");
-    lib.bind(api.getisnull, "PQgetisnull");
-    lib.bind(api.setNoticeProcessor, "PQsetNoticeProcessor");
-    failure = lib.error();
-    if (failure.empty()) gLibPq = api;
-  });
-  error = failure;
-  return failure.empty();
+  return bindOnce(
+      gLibPq,
+      [](LibPq& api) {
+        static SharedLibrary lib("libpq.so.5", "libpq5");
+        lib.bind(api.connectdbParams, "PQconnectdbParams");
+        lib.bind(api.status, "PQstatus");
+        lib.bind(api.errorMessage, "PQerrorMessage");
+        lib.bind(api.finish, "PQfinish");
+        lib.bind(api.reset, "PQreset");
+        lib.bind(api.execParams, "PQexecParams");
+        lib.bind(api.exec, "PQexec");
+        lib.bind(api.resultStatus, "PQresultStatus");
+        lib.bind(api.clear, "PQclear");
+        lib.bind(api.ntuples, "PQntuples");
+        lib.bind(api.getvalue, "PQgetvalue");
+        lib.bind(api.getisnull, "PQgetisnull");
+        lib.bind(api.setNoticeProcessor, "PQsetNoticeProcessor");
+        return lib.error();
+      },
+      &error);
 }
 
 // Times in UTC; a statement that waits longer than this (a lock another station holds, a

@@ -59,31 +59,28 @@ const LibSqlite& lite() {
 }
 
 bool loadLibSqlite(std::string& error) {
-  static std::once_flag once;
-  static std::string failure;
-  std::call_once(once, [] {
-    static SharedLibrary lib("libsqlite3.so.0", "libsqlite3-0");
-    LibSqlite api;
-    lib.bind(api.prepare_v2, "sqlite3_prepare_v2");
-    lib.bind(api.finalize, "sqlite3_finalize");
-    lib.bind(api.bind_text, "sqlite3_bind_text");
-    lib.bind(api.bind_int64, "sqlite3_bind_int64");
-    lib.bind(api.step, "sqlite3_step");
-    lib.bind(api.reset, "sqlite3_reset");
-    lib.bind(api.column_text, "sqlite3_column_text");
-    lib.bind(api.column_int64, "sqlite3_column_int64");
-    lib.bind(api.close, "sqlite3_close");
-    lib.bind(api.exec, "sqlite3_exec");
-    lib.bind(api.errmsg, "sqlite3_errmsg");
-    lib.bind(api.free, "sqlite3_free");
-    lib.bind(api.open_v2, "sqlite3_open_v2");
-    lib.bind(api.busy_handler, "sqlite3_busy_handler");
-    lib.bind(api.errcode, "sqlite3_errcode");
-    failure = lib.error();
-    if (failure.empty()) gLibSqlite = api;
-  });
-  error = failure;
-  return failure.empty();
+  return bindOnce(
+      gLibSqlite,
+      [](LibSqlite& api) {
+        static SharedLibrary lib("libsqlite3.so.0", "libsqlite3-0");
+        lib.bind(api.prepare_v2, "sqlite3_prepare_v2");
+        lib.bind(api.finalize, "sqlite3_finalize");
+        lib.bind(api.bind_text, "sqlite3_bind_text");
+        lib.bind(api.bind_int64, "sqlite3_bind_int64");
+        lib.bind(api.step, "sqlite3_step");
+        lib.bind(api.reset, "sqlite3_reset");
+        lib.bind(api.column_text, "sqlite3_column_text");
+        lib.bind(api.column_int64, "sqlite3_column_int64");
+        lib.bind(api.close, "sqlite3_close");
+        lib.bind(api.exec, "sqlite3_exec");
+        lib.bind(api.errmsg, "sqlite3_errmsg");
+        lib.bind(api.free, "sqlite3_free");
+        lib.bind(api.open_v2, "sqlite3_open_v2");
+        lib.bind(api.busy_handler, "sqlite3_busy_handler");
+        lib.bind(api.errcode, "sqlite3_errcode");
+        return lib.error();
+      },
+      &error);
 }
 
 // SQLite's own busy time-out sleeps longer and longer between tries; with many ports waiting, one

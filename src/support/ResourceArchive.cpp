@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 
 #include "support/SharedLibrary.h"
 #include "support/ZipCrypto.h"
@@ -43,12 +42,9 @@ const ZipLibraries& zip() {
 
 // False when either library or one of its functions is missing.
 bool loadZipLibraries() {
-  static std::once_flag once;
-  static bool loaded = false;
-  std::call_once(once, [] {
+  return bindOnce(gZip, [](ZipLibraries& api) {
     static SharedLibrary z("libz.so.1", "zlib1g");
     static SharedLibrary minizip("libminizip.so.1", "libminizip1");
-    ZipLibraries api;
     minizip.bind(api.open2_64, "unzOpen2_64");
     minizip.bind(api.close, "unzClose");
     minizip.bind(api.locateFile, "unzLocateFile");
@@ -60,10 +56,8 @@ bool loadZipLibraries() {
     z.bind(api.inflate, "inflate");
     z.bind(api.inflateEnd, "inflateEnd");
     z.bind(api.crc32, "crc32_z");
-    loaded = z.error().empty() && minizip.error().empty();
-    if (loaded) gZip = api;
+    return z.error().empty() ? minizip.error() : z.error();
   });
-  return loaded;
 }
 
 constexpr int kCaseInsensitive = 2;  // minizip's unzLocateFile mode

@@ -2,6 +2,7 @@
 // A shared library opened when first needed rather than at every start. Libraries that only a
 // few commands use (USB, the production record's databases) would otherwise be mapped and
 // relocated on every start of vorisp, which for the quick commands costs more than their work.
+#include <mutex>
 #include <string>
 
 namespace vor {
@@ -30,5 +31,21 @@ class SharedLibrary {
   std::string soname_;
   std::string error_;
 };
+
+// Fills table once for the whole process: bind(api) binds a fresh table and returns the
+// libraries' error() (empty when everything was found); only a complete table is kept. Every
+// call gives that error again. Each call site (its own bind lambda) has its own once.
+template <class Api, class Bind>
+bool bindOnce(Api& table, Bind bind, std::string* error = nullptr) {
+  static std::once_flag once;
+  static std::string failure;
+  std::call_once(once, [&] {
+    Api api;
+    failure = bind(api);
+    if (failure.empty()) table = api;
+  });
+  if (error != nullptr) *error = failure;
+  return failure.empty();
+}
 
 }  // namespace vor
