@@ -1,7 +1,5 @@
 #include "app/DownloadWorker.h"
 
-#include "board/BoardLink.h"
-
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -18,11 +16,9 @@
 #include "app/MainWindow.h"
 #include "app/PortChoice.h"
 #include "app/RightPart.h"
-#include "app/SerialHandOver.h"
 #include "app/TabTables.h"
-#include "engine/RepeatLoop.h"
-#include "engine/TraceLog.h"
 #include "platform/SerialPort.h"
+#include "run/ChipLoop.h"
 #include "tools/uart/ui/UartPage.h"
 
 namespace vor {
@@ -44,69 +40,57 @@ UartPage* uartHelperOf(const MainWindow& window) {
 // One run: built on the interface thread, run on the download thread, destroyed on the
 // interface thread once the run has posted its end.
 struct DownloadWorker::Job {
-  // The session remembers a Stop pressed at any moment of the run, even before it has begun.
-  Job(DownloadWorker& worker, DownloadSettings snapshot, const ModelTable& models, Clock& base,
-      PortOpener open, UsbOpener openUsb, int usbWriter, int delay)
+  // The run remembers a Stop pressed at any moment, even before it has begun.
+  Job(DownloadWorker& worker, DownloadSettings snapshot, run::ChipHooks hooks,
+      const ModelTable& models, Clock& base, PortOpener open, UsbOpener openUsb, int usbWriter,
+      int delay, UserExchange boardExchange)
       : owner(worker),
         settings(std::move(snapshot)),
         sinks(worker.mailbox_, [&worker] { emit worker.eventsWaiting(); }),
         clock(base),
         delayChoice(delay),
         usbOrdinal(usbWriter) {
-    session = std::make_unique<DownloadSession>(
-        settings, models,
-        SessionSinks{
-            sinks, &sinks, &sinks, &sinks, [this](const MessagePair& h) { waitingHint(h); },
-            [this](const ModelRecord& m, const HardwareOptions& o, std::array<SerialField, 2>& f,
-                   OwnedMessage& why) { return reserveSerials(m, o, f, why); }},
-        clock, std::move(open));
-    if (openUsb) session->setUsbOpener(std::move(openUsb));
-    session->setBoardBridge(&board);
+    run::PortFrontEnd frontEnd;
+    frontEnd.log = &sinks;
+    frontEnd.progress = &sinks;
+    frontEnd.sound = &sinks;
+    frontEnd.notice = &sinks;
+    frontEnd.waitingHint = [this](const MessagePair& h) { waitingHint(h); };
+    frontEnd.openPort = std::move(open);
+    frontEnd.openUsb = std::move(openUsb);
+    frontEnd.boardExchange = std::move(boardExchange);
+    frontEnd.beforeNext = [this](DownloadSession& session) { return awaitNextSnapshot(session); };
+    frontEnd.chipCounted = [this](int) { sinks.post(WorkerEvent::of(WorkerEvent::Kind::Success)); };
+    port = std::make_unique<run::PortRun>(settings, models, std::move(frontEnd), std::move(hooks),
+                                          clock);
   }
 
   // On the download thread, between two chips over USB: the next chip's writer must be
   // attached (the last one may have left the boot loader and gone); Stop ends the wait.
-  bool awaitUsbWriter() {
+  bool awaitUsbWriter(DownloadSession& session) {
     sinks.append(kWaitingForUsb.in(settings.language));
     for (;;) {
-      if (!session->runFlag().running()) return false;
+      if (!session.runFlag().running()) return false;
       if (owner.countUsb_() >= usbOrdinal) return true;
       clock.sleepMs(kUsbWaitStepMs);
     }
   }
 
   void requestStop() {
-    session->stop();
-    serials.cancel();
+    port->stop();
     nextReady.notify_all();
-  }
-
-  // On the download thread before the erase: the window's thread takes and saves the numbers.
-  bool reserveSerials(const ModelRecord& model, const HardwareOptions& options,
-                      std::array<SerialField, 2>& fields, OwnedMessage& why) {
-    const bool taken = serials.ask(model, options, fields, why, [this] {
-      sinks.post(WorkerEvent::of(WorkerEvent::Kind::ReserveSerials));
-    });
-    serialsTaken = serialsTaken || taken;
-    return taken;
-  }
-
-  void settleSerials(SerialChipEnd end) {
-    if (!serialsTaken) return;
-    serialsTaken = false;
-    sinks.post(WorkerEvent::of(WorkerEvent::Kind::SerialsSettled, static_cast<int>(end)));
   }
 
   // On the download thread between two chips of a repeat run: the window takes a fresh snapshot
   // (reloading the files when its box says so); a Stop meanwhile ends the run.
-  bool awaitNextSnapshot() {
-    if (usbOrdinal > 0 && !awaitUsbWriter()) return false;
+  bool awaitNextSnapshot(DownloadSession& session) {
+    if (usbOrdinal > 0 && !awaitUsbWriter(session)) return false;
     sinks.post(WorkerEvent::of(WorkerEvent::Kind::NextSnapshot));
     std::unique_lock<std::mutex> lock(nextMutex);
     nextReady.wait(
-        lock, [this] { return next.has_value() || refused || session->runFlag().stopRequested(); });
+        lock, [&] { return next.has_value() || refused || session.runFlag().stopRequested(); });
     if (!next) return false;
-    session->replaceSettings(std::move(*next));
+    session.replaceSettings(std::move(*next));
     next.reset();
     return true;
   }
@@ -136,25 +120,13 @@ struct DownloadWorker::Job {
     nextReady.notify_all();
   }
 
-  // The loop counts a session only when its trim was within the tolerance.
-  void counted() {
-    sinks.post(WorkerEvent::of(WorkerEvent::Kind::Success));
-    settleSerials(SerialChipEnd::Programmed);
-  }
-
   void run() {
-    TraceLog loopLog(sinks, clock, settings.language);
-    loopLog.setDebugMode(settings.debugMode);
     const bool repeat = settings.operation == Operation::RepeatedDownload;
-    const LoopOutcome outcome = runDownloadLoop(
-        *session, loopLog, clock, repeat, delayChoice, [this] { counted(); },
-        [this] { return awaitNextSnapshot(); });
-    settleSerials(session->report().blocksSent ? SerialChipEnd::MaybeWritten
-                                               : SerialChipEnd::Untouched);
+    const run::PortOutcome outcome = port->run(repeat, delayChoice);
     WorkerEvent done = WorkerEvent::of(WorkerEvent::Kind::Done);
     done.result = outcome.last;
-    done.run = summarizeRun(outcome, session->report());
-    const TargetInfo& found = session->target();
+    done.run = summarizeRun(outcome.loop, outcome.report);
+    const TargetInfo& found = port->session().target();
     if (settings.operation == Operation::CheckOnly && found.model != nullptr &&
         found.modelIndex != settings.modelIndex) {
       done.detectedModelKey = found.model->key();
@@ -168,22 +140,13 @@ struct DownloadWorker::Job {
   DownloadSettings settings;
   MailboxSinks sinks;
   Clock& clock;
-  // A board that answers relays to its chip and runs the board's own operations; its firmware
-  // is never replaced from the window (there is no one to ask on this thread).
-  BoardLink board{[this] {
-    BoardLinkConfig config;
-    config.notice = &sinks;
-    return config;
-  }()};
-  std::unique_ptr<DownloadSession> session;
+  std::unique_ptr<run::PortRun> port;
   std::mutex nextMutex;
   std::condition_variable nextReady;
   std::optional<DownloadSettings> next;
   bool refused = false;
   int delayChoice = 0;
   int usbOrdinal = 0;  // the run goes over the USB writer of this number
-  SerialHandOver serials;
-  bool serialsTaken = false;  // the last chip's numbers are not settled yet
 };
 
 DownloadWorker::DownloadWorker(QObject* parent)
@@ -231,6 +194,8 @@ bool DownloadWorker::start(MainWindow& window, Operation operation) {
   DownloadSettings settings = window.downloadSettings(operation);
   if (!window.acceptDamagedImage(operation)) return false;
   if (!window.acceptSerialNumbers(operation, settings)) return false;
+  run::ChipHooks hooks;
+  if (!window.prepareChipHooks(operation, settings, hooks, mailboxPoster())) return false;
   // A USB-link entry runs the session over the writer of its number.
   const bool usb = port.kind == PortTarget::Kind::UsbLink;
   settings.port = usb ? "USB" + std::to_string(port.usbLink) : port.devicePath;
@@ -244,12 +209,19 @@ bool DownloadWorker::start(MainWindow& window, Operation operation) {
   bar->setValue(0);
   progressStep_ = 1;
   window_ = &window;
-  job_ = std::make_unique<Job>(*this, std::move(settings), window.models(), *clock_, openPort_,
-                               openUsb_, usb ? port.usbLink : 0, window.repeatDelayChoice());
+  job_ = std::make_unique<Job>(*this, std::move(settings), std::move(hooks), window.models(),
+                               *clock_, openPort_, openUsb_, usb ? port.usbLink : 0,
+                               window.repeatDelayChoice(), window.userExchangeSettings());
   thread_ = QThread::create([job = job_.get()] { job->run(); });
   thread_->setObjectName(QStringLiteral("download"));
   thread_->start();
   return true;
+}
+
+WorkerPoster DownloadWorker::mailboxPoster() {
+  return [this](WorkerEvent event) {
+    if (mailbox_.post(std::move(event))) emit eventsWaiting();
+  };
 }
 
 void DownloadWorker::stop() {
@@ -324,17 +296,8 @@ void DownloadWorker::apply(const WorkerEvent& event) {
         }
       }
       break;
-    case Kind::ReserveSerials:
-      if (!closing_ && job_) {
-        const bool repeat = job_->settings.operation == Operation::RepeatedDownload;
-        job_->serials.answer([this, repeat](const ModelRecord& m, const HardwareOptions& o,
-                                            std::array<SerialField, 2>& f, OwnedMessage& why) {
-          return window_->reserveSerials(m, o, repeat, f, why);
-        });
-      }
-      break;
-    case Kind::SerialsSettled:
-      window_->settleSerials(static_cast<SerialChipEnd>(event.first));
+    case Kind::SeriesNext:
+      window_->showSeriesNext(event.first, event.text);
       break;
     case Kind::Done:
       finishRun(event);

@@ -47,6 +47,8 @@ class DownloadWorker final : public QObject, public DownloadRunner {
   void shutdown() override;
 
   bool running() const { return job_ != nullptr; }
+  // Posts an event into the mailbox from any thread; the window's thread applies it.
+  WorkerPoster mailboxPoster();
 
  signals:
   // Emitted on the download thread when the mailbox gets something; queued to the window's.

@@ -13,7 +13,7 @@
 #include <QTimer>
 
 #include "app/RunSummary.h"
-#include "app/SerialHandOver.h"
+#include "app/WorkerMailbox.h"
 #include "engine/DownloadSettings.h"
 #include "engine/LogSink.h"
 #include "extensions/SerialNumbers.h"
@@ -21,6 +21,7 @@
 #include "image/ImageLoader.h"
 #include "model/ModelTable.h"
 #include "model/SizeChoice.h"
+#include "run/ChipHooks.h"
 
 class QMimeData;
 
@@ -104,8 +105,7 @@ class MainWindow : public QMainWindow {
   // line. Check MCU writes nothing and is not asked about.
   bool acceptDamagedImage(Operation operation);
   // A download that writes serial numbers: a field over the chip ID or the reset block is
-  // refused, and so is, in repeat mode, a value that no longer fits its field (a single
-  // download asks first, default No). A refusal is logged and shown.
+  // refused, and so is a value that no longer fits its field. A refusal is logged and shown.
   bool acceptSerialNumbers(Operation operation, const DownloadSettings& settings);
   // The debug console's window, made when first needed.
   DebugConsoleWindow* debugConsole();
@@ -130,12 +130,19 @@ class MainWindow : public QMainWindow {
   void showRunResult(const RunSummary& run);
   // What the session asks the user to do while it waits (status bar, until the run ends).
   void showWaitingHint(std::string_view hint);
-  // The numbers for the chip the download thread is about to erase, taken from the page and
-  // saved; refused with the reason (overlap; in a repeat run a value that no longer fits).
-  bool reserveSerials(const ModelRecord& model, const HardwareOptions& options, bool repeat,
-                      std::array<SerialField, 2>& fields, OwnedMessage& refusal);
-  // That chip's end: its numbers stay issued, go back, or are logged as spent.
-  void settleSerials(SerialChipEnd end);
+  // What the run adds around each chip of a download: the page's counters numbered from the
+  // window's series in the production store, and each chip's record row. Lines the series and
+  // the record have to say go through post (from the download thread). False after a message
+  // when the counters cannot be used.
+  bool prepareChipHooks(Operation operation, DownloadSettings& settings, run::ChipHooks& hooks,
+                        const WorkerPoster& post);
+  // A series moved: the page shows the number it issues next (the project's value is a floor,
+  // the series goes on from here).
+  void showSeriesNext(int channel, const std::string& next);
+  // The series the window numbers from: the open project's, else the station's default one.
+  std::string serialSeries() const;
+  // The exchange as its page holds it, for an off-line image.
+  UserExchange userExchangeSettings() const;
 
   // --- state ---
   bool busy() const { return busy_; }
@@ -296,8 +303,7 @@ class MainWindow : public QMainWindow {
   std::string lastDataPath_;
   std::string lastProjectPath_;
   std::string projectPath_;
-  std::array<Reservation, 2> reserved_{};  // the numbers of the chip being written
-  bool loadingProject_ = false;            // the model change keeps the counters
+  bool loadingProject_ = false;  // the model change keeps the counters
   // What each view shows of the serial field beyond its buffer.
   struct Overlay {
     bool shown = false;

@@ -60,6 +60,7 @@ void MainWindow::releaseProject() {
   block.maxBaudIndex = left_->maxBaud->currentIndex();
   block.repeatDelayIndex = left_->repeatDelay->currentIndex();
   block.releaseId = newReleaseId();
+  block.series = serialSeries();
   const std::vector<uint8_t> program = releaseProgram();
   std::optional<ReleaseFailure> failed;
   if (program.empty())

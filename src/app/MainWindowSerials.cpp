@@ -12,6 +12,9 @@
 #include "app/TabTables.h"
 #include "app/UserPrompts.h"
 #include "extensions/ui/AutoIncrementPage.h"
+#include "extensions/ui/UserFacePage.h"
+#include "run/ProductionLine.h"
+#include "run/SerialSeries.h"
 #include "support/Format.h"
 #include "support/ui/HexEdit.h"
 
@@ -27,17 +30,14 @@ constexpr MessagePair kWrapped{
     "The serial number %s no longer fits its %u-byte %s field: the chip would get the bytes of "
     "a number issued before",
     "序列号 %s 已超出 %u 字节的 %s 字段: 芯片将得到与以前发放的号码相同的字节"};
-constexpr MessagePair kWrappedAsk{"%s.\n\nDownload anyway?", "%s。\n\n仍然下载吗?"};
 constexpr MessagePair kWrappedRefused{
-    "%s; repeat mode does not download it: give a new value or a longer field",
-    "%s; 重复下载模式不下载此号码: 请设置新的当前值或更长的字段"};
+    "%s; nothing was written to the chip: give a new value or a longer field",
+    "%s; 未向芯片写入任何内容: 请给出新的值或更长的字段"};
+constexpr MessagePair kSeriesUnusable{
+    "The serial numbers cannot be taken from the production store's series (details on the "
+    "terminal); nothing was downloaded.",
+    "无法从生产记录的序列号系列中取得序列号 (详情见终端); 未下载任何内容。"};
 constexpr MessagePair kLogLine{"  %s .\r\n", "  %s .\r\n"};
-constexpr MessagePair kSpent{
-    "  Serial number %s at %s0x%04X is spent: the download failed after writing began, so the "
-    "chip may hold it; the next chip gets %s .\r\n",
-    "  序列号 %s (%s0x%04X) 已作废: 写入开始后下载失败, 芯片可能已含此号码; 下一片芯片使用 %s "
-    ".\r\n"};
-
 // The first enabled counter whose value does not show in full in its field, in words.
 std::optional<OwnedMessage> wrappedCounter(const SerialNumberSettings& s) {
   for (const IncrementCounter* c : {&s.code, &s.eeprom}) {
@@ -88,58 +88,77 @@ bool MainWindow::acceptSerialNumbers(Operation operation, const DownloadSettings
     if (auto overlap = overlapRefusal(field, row->codeSize, settings.options))
       return refuse(*overlap);
   }
+  // A chip whose field cannot show its number would look like one numbered before.
   const std::optional<OwnedMessage> wrapped = wrappedCounter(autoIncrement_->fields());
   if (!wrapped) return true;
-  if (operation == Operation::RepeatedDownload) {
-    return refuse(OwnedMessage{textIn(kWrappedRefused, *wrapped, Language::English),
-                               textIn(kWrappedRefused, *wrapped, Language::Chinese)});
-  }
-  return prompts_.askDefaultNo(this, windowTitle(), uiText(textIn(kWrappedAsk, *wrapped, lang)));
+  return refuse(OwnedMessage{textIn(kWrappedRefused, *wrapped, Language::English),
+                             textIn(kWrappedRefused, *wrapped, Language::Chinese)});
 }
 
-bool MainWindow::reserveSerials(const ModelRecord& model, const HardwareOptions& options,
-                                bool repeat, std::array<SerialField, 2>& fields,
-                                OwnedMessage& refusal) {
-  const SerialNumberSettings& now = autoIncrement_->fields();
-  std::array<SerialField, 2> next{serialFieldOf(now.code, 0),
-                                  serialFieldOf(now.eeprom, model.codeSize)};
-  if (model.eepromSize == 0) next[1] = {};
-  for (const SerialField& field : next) {
-    if (auto overlap = overlapRefusal(field, model.codeSize, options)) {
-      refusal = *overlap;
-      return false;
-    }
+bool MainWindow::prepareChipHooks(Operation operation, DownloadSettings& settings,
+                                  run::ChipHooks& hooks, const WorkerPoster& post) {
+  const ModelRecord* row = currentModel();
+  if (row == nullptr) return true;
+  const Language lang = currentLanguage();
+  auto record = std::make_shared<run::ProductionLine>(run::ProductionArgs{}, lang);
+  auto logLine = [post](const std::string& text) {
+    WorkerEvent e;
+    e.text = text + "\r\n";
+    post(std::move(e));
+  };
+  hooks.recordChip = [record, logLine](const run::ChipRecord& chip) {
+    std::string warning;
+    if (!record->record(chip, warning)) logLine("  " + warning);
+  };
+  if (operation == Operation::CheckOnly) return true;
+  SerialNumberSettings counters = autoIncrement_->fields();
+  if (row->eepromSize == 0) counters.eeprom.enabled = false;
+  if (operation == Operation::ProgramBoardControlChip || operation == Operation::CleanBoard)
+    counters = {};
+  run::SerialArgs serial = run::serialArgsFrom(counters);
+  serial.series = serialSeries();
+  serial.sharedCounters = record->counters();
+  serial.sharedName = record->shownName();
+  serial.legacyStatePath = run::defaultSerialStatePath();
+  serial.output = [logLine](bool, const std::string& line) {
+    std::string text = line;
+    if (text.rfind("vorisp: ", 0) == 0) text.erase(0, 8);
+    logLine("  " + text);
+  };
+  serial.seriesNext = [post](int channel, const Uint128& next) {
+    WorkerEvent e = WorkerEvent::of(WorkerEvent::Kind::SeriesNext, channel);
+    e.text = toText(next, 10);
+    post(std::move(e));
+  };
+  run::GlobalOptions global;
+  global.lang = lang == Language::Chinese ? "zh" : "en";
+  const std::array<SerialField, 2> shown = settings.serials;
+  if (!run::prepareSerialNumbers(serial, *row, global, settings, hooks)) {
+    prompts_.message(this, UserPrompts::Icon::Error, uiText(t::kErrorCaption),
+                     uiText(kSeriesUnusable.in(lang)));
+    return false;
   }
-  // A single download was asked about before it started; in a repeat run nobody is there to
-  // be asked, and the line must not turn out two chips that look alike.
-  if (repeat) {
-    if (auto wrapped = wrappedCounter(now)) {
-      refusal = {textIn(kWrappedRefused, *wrapped, Language::English),
-                 textIn(kWrappedRefused, *wrapped, Language::Chinese)};
-      return false;
-    }
-  }
-  reserved_ = autoIncrement_->reserveChip();
-  fields = next;
-  refreshViews();
+  settings.serials = shown;  // the page's fields, as the views show them
   return true;
 }
 
-void MainWindow::settleSerials(SerialChipEnd end) {
-  const std::array<Reservation, 2> taken = std::exchange(reserved_, {});
-  if (end == SerialChipEnd::Untouched) autoIncrement_->releaseChip(taken);
-  if (end == SerialChipEnd::MaybeWritten) {
-    const SerialNumberSettings& s = autoIncrement_->fields();
-    const IncrementCounter* counters[2] = {&s.code, &s.eeprom};
-    for (int i = 0; i < 2; ++i) {
-      if (!taken[i].active) continue;
-      const std::string value = toText(taken[i].value);
-      const std::string next = toText(counters[i]->value);
-      appendLog(formatPrintf(kSpent.in(currentLanguage()), value.c_str(), i == 0 ? "" : "EEPROM ",
-                             counters[i]->address, next.c_str()));
-    }
-  }
+void MainWindow::showSeriesNext(int channel, const std::string& next) {
+  const std::optional<Uint128> value = parseUint128(next);
+  if (!value) return;
+  SerialNumberSettings f = autoIncrement_->fields();
+  IncrementCounter& c = channel == 0 ? f.code : f.eeprom;
+  if (c.value == *value) return;
+  c.value = *value;
+  autoIncrement_->writePage(f);
   refreshViews();
+}
+
+std::string MainWindow::serialSeries() const {
+  return projectPath_.empty() ? std::string() : run::seriesOfProject(projectPath_);
+}
+
+UserExchange MainWindow::userExchangeSettings() const {
+  return userFace_->settings();
 }
 
 void MainWindow::previewSerials(int channel) {

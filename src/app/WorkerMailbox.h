@@ -28,10 +28,9 @@ struct WorkerEvent {
     Sound,
     Notice,
     Success,
-    NextSnapshot,    // a repeat run wants the settings for its next chip
-    WaitingHint,     // what to do while the session waits (text); shown in the status bar
-    ReserveSerials,  // the next chip wants its serial numbers (the job's hand-over waits)
-    SerialsSettled,  // how the chip with serial numbers ended (first: a SerialChipEnd)
+    NextSnapshot,  // a repeat run wants the settings for its next chip
+    WaitingHint,   // what to do while the session waits (text); shown in the status bar
+    SeriesNext,    // a serial series moved (first: the channel, text: its next number)
     Done,
   };
   enum class Sound { Error, Information, Beep };
@@ -55,6 +54,9 @@ struct WorkerEvent {
     return e;
   }
 };
+
+// Posts an event from any thread into a mailbox the window's thread empties.
+using WorkerPoster = std::function<void(WorkerEvent event)>;
 
 class WorkerMailbox {
  public:

@@ -54,6 +54,12 @@ class BoardLink final : public BoardBridge {
   StepResult loadDriver(SessionContext& ctx, bool clean);
   StepResult downloadOfflineImage(SessionContext& ctx);
 
+  // What the next off-line image carries beyond the download settings.
+  void setOfflineExtras(const SerialNumberSettings& serials, const UserExchange& exchange) {
+    config_.serials = serials;
+    config_.exchange = exchange;
+  }
+
   // The last board identified.
   const std::optional<BoardIdentity>& identity() const { return identity_; }
   // The off-line image the settings make (header and data); empty after a refusal.

@@ -3,33 +3,13 @@
 // statuses, and one registration function per command (each in its own file).
 #include <CLI/CLI.hpp>
 
+#include "run/RunStatus.h"
 #include "support/MessagePair.h"
 
 namespace vor::cli {
 
-enum ExitStatus : int {
-  kExitSuccess = 0,
-  kExitFailed = 1,
-  kExitBadInput = 2,
-  kExitTerminated = 3,
-  kExitWrongModel = 4,
-  kExitPortFailed = 5,
-};
-
-// The longest handshake wait a session's millisecond counter holds.
-constexpr double kMaxTimeoutS = 2147483.0;
-
-struct GlobalOptions {
-  std::string lang = "en";
-  bool debug = false;
-  double timeoutS = 0;  // 0: wait for the chip until stopped
-  bool beep = false;
-  bool quiet = false;
-  bool verbose = false;
-  bool json = false;
-
-  Language language() const { return lang == "zh" ? Language::Chinese : Language::English; }
-};
+// The exit statuses and the global options are the run layer's, shared by every front end.
+using namespace vor::run;
 
 // Each command stores its exit status here when it has run.
 struct CommandContext {

@@ -7,18 +7,11 @@
 
 #include "engine/LogSink.h"
 #include "image/ImageLoader.h"
+#include "run/TerminalText.h"
 
 namespace vor::cli {
 
-// The log's "\r\n" line ends as a terminal wants them.
-std::string unixLineEnds(std::string_view text);
-
-// The loaders' messages as the window would show them: log lines and notices on stdout (unless
-// onlyErrors), error boxes on stderr with the system's reason, each starting with "vorisp: ".
-void printImageMessages(const std::vector<ImageMessage>& messages, Language lang, bool onlyErrors);
-
-// Green or red on a terminal; plain when NO_COLOR is set or the stream is no terminal.
-std::string coloured(std::FILE* stream, std::string_view text, bool good);
+using namespace vor::run;
 
 // What the log and the bar share when both go to one terminal: the log's unfinished line,
 // which the bar repeats in front of itself so the step's label stays in view.

@@ -7,10 +7,11 @@
 #include "board/ControlChip.h"
 #include "cli/CliCommon.h"
 #include "cli/DownloadInputs.h"
-#include "cli/ProjectInputs.h"
+#include "cli/ProductionOptions.h"
 #include "cli/SessionRunner.h"
 #include "cli/TerminalSinks.h"
 #include "image/ImageLoader.h"
+#include "run/ProjectInputs.h"
 
 namespace vor::cli {
 
@@ -24,6 +25,10 @@ struct BoardArgs : SessionArgs, DownloadInputArgs {
   int powerOnDelay = -1, highestBaud = -1, handshakeTimeout = -1;
   bool keepPower = false;
   std::string variant;
+  // board load: the series the off-line image's serial numbers come from, and how many chips
+  // the board may number from it.
+  std::string series, db;
+  uint32_t chips = kDefaultBoardChips;
 };
 
 constexpr MessagePair kUpdateAnswered{"%s\n  -> yes (--update-firmware)\n",
@@ -48,7 +53,7 @@ bool boardSettings(const CommandContext& ctx, const ModelTable& table, const Mod
   settings.operation = op;
   settings.minBaud = a.minBaud;
   settings.maxBaud = a.maxBaud;
-  if (!prepareSettings(ctx, table, model, a.port, settings)) return false;
+  if (!prepareSettings(ctx.global, table, model, a.port, settings)) return false;
   BoardSettings& b = settings.board;
   if (!a.svcc.empty()) b.svccVoltage = a.svcc == "5" ? kSvcc5V : kSvcc3V3;
   if (a.powerOnDelay >= 0) b.powerOnDelay = static_cast<uint8_t>(a.powerOnDelay);
@@ -61,7 +66,8 @@ bool boardSettings(const CommandContext& ctx, const ModelTable& table, const Mod
 }
 
 int runBoard(const CommandContext& ctx, const ModelTable& table, const ModelRecord& model,
-             const BoardArgs& a, const DownloadSettings& settings, BoardLinkConfig config) {
+             const BoardArgs& a, const DownloadSettings& settings, BoardLinkConfig config,
+             const ChipHooks& hooks = {}) {
   const Language lang = ctx.global.language();
   TerminalNotice notice;
   config.makerFolder = a.makerFolder;
@@ -80,9 +86,8 @@ int runBoard(const CommandContext& ctx, const ModelTable& table, const ModelReco
     std::cerr << "vorisp: " << text << "\n";
     return kExitBadInput;
   }
-  ChipHooks hooks;
-  hooks.board = &board;
-  return runSessionOnTerminal(ctx, table, settings, false, 0, hooks);
+  BoardTarget target{&board, config.exchange, a.chips};
+  return runSessionOnTerminal(ctx, table, settings, false, 0, hooks, target);
 }
 
 const ModelRecord& defaultModel(const ModelTable& table) {
@@ -138,6 +143,16 @@ void registerLoad(CLI::App& board, CommandContext& ctx) {
                   ctx.help({"A project file (.vor): model, options, data, serial numbers, user "
                             "exchange and board settings",
                             "项目文件 (.vor): 型号, 选项, 数据, 序列号, 用户接口和下载板设置"}));
+  cmd->add_option("--series", a->series,
+                  ctx.help({"The serial series the board's numbers come from (default: the "
+                            "project's file name)",
+                            "下载板序列号所取自的系列 (默认: 项目文件名)"}));
+  addDatabaseOption(*cmd, a->db, ctx.helpLanguage, true);
+  cmd->add_option("--chips", a->chips,
+                  ctx.help({"How many chips the board may number: the series goes on by as many",
+                            "下载板可编号的芯片数: 系列随之前进同样多的号码"}))
+      ->capture_default_str()
+      ->check(CLI::Range(1u, 1000000u));
   cmd->add_option("--svcc", a->svcc, ctx.help({"S-VCC output voltage", "S-VCC 输出电压"}))
       ->check(CLI::IsMember({"3.3", "5"}));
   cmd->add_option("--power-on-delay", a->powerOnDelay,
@@ -173,6 +188,12 @@ void registerLoad(CLI::App& board, CommandContext& ctx) {
       return;
     }
     BoardLinkConfig config;
+    ChipHooks hooks;
+    if (cmd->count("--freq") > 0 && !checkFrequency(a->freqMHz, lang)) {
+      ctx.exitStatus = kExitBadInput;
+      return;
+    }
+    auto record = std::make_shared<ProductionLine>(ProductionArgs{a->db, {}}, lang);
     if (project.loaded) {
       ProjectDownloadChoices choices{cmd->count("--freq") > 0, false};
       if (!settingsFromProject(project, table, *model, *a, choices, lang, ctx.global.quiet,
@@ -181,8 +202,18 @@ void registerLoad(CLI::App& board, CommandContext& ctx) {
         return;
       }
       const ProjectData& data = project.reading.data;
-      config.serials = data.serialNumbers;
       config.exchange = data.userExchange;
+      // The board numbers its chips from the project's series, as the station's other
+      // programs do.
+      SerialArgs serial = serialArgsFromProject(data);
+      serial.series = a->series.empty() ? seriesOfProject(a->project) : a->series;
+      serial.sharedCounters = record->counters();
+      serial.sharedName = record->shownName();
+      if (!prepareSerialNumbers(serial, *model, ctx.global, settings, hooks)) {
+        ctx.exitStatus = kExitBadInput;
+        return;
+      }
+      settings.serials = {};  // the board places them in each chip itself
     } else {
       ImageBuffers buffers;
       const uint8_t fill = settings.options.codeFillValue();
@@ -205,7 +236,7 @@ void registerLoad(CLI::App& board, CommandContext& ctx) {
     if (project.loaded && a->svcc.empty() && a->powerOnDelay < 0 && a->highestBaud < 0 &&
         a->handshakeTimeout < 0 && !a->keepPower)
       settings.board = fromProject;
-    ctx.exitStatus = runBoard(ctx, table, *model, *a, settings, config);
+    ctx.exitStatus = runBoard(ctx, table, *model, *a, settings, config, hooks);
   });
 }
 

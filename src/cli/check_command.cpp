@@ -20,7 +20,7 @@ void registerCheckCommand(CLI::App& app, CommandContext& ctx) {
     settings.operation = Operation::CheckOnly;
     settings.minBaud = args->minBaud;
     settings.maxBaud = args->maxBaud;
-    if (!prepareSettings(ctx, table, *model, args->port, settings)) {
+    if (!prepareSettings(ctx.global, table, *model, args->port, settings)) {
       ctx.exitStatus = kExitBadInput;
       return;
     }

@@ -7,14 +7,14 @@
 #include "cli/ExchangeOptions.h"
 #include "cli/GangRunner.h"
 #include "cli/GangScreen.h"
-#include "cli/ProductionRecord.h"
-#include "cli/ProjectInputs.h"
+#include "cli/ProductionOptions.h"
 #include "cli/SecretOptions.h"
 #include "cli/SerialOptions.h"
 #include "cli/SessionRunner.h"
 #include "cli/TerminalSinks.h"
 #include "image/ImageLoader.h"
 #include "image/ModelLimits.h"
+#include "run/ProjectInputs.h"
 
 namespace vor::cli {
 
@@ -38,6 +38,9 @@ constexpr MessagePair kNoPortGiven{"give the port with -p PORT (repeatable) or -
 constexpr MessagePair kStateWithDb{
     "--serial-state and --db both name where the serial counters live: give one",
     "--serial-state 和 --db 都指定了序列号计数器的位置: 只能给出一个"};
+constexpr MessagePair kStateWithSeries{
+    "--series names a series of the production store; --serial-state keeps no series: give one",
+    "--series 指定生产记录中的系列; --serial-state 不分系列: 只能给出一个"};
 
 }  // namespace
 
@@ -85,6 +88,10 @@ void registerDownloadCommand(CLI::App& app, CommandContext& ctx) {
     Language lang = ctx.global.language();
     const ModelTable& table = ModelTable::shipped();
     ProjectInput project;
+    if (cmd->count("--freq") > 0 && !checkFrequency(args->freqMHz, lang)) {
+      ctx.exitStatus = kExitBadInput;
+      return;
+    }
     if (!args->project.empty() && !loadProjectInput(args->project, lang, project)) {
       ctx.exitStatus = kExitBadInput;
       return;
@@ -135,41 +142,50 @@ void registerDownloadCommand(CLI::App& app, CommandContext& ctx) {
     if (project.loaded && serial.code.empty() && serial.eeprom.empty()) {
       SerialArgs fromProject = serialArgsFromProject(project.reading.data);
       fromProject.statePath = serial.statePath;
+      fromProject.series = serial.series;
       serial = fromProject;
     }
+    if (project.loaded && serial.series.empty() && cmd->count("--series") == 0)
+      serial.series = seriesOfProject(args->project);
     std::vector<std::string> ports = gangPorts(args->ports, args->portsGlob, lang);
     if (args->ports.empty() && args->portsGlob.empty())
       std::cerr << "vorisp: " << ctx.say(kNoPortGiven) << "\n";
     auto record = std::make_shared<ProductionLine>(args->production, lang);
-    if (record->holdsCounters()) {
-      if (!serial.statePath.empty()) {
-        std::cerr << "vorisp: " << ctx.say(kStateWithDb) << "\n";
-        ports.clear();
-      }
+    if (serial.statePath.empty()) {
+      // The station's series live in its production store, under its locking.
       serial.sharedCounters = record->counters();
       serial.sharedName = record->shownName();
+      serial.legacyStatePath = defaultSerialStatePath();
+    } else if (record->named() || cmd->count("--series") > 0) {
+      std::cerr << "vorisp: " << ctx.say(record->named() ? kStateWithDb : kStateWithSeries) << "\n";
+      ports.clear();
+    } else {
+      serial.series.clear();  // a state file keeps one series
     }
     if (ports.empty() || !prepareSecrets(args->secrets, lang, settings)) {
       ctx.exitStatus = kExitBadInput;
       return;
     }
-    std::vector<GangJob> jobs;
+    std::vector<PortJob> jobs;
+    const bool gang = ports.size() > 1;
     for (const std::string& port : ports) {
-      GangJob job{port, settings, {}};
+      PortJob job{port, settings, {}};
       SerialArgs numbering = serial;
-      const bool gang = ports.size() > 1;
       if (gang)
-        numbering.printLine = [port](std::FILE* stream, const std::string& line) {
-          printPortLine(stream, port, line);
+        numbering.output = [port](bool warning, const std::string& line) {
+          printPortLine(warning ? stderr : stdout, port, line);
         };
-      if (!prepareSerialNumbers(numbering, *model, args->repeat, ctx.global, job.settings,
-                                job.hooks) ||
-          !prepareSettings(ctx, table, *model, port, job.settings)) {
+      if (!prepareSerialNumbers(numbering, *model, ctx.global, job.settings, job.hooks) ||
+          !prepareSettings(ctx.global, table, *model, port, job.settings)) {
         ctx.exitStatus = kExitBadInput;
         return;
       }
       job.hooks.recordChip = [record, port, gang](const ChipRecord& chip) {
-        record->record(chip, gang ? port : std::string());
+        std::string warning;
+        if (record->record(chip, warning)) return;
+        if (gang) return printPortLine(stderr, port, warning);
+        std::fprintf(stderr, "%s\n", warning.c_str());
+        std::fflush(stderr);
       };
       jobs.push_back(std::move(job));
     }

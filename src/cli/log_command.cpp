@@ -7,7 +7,7 @@
 #include <regex>
 
 #include "cli/CliCommon.h"
-#include "cli/ProductionRecord.h"
+#include "cli/ProductionOptions.h"
 #include "production/RecordExport.h"
 #include "support/Format.h"
 

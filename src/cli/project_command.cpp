@@ -7,11 +7,11 @@
 
 #include "cli/CliCommon.h"
 #include "cli/DownloadInputs.h"
-#include "cli/ProjectInputs.h"
-#include "cli/ProjectShow.h"
 #include "cli/SessionRunner.h"
 #include "options/OptionItems.h"
 #include "project/ProjectSettings.h"
+#include "run/ProjectInputs.h"
+#include "run/ProjectShow.h"
 #include "support/Format.h"
 #include "support/SmallFile.h"
 
@@ -136,7 +136,7 @@ void registerProjectCommand(CLI::App& app, CommandContext& ctx) {
   showCmd->set_help_flag("-h,--help", helpFlag);
   showCmd->fallthrough();
   showCmd->add_option("FILE", *path, ctx.help({"The project file", "项目文件"}))->required();
-  showCmd->callback([path, &ctx] { ctx.exitStatus = showProject(*path, ctx); });
+  showCmd->callback([path, &ctx] { ctx.exitStatus = showProject(*path, ctx.global); });
 
   auto args = std::make_shared<SaveArgs>();
   CLI::App* saveCmd = cmd->add_subcommand(

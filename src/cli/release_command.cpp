@@ -9,11 +9,12 @@
 
 #include "app/SettingsKeys.h"
 #include "cli/CliCommon.h"
-#include "cli/ProjectInputs.h"
 #include "project/ProjectTexts.h"
 #include "project/ReleaseExtras.h"
 #include "project/ReleaseFile.h"
 #include "project/ReleaseProgram.h"
+#include "run/ProjectInputs.h"
+#include "run/SerialSeries.h"
 #include "support/Format.h"
 
 namespace vor::cli {
@@ -130,6 +131,7 @@ int release(const ReleaseArgs& a, CLI::App& cmd, const CommandContext& ctx) {
   }
   b.modelName = model->name;
   b.releaseId = newReleaseId();
+  b.series = seriesOfProject(a.project);  // the release numbers its chips as the project does
 
   const std::vector<uint8_t> program = releaseProgram();
   if (program.empty()) {

@@ -95,7 +95,7 @@ std::vector<uint8_t> encodeReleaseBlock(const ReleaseBlock& b) {
       b.incrementName2,
       b.releaseId,
       base64(b.icon),
-      {},
+      b.series,
       {},
       {},
   };
@@ -138,6 +138,7 @@ std::optional<ReleaseBlock> decodeReleaseBlock(std::span<const uint8_t> bytes, O
   b.incrementColor = number(parts[3], b.incrementColor);
   b.repeatCaption = texts[6];
   b.modelName = texts[9];
+  b.series = texts[13];
   b.incrementName2 = texts[10];
   b.releaseId = texts[11];
   auto icon = unbase64(texts[kIconPosition]);

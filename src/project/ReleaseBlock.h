@@ -32,6 +32,9 @@ struct ReleaseBlock {
   std::string incrementName2;  // channel 2 (EEPROM area)
   std::string releaseId;       // "{XXXXXXXXXXXXXXXX}", different for every release
   std::vector<uint8_t> icon;   // a PNG or ICO file, or empty
+  // The serial series the release numbers its chips from (the project's); empty: the station's
+  // default series. In a spare text, so that older readers skip it.
+  std::string series;
 
   friend bool operator==(const ReleaseBlock&, const ReleaseBlock&) = default;
 };

@@ -4,11 +4,6 @@
 # vorisp-release links the core with its ordinary archive, which has no res17.bin; the archive
 # with res17.bin is a second one, linked only into vorisp and vorisp-gui. So the program never
 # embeds itself.
-set(vor_release_cli_sources
-  ${CMAKE_CURRENT_SOURCE_DIR}/cli/DownloadInputs.cpp ${CMAKE_CURRENT_SOURCE_DIR}/cli/ProjectInputs.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/cli/ProjectShow.cpp ${CMAKE_CURRENT_SOURCE_DIR}/cli/SerialOptions.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/cli/SessionRunner.cpp ${CMAKE_CURRENT_SOURCE_DIR}/cli/TerminalSinks.cpp)
-
 # The udev rule written next to a release on request.
 vor_embed_file(vor_project vor_udev_rule ${CMAKE_SOURCE_DIR}/resources/udev/60-vorisp.rules)
 
@@ -21,8 +16,8 @@ if(VOR_BUILD_GUI)
   file(GLOB release_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/release/*.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/release/ui/*.cpp)
   list(FILTER release_sources EXCLUDE REGEX "/release/ReleaseArchive\\.cpp$")
-  add_executable(vorisp-release ${release_sources} ${vor_release_cli_sources})
-  target_link_libraries(vorisp-release PRIVATE vor_core CLI11::CLI11 Qt6::Widgets)
+  add_executable(vorisp-release ${release_sources})
+  target_link_libraries(vorisp-release PRIVATE vor_core vor_run CLI11::CLI11 Qt6::Widgets)
   set_target_properties(vorisp-release PROPERTIES AUTOMOC ON)
   vor_warnings(vorisp-release)
 

@@ -3,12 +3,12 @@
 #include <filesystem>
 #include <iostream>
 
-#include "cli/ProjectInputs.h"
-#include "cli/ProjectShow.h"
-#include "cli/SerialOptions.h"
 #include "extensions/SerialNumbers.h"
 #include "platform/PortList.h"
-#include "support/DataFolder.h"
+#include "run/ProjectInputs.h"
+#include "run/ProjectShow.h"
+#include "run/RunSettings.h"
+#include "run/SerialSeries.h"
 #include "support/Format.h"
 
 namespace vor::upgrade {
@@ -18,7 +18,8 @@ namespace {
 constexpr MessagePair kPrepareFailed{
     "The download could not be prepared from the release's project (details on the terminal).",
     "无法用发布文件中的项目准备下载 (详情见终端)."};
-constexpr MessagePair kNoPort{"\"%s\" names no serial port", "\"%s\" 不是串口"};
+constexpr MessagePair kNoPort{"\"%s\" names no serial port or USB writer",
+                              "\"%s\" 不是串口或 USB 下载器"};
 constexpr MessagePair kBlockTitle{"Release:", "发布信息:"};
 constexpr MessagePair kBlockLine{"  %-16s %s", "  %-16s %s"};
 
@@ -28,55 +29,61 @@ ReleaseReading readOwnRelease() {
   return loadRelease("/proc/self/exe");
 }
 
-std::string releaseSerialStatePath(const std::string& releaseId) {
-  std::string id;
-  for (char c : releaseId)
-    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')) id += c;
-  return (userDataFolder() / ("release-" + (id.empty() ? "unnamed" : id) + ".serial-numbers"))
-      .string();
-}
-
 bool prepareRun(const ReleaseReading& release, const RunChoice& choice, DownloadSettings& s,
-                cli::ChipHooks& hooks, OwnedMessage& why) {
+                run::ChipHooks& hooks, std::shared_ptr<run::ProductionLine>& record,
+                OwnedMessage& why) {
   const ReleaseBlock& block = *release.block;
   const Language lang = block.language;
   why = formatPair(kPrepareFailed);
   auto resolved = resolvePortArgument(choice.port);
-  if (!resolved || resolved->devicePath.empty()) {
+  if (!resolved || (resolved->devicePath.empty() && resolved->usbLink == 0)) {
     why = formatPair(kNoPort, choice.port.c_str());
     return false;
   }
   const ModelTable& table = ModelTable::shipped();
-  cli::ProjectInput input{true, release.project};
-  const ModelRecord* model = cli::chooseModel(table, {}, input, lang);
-  if (!model || !cli::applyOptionArguments(*model, {}, s, lang)) return false;
+  run::ProjectInput input{true, release.project};
+  const ModelRecord* model = run::chooseModel(table, {}, input, lang);
+  if (!model || !run::applyOptionArguments(*model, {}, s, lang)) return false;
   s.logOptionChanges = true;
-  const cli::DownloadInputArgs noFiles;
-  if (!cli::settingsFromProject(input, table, *model, noFiles, {}, lang, false, s)) return false;
+  const run::DownloadInputArgs noFiles;
+  if (!run::settingsFromProject(input, table, *model, noFiles, {}, lang, false, s)) return false;
   s.operation = choice.repeat ? Operation::RepeatedDownload : Operation::Download;
   s.minBaud = releaseBaudRate(choice.minBaudIndex);
   s.maxBaud = releaseBaudRate(choice.maxBaudIndex);
-  cli::SerialArgs serial = cli::serialArgsFromProject(release.project.data);
-  serial.statePath = choice.serialStatePath.empty() ? releaseSerialStatePath(block.releaseId)
-                                                    : choice.serialStatePath;
-  cli::CommandContext ctx;
-  ctx.global.lang = lang == Language::Chinese ? "zh" : "en";
-  ctx.global.beep = release.project.data.beep;
-  ctx.helpLanguage = lang;
-  return cli::prepareSerialNumbers(serial, *model, choice.repeat, ctx.global, s, hooks) &&
-         cli::prepareSettings(ctx, table, *model, choice.port, s);
+  run::GlobalOptions global;
+  global.lang = lang == Language::Chinese ? "zh" : "en";
+  global.beep = release.project.data.beep;
+  // The record of the machine the release runs on; its series are the station's.
+  record = std::make_shared<run::ProductionLine>(run::ProductionArgs{choice.db, {}}, lang);
+  run::SerialArgs serial = run::serialArgsFromProject(release.project.data);
+  if (choice.serialStatePath.empty()) {
+    serial.series = block.series;
+    serial.sharedCounters = record->counters();
+    serial.sharedName = record->shownName();
+    serial.legacyStatePath = run::defaultSerialStatePath();
+  } else {
+    serial.statePath = choice.serialStatePath;
+  }
+  if (!run::prepareSerialNumbers(serial, *model, global, s, hooks) ||
+      !run::prepareSettings(global, table, *model, choice.port, s))
+    return false;
+  hooks.recordChip = [record](const run::ChipRecord& chip) {
+    std::string warning;
+    if (!record->record(chip, warning)) std::fprintf(stderr, "%s\n", warning.c_str());
+  };
+  return true;
 }
 
 int printCheck(const std::string& path, Language lang) {
-  cli::CommandContext ctx;
-  ctx.global.lang = lang == Language::Chinese ? "zh" : "en";
+  run::GlobalOptions global;
+  global.lang = lang == Language::Chinese ? "zh" : "en";
   const ReleaseReading r = loadRelease(path);
   if (!r.project.ok()) {
-    std::cerr << "vorisp-release: " << cli::openFailureLine(path, *r.project.error, lang) << "\n";
-    return cli::kExitBadInput;
+    std::cerr << "vorisp-release: " << run::openFailureLine(path, *r.project.error, lang) << "\n";
+    return run::kExitBadInput;
   }
-  const int status = cli::showProject(path, ctx);
-  if (status != cli::kExitSuccess) return status;
+  const int status = run::showProject(path, global);
+  if (status != run::kExitSuccess) return status;
   const ReleaseBlock& b = *r.block;
   std::cout << kBlockTitle.in(lang) << "\n";
   const std::string colour =
@@ -95,6 +102,7 @@ int printCheck(const std::string& path, Language lang) {
       {{"max baud", "最高波特率"}, std::to_string(releaseBaudRate(b.maxBaudIndex))},
       {{"repeat delay", "重复延时"}, std::to_string(b.repeatDelayIndex + 1) + " s"},
       {{"release id", "发布标识"}, b.releaseId},
+      {{"serial series", "序列号系列"}, b.series.empty() ? "-" : b.series},
       {{"icon", "图标"}, b.icon.empty() ? "-" : std::to_string(b.icon.size()) + " bytes"},
       {{"help text", "帮助信息"}, std::to_string(b.helpText.size()) + " bytes"},
   };
@@ -102,7 +110,7 @@ int printCheck(const std::string& path, Language lang) {
     const std::string n(name.in(lang));
     std::cout << formatPrintf(kBlockLine.in(lang), n.c_str(), value.c_str()) << "\n";
   }
-  return cli::kExitSuccess;
+  return run::kExitSuccess;
 }
 
 }  // namespace vor::upgrade

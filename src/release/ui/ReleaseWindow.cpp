@@ -15,9 +15,9 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
-#include "engine/RepeatLoop.h"
 #include "platform/PortList.h"
-#include "platform/SerialPort.h"
+#include "platform/UsbDevice.h"
+#include "run/ChipLoop.h"
 
 namespace vor::upgrade {
 
@@ -228,6 +228,9 @@ void ReleaseWindow::scanPorts() {
   port_->clear();
   for (const PortEntry& p : listSerialPorts())
     port_->addItem(q(p.friendlyName + " (" + p.device + ")"));
+  // The USB writers, listed with the serial ports as the main window lists them.
+  for (int n = 1, writers = countUsbWriters(); n <= writers; ++n)
+    port_->addItem(q(usbWriterLabel(n)));
   if (!typed.isEmpty()) port_->setCurrentText(typed);
 }
 
@@ -276,66 +279,52 @@ void ReleaseWindow::startDownload(bool repeat) {
   run.repeatDelayIndex = release_.block->repeatDelayIndex;
   run.serialStatePath = choice_.serialStatePath;
   DownloadSettings settings;
-  cli::ChipHooks hooks;
+  run::ChipHooks hooks;
+  std::shared_ptr<run::ProductionLine> record;
   OwnedMessage why;
-  if (!prepareRun(release_, run, settings, hooks, why)) {
-    finished(cli::kExitBadInput, false, q(why.in(lang_)));
+  if (!prepareRun(release_, run, settings, hooks, record, why)) {
+    finished(run::kExitBadInput, false, q(why.in(lang_)));
     return;
   }
   // The chip's numbers show once they are reserved (and saved) for it.
   auto reserve = hooks.reserveSerials;
-  hooks.reserveSerials = [this, reserve](const ModelRecord& m, const HardwareOptions& o,
-                                         std::array<SerialField, 2>& fields, OwnedMessage& no) {
-    const bool ok = reserve(m, o, fields, no);
-    if (ok)
-      QMetaObject::invokeMethod(
-          this, [this, fields] { showSerials(fields); }, Qt::QueuedConnection);
-    return ok;
-  };
+  if (reserve)
+    hooks.reserveSerials = [this, reserve](const ModelRecord& m, const HardwareOptions& o,
+                                           std::array<SerialField, 2>& fields, OwnedMessage& no) {
+      const bool ok = reserve(m, o, fields, no);
+      if (ok)
+        QMetaObject::invokeMethod(
+            this, [this, fields] { showSerials(fields); }, Qt::QueuedConnection);
+      return ok;
+    };
   setBusy(true);
   banner_->clear();
   banner_->setStyleSheet({});
   log_->clear();
   progress_->setValue(0);
   log_->appendPlainText(ui(kWaiting));
-  worker_ = std::thread([this, settings, hooks, repeat, delay = run.repeatDelayIndex] {
+  worker_ = std::thread([this, settings, hooks, record, repeat, delay = run.repeatDelayIndex] {
     Forward sinks(log_, progress_, choice_.echoLog);
-    PortOpener openPort = [lang = settings.language](const std::string& path, std::string& error) {
-      SerialOpenResult r = SerialPort::open(path);
-      if (!r) error = r.error.message.in(lang);
-      return std::unique_ptr<SerialDevice>(std::move(r.port));
-    };
-    SessionSinks s{sinks, &sinks, &sinks, &sinks};
-    s.reserveSerials = hooks.reserveSerials;
-    const ModelTable& table = ModelTable::shipped();
-    DownloadSession session(settings, table, s, SystemClock::instance(), openPort);
+    run::PortFrontEnd frontEnd;
+    frontEnd.log = &sinks;
+    frontEnd.progress = &sinks;
+    frontEnd.sound = &sinks;
+    frontEnd.notice = &sinks;
+    auto port = std::make_unique<run::PortRun>(settings, ModelTable::shipped(), frontEnd, hooks);
     {
       std::lock_guard lock(sessionMutex_);
-      session_ = &session;
+      port_run_ = port.get();
+      if (stopAsked_) port->stop();
     }
-    TraceLog loopLog(sinks, SystemClock::instance(), settings.language);
-    loopLog.setDebugMode(settings.debugMode);
-    loopLog.setKeepLog(settings.keepLogInDebug);
-    auto counted = [&hooks] {
-      if (hooks.afterChip) hooks.afterChip(true, true);
-    };
-    const LoopOutcome outcome =
-        runDownloadLoop(session, loopLog, SystemClock::instance(), repeat, delay, counted);
-    if (hooks.afterChip && !outcome.stoppedInCountdown &&
-        (outcome.last != StepResult::Success || outcome.trimFailed))
-      hooks.afterChip(false, session.report().blocksSent);
-    const SessionReport report = cli::completedReport(
-        session.report(), outcome.last, session.portOpenFailed(), settings, session.target());
-    int status = cli::exitStatusFor(report, outcome.last, session.portOpenFailed());
-    if (status == cli::kExitSuccess && report.cause != FailureCause::None)
-      status = cli::kExitFailed;
-    const bool ok = status == cli::kExitSuccess;
-    const QString text = q(ok ? failureText(report).in(settings.language)
-                              : failureLine(report, false).in(settings.language));
+    const run::PortOutcome outcome = port->run(repeat, delay);
     {
       std::lock_guard lock(sessionMutex_);
-      session_ = nullptr;
+      port_run_ = nullptr;
     }
+    const bool ok = outcome.status == run::kExitSuccess;
+    const QString text = q(ok ? failureText(outcome.report).in(settings.language)
+                              : failureLine(outcome.report, false).in(settings.language));
+    const int status = outcome.status;
     QMetaObject::invokeMethod(
         this, [this, status, ok, text] { finished(status, ok, text); }, Qt::QueuedConnection);
   });
@@ -343,11 +332,13 @@ void ReleaseWindow::startDownload(bool repeat) {
 
 void ReleaseWindow::stopDownload() {
   std::lock_guard lock(sessionMutex_);
-  if (session_) session_->stop();
+  stopAsked_ = worker_.joinable();
+  if (port_run_) port_run_->stop();
 }
 
 void ReleaseWindow::finished(int status, bool ok, const QString& text) {
   if (worker_.joinable()) worker_.join();
+  stopAsked_ = false;
   setBusy(false);
   showResult(ok, text);
   if (choice_.exitWhenDone) QApplication::exit(status);

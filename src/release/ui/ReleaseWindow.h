@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "release/ReleaseDownload.h"
+#include "run/ChipLoop.h"
 
 class QComboBox;
 class QLabel;
@@ -64,7 +65,8 @@ class ReleaseWindow : public QWidget {
 
   std::thread worker_;
   std::mutex sessionMutex_;
-  DownloadSession* session_ = nullptr;  // while a run is on, guarded by sessionMutex_
+  run::PortRun* port_run_ = nullptr;  // while a run is on, guarded by sessionMutex_
+  bool stopAsked_ = false;            // Stop before the run had begun; guarded too
 };
 
 }  // namespace vor::upgrade

@@ -3,11 +3,11 @@
 // both buffers and the stored settings of a project; passwords and keys only as set/not set.
 #include <string>
 
-#include "cli/CliCommon.h"
+#include "run/RunStatus.h"
 
-namespace vor::cli {
+namespace vor::run {
 
 // Prints the project at path (--json: one object); the exit status.
-int showProject(const std::string& path, const CommandContext& ctx);
+int showProject(const std::string& path, const GlobalOptions& global);
 
-}  // namespace vor::cli
+}  // namespace vor::run

@@ -1,14 +1,14 @@
-#include "cli/ProjectInputs.h"
+#include "run/ProjectInputs.h"
 
 #include <iostream>
 
-#include "cli/SessionRunner.h"
 #include "extensions/ResetSequence.h"
 #include "options/OptionItems.h"
 #include "project/ProjectSettings.h"
+#include "run/RunSettings.h"
 #include "support/Format.h"
 
-namespace vor::cli {
+namespace vor::run {
 
 namespace {
 
@@ -106,4 +106,4 @@ bool settingsFromProject(const ProjectInput& project, const ModelTable& table,
   return true;
 }
 
-}  // namespace vor::cli
+}  // namespace vor::run

@@ -1,16 +1,16 @@
 // vorisp project show FILE.vor [--json]: what a project holds, secrets only as set/not set.
-#include "cli/ProjectShow.h"
+#include "run/ProjectShow.h"
 
 #include <iostream>
 
-#include "cli/ProjectInputs.h"
 #include "options/OptionItems.h"
 #include "project/ProjectSettings.h"
+#include "run/ProjectInputs.h"
 #include "support/Format.h"
 #include "support/Json.h"
 #include "support/Sha256.h"
 
-namespace vor::cli {
+namespace vor::run {
 
 namespace {
 
@@ -288,8 +288,8 @@ void showText(const std::string& path, const Shown& s, Language lang) {
 
 }  // namespace
 
-int showProject(const std::string& path, const CommandContext& ctx) {
-  const Language lang = ctx.global.language();
+int showProject(const std::string& path, const GlobalOptions& global) {
+  const Language lang = global.language();
   ProjectInput project;
   if (!loadProjectInput(path, lang, project)) return kExitBadInput;
   const ProjectReadResult& r = project.reading;
@@ -298,11 +298,11 @@ int showProject(const std::string& path, const CommandContext& ctx) {
                                  : nullptr;
   Shown s{r, model, r.data.options};
   if (model) s.options = projectOptions(r, *model);
-  if (ctx.global.json)
+  if (global.json)
     std::cout << showJson(path, s, lang) << "\n";
   else
     showText(path, s, lang);
   return kExitSuccess;
 }
 
-}  // namespace vor::cli
+}  // namespace vor::run

@@ -1,16 +1,15 @@
-#include "cli/ProductionRecord.h"
+#include "run/ProductionLine.h"
 
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 
-#include "cli/GangScreen.h"
 #include "support/DataFolder.h"
 #include "support/Format.h"
 #include "support/Sha256.h"
 
-namespace vor::cli {
+namespace vor::run {
 
 namespace {
 
@@ -25,34 +24,6 @@ std::string hostName() {
 }
 
 }  // namespace
-
-std::string chipIdText(const TargetInfo& t) {
-  bool allEqual = true;
-  for (uint8_t b : t.chipId) allEqual = allEqual && b == t.chipId[0];
-  if (allEqual || !t.model) return {};
-  std::string out;
-  for (uint8_t b : t.chipId) out += formatPrintf("%02X", b);
-  return out;
-}
-
-void addDatabaseOption(CLI::App& cmd, std::string& db, Language lang, bool forDownload) {
-  const bool zh = lang == Language::Chinese;
-  std::string help = zh ? "生产记录: SQLite 文件路径或 postgresql://... (默认 "
-                          "$XDG_DATA_HOME/vorisp/production.sqlite)"
-                        : "The production record: an SQLite file or postgresql://… (default "
-                          "$XDG_DATA_HOME/vorisp/production.sqlite)";
-  if (forDownload)
-    help += zh ? "; 给出时序列号计数器也在其中, 各工位共用"
-               : "; when given, the serial counters are kept there too, shared by every station";
-  cmd.add_option("--db", db, help);
-}
-
-void addProductionOptions(CLI::App& cmd, ProductionArgs& args, Language lang) {
-  addDatabaseOption(cmd, args.db, lang, true);
-  cmd.add_option("--station", args.station,
-                 lang == Language::Chinese ? "生产记录中的工位名 (默认: 主机名)"
-                                           : "Station name in the record (default: host name)");
-}
 
 std::string defaultProductionDbPath() {
   return (userDataFolder() / "production.sqlite").string();
@@ -82,7 +53,7 @@ SharedCounters ProductionLine::counters() {
   };
 }
 
-void ProductionLine::record(const ChipRecord& chip, const std::string& gangPort) {
+bool ProductionLine::record(const ChipRecord& chip, std::string& warning) {
   const SessionReport& r = chip.report;
   ProductionRow row;
   row.time = recordTimeNow();
@@ -102,12 +73,10 @@ void ProductionLine::record(const ChipRecord& chip, const std::string& gangPort)
     if (imageSha256_.empty()) imageSha256_ = sha256Hex(chip.settings.codeImage);
     row.imageSha256 = imageSha256_;
     ProductionStore* s = store(error);
-    if (s && s->append(row, error)) return;
+    if (s && s->append(row, error)) return true;
   }
-  const std::string warning = "vorisp: " + formatPrintf(kRecordFailed.in(lang_), error.c_str());
-  if (!gangPort.empty()) return printPortLine(stderr, gangPort, warning);
-  std::fprintf(stderr, "%s\n", warning.c_str());
-  std::fflush(stderr);
+  warning = "vorisp: " + formatPrintf(kRecordFailed.in(lang_), error.c_str());
+  return false;
 }
 
-}  // namespace vor::cli
+}  // namespace vor::run

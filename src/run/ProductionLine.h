@@ -1,29 +1,22 @@
 #pragma once
-// The production record on the command line: every chip of `vorisp download` appends a row to
-// the store --db names (an SQLite file, by default in the user's data folder, or a PostgreSQL
-// database); with --db the serial counters come from that store too. Writing the record never
-// changes a download's result: a failed write is a warning.
+// The production store of a station: every chip of every front end appends a row to it (an
+// SQLite file, by default in the user's data folder, or a PostgreSQL database), and the serial
+// series live in it. Writing the record never changes a download's result: a failed write is a
+// warning.
 #include <memory>
 #include <mutex>
 #include <string>
 
-#include "cli/CliCommon.h"
-#include "cli/SerialOptions.h"
-#include "cli/SessionRunner.h"
 #include "production/ProductionStore.h"
+#include "run/ChipHooks.h"
+#include "run/SerialSeries.h"
 
-namespace vor::cli {
+namespace vor::run {
 
 struct ProductionArgs {
   std::string db;       // empty: the default SQLite file
   std::string station;  // empty: the host name
 };
-
-void addDatabaseOption(CLI::App& command, std::string& db, Language helpLanguage, bool forDownload);
-void addProductionOptions(CLI::App& command, ProductionArgs& args, Language helpLanguage);
-
-// The ID the chip reported, in hexadecimal; empty when it reported none (seven equal bytes).
-std::string chipIdText(const TargetInfo& target);
 
 // $XDG_DATA_HOME/vorisp/production.sqlite, beside the serial state file.
 std::string defaultProductionDbPath();
@@ -32,16 +25,20 @@ std::string defaultProductionDbPath();
 class ProductionLine {
  public:
   ProductionLine(ProductionArgs args, Language lang);
+  ProductionLine(const ProductionLine&) = delete;
+  ProductionLine& operator=(const ProductionLine&) = delete;
 
-  // --db was given: the serial counters live in the store.
-  bool holdsCounters() const { return !args_.db.empty(); }
+  // A store other than the default was named.
+  bool named() const { return !args_.db.empty(); }
   // The counters for SerialArgs::sharedCounters; a store that cannot be reached fails each
   // reservation with the reason.
   SharedCounters counters();
   // The store as messages name it, without a password.
   std::string shownName() const;
-  // Appends the chip's row; a failure is one warning line on stderr (naming the port of a gang).
-  void record(const ChipRecord& chip, const std::string& gangPort);
+  // Appends the chip's row. False with the warning line to show (the download's result stands).
+  bool record(const ChipRecord& chip, std::string& warning);
+  // The station's name in the record.
+  const std::string& station() const { return station_; }
 
  private:
   // Opens the store when it is not open yet (again after a failure, so a store that comes back
@@ -55,4 +52,4 @@ class ProductionLine {
   std::unique_ptr<ProductionStore> store_;
 };
 
-}  // namespace vor::cli
+}  // namespace vor::run

@@ -3,12 +3,12 @@
 // -m names, and a download's settings from a project with the command line's overrides.
 #include <string>
 
-#include "cli/DownloadInputs.h"
 #include "engine/DownloadSettings.h"
 #include "model/ModelTable.h"
 #include "project/ProjectFile.h"
+#include "run/DownloadInputs.h"
 
-namespace vor::cli {
+namespace vor::run {
 
 struct ProjectInput {
   bool loaded = false;
@@ -42,4 +42,4 @@ bool settingsFromProject(const ProjectInput& project, const ModelTable& table,
 // The open-failure message of a reading on one terminal line, with its reason.
 std::string openFailureLine(const std::string& path, const ProjectError& error, Language lang);
 
-}  // namespace vor::cli
+}  // namespace vor::run

@@ -1,0 +1,45 @@
+#pragma once
+// What a run adds around each chip: its serial numbers and its row in the production record.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "engine/DownloadSettings.h"
+#include "engine/SessionReport.h"
+#include "engine/TargetInfo.h"
+#include "extensions/SerialNumbers.h"
+#include "model/ModelRecord.h"
+#include "options/HardwareOptions.h"
+
+namespace vor::run {
+
+// One chip's session as it ended, for the production record.
+struct ChipRecord {
+  const SessionReport& report;  // completed: the cause is set for every failure
+  const TargetInfo& target;
+  const DownloadSettings& settings;
+  double seconds;       // from the chip's answer to the end (the wait for the chip left out)
+  std::string serials;  // the values the chip holds ("code=1234"), empty when none
+};
+
+struct ChipHooks {
+  // Before the erase of each chip (see SessionSinks::reserveSerials).
+  std::function<bool(const ModelRecord& model, const HardwareOptions& options,
+                     std::array<SerialField, 2>& fields, OwnedMessage& refusal)>
+      reserveSerials;
+  // After each chip's session: whether it counts as a success, and whether a program block
+  // went out (the chip may hold what it was sent).
+  std::function<void(bool succeeded, bool blocksSent)> afterChip;
+  // The serial values the chip at hand was given, until afterChip: "code=1234 eeprom=256".
+  std::function<std::string()> serialValues;
+  // An off-line image's counters: the series' next numbers as the board's first, the series
+  // moved on by chips numbers. False with the reason (nothing reserved).
+  std::function<bool(uint32_t chips, const HardwareOptions& options, SerialNumberSettings& out,
+                     OwnedMessage& refusal)>
+      reserveBoardSerials;
+  // After each chip's session, before afterChip.
+  std::function<void(const ChipRecord& chip)> recordChip;
+};
+
+}  // namespace vor::run
