@@ -185,6 +185,8 @@ struct DownloadFixture {
   explicit DownloadFixture(const ModelRecord& model,
                            std::optional<sim::FirmwareVersion> firmware = {})
       : bench(model, firmware) {
+    // Every window's production store and serial series in a folder of this fixture's own.
+    qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
     worker.setPortOpener(bench.opener());
     worker.setClock(bench.clock);
     worker.setSoundPlayer([this](DownloadWorker::Sound s) { sounds.push_back(s); });

@@ -1,8 +1,9 @@
 // Serial numbers from the window, through the real worker thread, against the in-process
-// simulated chip: each chip of a repeat run gets the next number, a chip that failed before any
-// program block gives its number back, one that failed later has it spent (and the log says
-// which), values that would wrap into numbers issued before, the counters across a restart and
-// through a project, and the hex views' overlay that never reaches the buffers.
+// simulated chip: each chip of a repeat run gets the next number from the station's series in
+// the production store, a chip that failed before any program block gives its number back, one
+// that failed later has it spent (and the log says which), values that would wrap into numbers
+// issued before, the series across a restart, a re-opened project and a second window, the
+// record rows, and the hex views' overlay that never reaches the buffers.
 #include "DownloadFixture.h"
 
 #include <QCheckBox>
@@ -17,6 +18,8 @@
 #include "app/RightPart.h"
 #include "app/TabTables.h"
 #include "extensions/ui/AutoIncrementPage.h"
+#include "production/ProductionStore.h"
+#include "support/DataFolder.h"
 #include "support/ui/HexEdit.h"
 
 using namespace vor;
@@ -40,12 +43,43 @@ std::vector<uint8_t> bytesAt(const std::vector<uint8_t>& area, uint32_t at, size
   return {area.begin() + at, area.begin() + static_cast<std::ptrdiff_t>(at + n)};
 }
 
+// The store of the station (the fixture's data folder).
+std::unique_ptr<ProductionStore> openStore() {
+  std::string error;
+  return openSqliteStore((userDataFolder() / "production.sqlite").string(), error);
+}
+
+// The next number the station's default series issues on a channel ("code", "eeprom"); empty
+// when the series has none.
+std::string seriesNext(const std::string& channel) {
+  auto store = openStore();
+  std::string next, error;
+  if (!store) return next;
+  store->updateCounters(
+      {channel},
+      [&](CounterMap& counters) {
+        if (counters.count(channel)) next = counters[channel].next;
+        return false;
+      },
+      error);
+  return next;
+}
+
+std::vector<ProductionRow> recordRows() {
+  std::vector<ProductionRow> rows;
+  std::string error;
+  if (auto store = openStore()) store->rowsSince({}, rows, error);
+  return rows;
+}
+
 // Wraps the bench's ports: records what the chip holds in both fields when a session closes,
-// and can hold the download thread at its next write.
+// and can hold the download thread at its first write once the series has moved (the erase
+// right after the numbers were taken).
 struct Recorder {
   std::mutex mutex;
   std::vector<std::vector<uint8_t>> code, eeprom;
-  std::atomic<bool> holdNextWrite{false};
+  std::atomic<bool> holdOnceTaken{false};
+  std::string takenNext;  // the series' next number that says the numbers are taken
   Gate writeGate;
 
   PortOpener wrap(Bench& bench) {
@@ -66,7 +100,9 @@ struct Recorder {
     void purge() override { inner_->purge(); }
     size_t read(uint8_t* buffer, size_t n) override { return inner_->read(buffer, n); }
     bool write(const uint8_t* data, size_t n) override {
-      if (r_.holdNextWrite.exchange(false)) r_.writeGate.hold();
+      if (r_.holdOnceTaken && seriesNext("code") == r_.takenNext &&
+          r_.holdOnceTaken.exchange(false))
+        r_.writeGate.hold();
       return inner_->write(data, n);
     }
     void close() override {
@@ -173,41 +209,45 @@ class WindowSerialTest : public QObject {
       sw.f.bench.holdInProgramming = true;
     } else {
       // The write after the numbers were taken is the erase.
-      connect(sw.valueBox(0), &QLineEdit::textChanged, sw.w, [&sw] {
-        if (sw.w->busy()) sw.recorder.holdNextWrite.store(true);
-      });
+      sw.recorder.takenNext = "42";
+      sw.recorder.holdOnceTaken = true;
     }
     Gate& gate = at == FailAt::AfterBlocks ? sw.f.bench.programming : sw.recorder.writeGate;
     QSignalSpy ended(&sw.f.worker, &DownloadWorker::finished);
     sw.w->left()->download->click();
     QTRY_VERIFY_WITH_TIMEOUT(gate.reached(), 20000);
-    // Taken and on disk before the chip is touched: a crash now cannot issue them again.
-    QCOMPARE(sw.storedValue(settings::kIncValue1), 42u);
-    QCOMPARE(sw.storedValue(settings::kIncValue2), 12u);
+    // Taken and in the store before the chip is touched: a crash now cannot issue them again.
+    QCOMPARE(seriesNext("code"), std::string("42"));
+    QCOMPARE(seriesNext("eeprom"), std::string("12"));
     sw.w->left()->stop->click();
     gate.release();
     QVERIFY(DownloadFixture::waitForEnd(ended));
     QCOMPARE(ended.first().first().value<StepResult>(), StepResult::Terminated);
     QCOMPARE(sw.w->passTimes(), 0);
     const QString log = sw.f.log();
+    const std::vector<ProductionRow> rows = recordRows();
+    QCOMPARE(rows.size(), size_t{1});
+    QCOMPARE(rows[0].result, std::string("failed"));
     if (at == FailAt::BeforeAnyBlock) {
       QCOMPARE(sw.valueBox(0)->text(), QStringLiteral("41"));
-      QCOMPARE(sw.storedValue(settings::kIncValue1), 41u);
-      QCOMPARE(sw.storedValue(settings::kIncValue2), 7u);
+      QCOMPARE(seriesNext("code"), std::string("41"));
+      QCOMPARE(seriesNext("eeprom"), std::string("7"));
       QVERIFY2(!log.contains(QStringLiteral("spent")), qPrintable(log));
+      QCOMPARE(rows[0].serials, std::string());  // the chip holds none
     } else {
       QCOMPARE(sw.valueBox(0)->text(), QStringLiteral("42"));
-      QCOMPARE(sw.storedValue(settings::kIncValue1), 42u);
-      QVERIFY2(log.contains(QStringLiteral("Serial number 41 at 0x1000 is spent")),
+      QCOMPARE(seriesNext("code"), std::string("42"));
+      QVERIFY2(log.contains(QStringLiteral("serial number 41 at 0x1000 is spent")),
                qPrintable(log));
-      QVERIFY2(log.contains(QStringLiteral("Serial number 7 at EEPROM 0x0010 is spent")),
+      QVERIFY2(log.contains(QStringLiteral("serial number 7 at EEPROM 0x0010 is spent")),
                qPrintable(log));
-      QVERIFY(log.contains(QStringLiteral("the next chip gets 42")));
+      QCOMPARE(rows[0].serials, std::string("code=41 eeprom=7"));  // it may hold them
     }
   }
 
-  // 99 in one DEC byte: the chip gets 99; 100 would show as 00, a number issued before.
-  void aValueThatWouldWrapIsRefusedInRepeatModeAndAskedAboutOtherwise() {
+  // 99 in one DEC byte: the chip gets 99; 100 would show as 00, a number issued before, so no
+  // chip gets it, in a repeat run or a single download.
+  void aValueThatWouldWrapIsRefused() {
     SerialWindow sw;
     SerialNumberSettings s = bothChannels();
     s.code.value = {99, 0};
@@ -218,28 +258,23 @@ class WindowSerialTest : public QObject {
     QCOMPARE(sw.w->passTimes(), 1);
     QCOMPARE(sw.recorder.code.size(), size_t{2});
     QCOMPARE(sw.recorder.code[0][0], uint8_t{0x99});
-    QVERIFY2(sw.f.log().contains(QStringLiteral("The serial number 100 no longer fits its 1-byte "
-                                                "DEC field")),
+    QVERIFY2(sw.f.log().contains(QStringLiteral("serial number 100 no longer fits its 1-byte "
+                                                "dec field")),
              qPrintable(sw.f.log()));
     QCOMPARE(sw.valueBox(0)->text(), QStringLiteral("100"));  // not taken
-    QCOMPARE(sw.storedValue(settings::kIncValue1), 100u);
+    QCOMPARE(seriesNext("code"), std::string("100"));
 
-    // A single download asks (default No); No starts nothing, Yes downloads.
-    sw.f.prompts.answer = false;
+    // Neither mode starts a download with it.
     const int opens = sw.f.bench.opens.load();
-    sw.w->left()->download->click();
-    QCOMPARE(sw.f.prompts.questions.size(), 1);
-    QVERIFY(sw.f.prompts.questions.first().contains(QStringLiteral("Download anyway?")));
-    QVERIFY(!sw.w->busy());
-    QCOMPARE(sw.f.bench.opens.load(), opens);
-    // Repeat mode refuses at once, before a chip is waited for.
-    sw.w->left()->reProgram->click();
-    QVERIFY(!sw.w->busy());
-    QCOMPARE(sw.f.bench.opens.load(), opens);
-    sw.f.prompts.answer = true;
-    QVERIFY(sw.f.clickAndWait(sw.w->left()->download));
-    QCOMPARE(sw.w->passTimes(), 2);
-    QCOMPARE(sw.recorder.code.back()[0], uint8_t{0x00});
+    for (QPushButton* button : {sw.w->left()->download, sw.w->left()->reProgram}) {
+      sw.f.prompts.messages.clear();
+      button->click();
+      QVERIFY(!sw.w->busy());
+      QCOMPARE(sw.f.bench.opens.load(), opens);
+      QCOMPARE(sw.f.prompts.messages.size(), size_t{1});
+      QVERIFY(sw.f.prompts.messages.front().text.contains(QStringLiteral("no longer fits")));
+    }
+    QCOMPARE(sw.recorder.code.size(), size_t{2});
   }
 
   // With the chip ID and reset block written at the end of the code area, a field there is
@@ -272,7 +307,9 @@ class WindowSerialTest : public QObject {
     QCOMPARE(sw.page().fields().code.value, (Uint128{41, 0}));
   }
 
-  void theCountersSurviveARestart() {
+  // The page's value is where the series would start; the series itself never goes back: not
+  // after a restart, nor when the page (a model change, a re-opened project) shows less.
+  void theSeriesNeverGoesBack() {
     SerialWindow sw;
     QVERIFY(sw.f.clickAndWait(sw.w->left()->download));
     QCOMPARE(sw.w->passTimes(), 1);
@@ -282,6 +319,55 @@ class WindowSerialTest : public QObject {
     QCOMPARE(sw.page().fields().eeprom.value, (Uint128{12, 0}));
     QCOMPARE(sw.page().fields().eeprom.increment, (Uint128{5, 0}));
     QCOMPARE(sw.valueBox(0)->text(), QStringLiteral("42"));
+    sw.w->openCodeFile(sw.f.dir.filePath(QStringLiteral("code.bin")));
+    sw.page().writePage(bothChannels());  // back to 41 and 7 on the page
+    QVERIFY(sw.f.clickAndWait(sw.w->left()->download));
+    using B = std::vector<uint8_t>;
+    QCOMPARE(sw.recorder.code.back(), (B{0x00, 0x42}));
+    QCOMPARE(sw.recorder.eeprom.back(), (B{'0', '1', '2'}));
+    const std::vector<ProductionRow> rows = recordRows();
+    QCOMPARE(rows.size(), size_t{2});
+    QCOMPARE(rows[0].serials, std::string("code=41 eeprom=7"));
+    QCOMPARE(rows[1].serials, std::string("code=42 eeprom=12"));
+    QCOMPARE(rows[1].result, std::string("ok"));
+  }
+
+  // Two windows of one account on one series: each chip its own number, whatever each page
+  // shows.
+  void twoWindowsNeverShareANumber() {
+    SerialWindow first;
+    SerialWindow second;
+    // Both fixtures share the data folder of the one made last.
+    QVERIFY(first.f.clickAndWait(first.w->left()->download));
+    QVERIFY(second.f.clickAndWait(second.w->left()->download));
+    QVERIFY(first.f.clickAndWait(first.w->left()->download));
+    using B = std::vector<uint8_t>;
+    QCOMPARE(first.recorder.code, (std::vector<B>{{0x00, 0x41}, {0x00, 0x43}}));
+    QCOMPARE(second.recorder.code, (std::vector<B>{{0x00, 0x42}}));
+    QCOMPARE(recordRows().size(), size_t{3});
+  }
+
+  // A store that cannot be written (here: a file that is no database, which fails for every
+  // user, root included) stops the download before anything reaches the chip.
+  void anUnusableStoreStopsTheDownloadBeforeTheChip() {
+    SerialWindow sw;
+    QVERIFY(sw.f.clickAndWait(sw.w->left()->download));  // makes the store
+    const QString path = QString::fromStdString((userDataFolder() / "production.sqlite").string());
+    QFile::remove(path + QStringLiteral("-wal"));
+    QFile::remove(path + QStringLiteral("-shm"));
+    {
+      QFile damaged(path);
+      QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      damaged.write(QByteArray(4096, 'x'));
+    }
+    const size_t before = sw.recorder.code.size();
+    QVERIFY(sw.f.clickAndWait(sw.w->left()->download));
+    QCOMPARE(sw.w->passTimes(), 1);
+    const QString log = sw.f.log();
+    QVERIFY2(log.contains(QStringLiteral("could not be reserved")), qPrintable(log));
+    // The session ended before the erase: the chip still holds the first chip's numbers.
+    QCOMPARE(sw.recorder.code.size(), before + 1);
+    QCOMPARE(sw.recorder.code.back(), (std::vector<uint8_t>{0x00, 0x41}));
   }
 
   void aProjectCarriesBothChannels() {
