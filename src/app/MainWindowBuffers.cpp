@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QTabBar>
@@ -25,6 +26,7 @@
 #include "app/UserPrompts.h"
 #include "image/FileWatch.h"
 #include "image/ImageTexts.h"
+#include "project/ReleaseFile.h"
 #include "support/Format.h"
 #include "support/ui/HexEdit.h"
 
@@ -39,9 +41,18 @@ QString hex4(uint32_t value) {
   return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper();
 }
 
+// A project by its name, a release by the trailer at its end, whatever it is called (a Linux
+// release program rarely ends in ".exe").
 bool opensAsProject(const QString& path) {
-  const QString suffix = QFileInfo(path).suffix().toLower();
-  return suffix == QStringLiteral("vor") || suffix == QStringLiteral("exe");
+  if (QFileInfo(path).suffix().toLower() == QStringLiteral("vor")) return true;
+  QFile file(path);
+  if (!QFileInfo(path).isFile() || file.size() < static_cast<qint64>(kReleaseMagic.size()) ||
+      !file.open(QIODevice::ReadOnly) || !file.seek(file.size() - kReleaseMagic.size()))
+    return false;
+  const QByteArray tail = file.read(static_cast<qint64>(kReleaseMagic.size()));
+  return tail.size() == static_cast<qsizetype>(kReleaseMagic.size()) &&
+         std::equal(kReleaseMagic.begin(), kReleaseMagic.end(),
+                    reinterpret_cast<const uint8_t*>(tail.constData()));
 }
 
 }  // namespace

@@ -137,6 +137,15 @@ class WindowReleaseTest : public QObject {
     QCOMPARE(rw.w->currentModel()->name, std::string("M8-6K-E2K"));
     QVERIFY(rw.w->buffers().code.bytes == code);
 
+    // Open Code File knows a release by its trailer, whatever its name.
+    const QString renamed = rw.path("line-tool");
+    QVERIFY(QFile::copy(tool, renamed));
+    rw.w->selectModelByKey(modelNamed("M8-1K").key());
+    rw.w->openCodeFile(renamed);
+    QVERIFY(rw.f.prompts.messages.empty());
+    QCOMPARE(rw.w->currentModel()->name, std::string("M8-6K-E2K"));
+    QVERIFY(rw.w->buffers().code.bytes == code);
+
     // A damaged release says so with its path.
     QFile file(tool);
     QVERIFY(file.open(QIODevice::ReadWrite));
