@@ -9,8 +9,8 @@ void addDatabaseOption(CLI::App& cmd, std::string& db, Language lang, bool forDo
                         : "The production record: an SQLite file or postgresql://… (default "
                           "$XDG_DATA_HOME/vorisp/production.sqlite)";
   if (forDownload)
-    help += zh ? "; 给出时序列号计数器也在其中, 各工位共用"
-               : "; when given, the serial counters are kept there too, shared by every station";
+    help += zh ? "; 序列号系列也保存在其中, 共用此记录的各工位共用"
+               : "; the serial series are kept there too, shared by every station that shares it";
   cmd.add_option("--db", db, help);
 }
 
