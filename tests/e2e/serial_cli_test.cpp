@@ -1,6 +1,7 @@
 // Serial numbers end to end: the real vorisp against vorisp-sim, which reports after every
 // session the bytes at the serial fields (--watch). Each simulated session stands for one chip.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -159,6 +160,45 @@ TEST(SerialCli, DecimalFieldThatWouldWrapIsRefusedInRepeatMode) {
       << out;
 }
 
+// A number its field cannot show is refused for a single chip too (the chip would look like one
+// numbered before, while the record named the whole number), and so is a state file that is no
+// regular file of sensible size (a FIFO would hang the run, a huge file fill the memory); in
+// each case before the chip is erased.
+TEST(SerialCli, RefusalsAtTheChipLeaveItUntouched) {
+  const std::string fifo = freshState("serial_fifo.state");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string huge = freshState("serial_huge.state");
+  {
+    std::ofstream out(huge);
+    for (int i = 0; i < 150000; ++i) out << "# padding line\n";
+  }
+  struct Case {
+    std::string state;
+    std::vector<std::string> extra;
+    const char* says;
+  } cases[] = {
+      {freshState("serial_wrap1.state"),
+       {"--serial-value", "100000000"},
+       "serial number 100000000 no longer fits its 4-byte dec field"},
+      {fifo, {}, "not a regular file"},
+      {huge, {}, "larger than"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    Simulator sim;
+    ASSERT_FALSE(sim.pty.empty());
+    std::vector<std::string> argv = downloadArgs(sim.pty, c.state, {});
+    argv.insert(argv.end() - 1, c.extra.begin(), c.extra.end());
+    test::Process vorisp(argv);
+    std::string out = vorisp.readAll(15000ms);
+    EXPECT_EQ(vorisp.wait(5000ms), 2) << out;
+    EXPECT_NE(out.find(c.says), std::string::npos) << out;
+    EXPECT_TRUE(heldNumbers(sim.process.readAll(2500ms)).empty());
+  }
+  std::remove(fifo.c_str());
+  std::remove(huge.c_str());
+}
+
 // Numbers are taken (and saved) before a chip is written: a kill at any moment may leave a gap,
 // never two chips with one number. Four simulated lines share one state file.
 TEST(SerialCli, KilledRunsAndSharedStateNeverRepeatANumber) {
@@ -209,6 +249,10 @@ TEST(SerialCli, BadFieldsAreRefusedBeforeAnyPortIsOpened) {
       {{"--serial", "100:4", "--serial-value", "12x"}, "is not a number"},
       {{"--serial-step", "2"}, "needs --serial"},
       {{"--eeprom-serial", "7ff:2"}, "outside the EEPROM of M8-6K-E2K"},
+      // Every chip the same number.
+      {{"--serial", "100:4", "--serial-step", "0"}, "every chip would get the same number"},
+      {{"--serial", "100:4", "--series", "line 3"}, "a series name takes letters"},
+      {{"--serial", "100:4", "--freq", "nan"}, "--freq nan: the frequency must be"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> argv = {
