@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include "options/OptionModel.h"
+
 #include "extensions/ResetSequence.h"
 #include "options/OptionItems.h"
 #include "project/ProjectSettings.h"
@@ -19,6 +21,10 @@ constexpr MessagePair kProjectModelUnknown{
     "项目中没有本程序认识的型号; 请用 -m 指定型号"};
 constexpr MessagePair kBadResetSequence{"the project's reset sequence \"%s\": %s",
                                         "项目中的复位序列 \"%s\": %s"};
+constexpr MessagePair kOtherLayout{
+    "the project's options are for %s, whose option bytes %s does not share: the chip's own "
+    "options are kept (with the --option edits)",
+    "项目的选项属于 %s, 其选项字节与 %s 不同: 保留芯片自身的选项 (加上 --option 的修改)"};
 constexpr MessagePair kCodeRequired{"CODEFILE is required (or --project)",
                                     "需要程序文件 (或 --project)"};
 
@@ -72,6 +78,7 @@ bool settingsFromProject(const ProjectInput& project, const ModelTable& table,
                          DownloadSettings& settings) {
   ProjectData data = project.reading.data;
   const OptionModel m = optionModelOf(model);
+  const HardwareOptions panelWithEdits = settings.options;
   HardwareOptions options =
       choices.defaultOptions ? defaultOptions(m) : projectOptions(project.reading, model);
   const auto items = itemsFor(m);
@@ -103,6 +110,20 @@ bool settingsFromProject(const ProjectInput& project, const ModelTable& table,
   }
   applyProjectToDownload(data, table, model, settings);
   settings.optionBase = OptionBase::Given;
+  // Another family's option bytes mean other things: written into this chip they would set
+  // options nobody chose.
+  const ModelRecord* own = project.reading.fields.has(ProjectField::Model)
+                               ? table.findByKey(project.reading.data.modelKey)
+                               : nullptr;
+  if (!choices.defaultOptions && own && own != &model &&
+      layoutOf(optionModelOf(*own)) != layoutOf(m)) {
+    settings.optionBase = OptionBase::Chip;
+    settings.options = panelWithEdits;  // what the chip does not report comes from the panel
+    if (!quiet)
+      std::cout << "vorisp: "
+                << formatPrintf(kOtherLayout.in(lang), own->name.c_str(), model.name.c_str())
+                << "\n";
+  }
   return true;
 }
 

@@ -12,6 +12,7 @@
 #include "Process.h"
 #include "model/ModelTable.h"
 #include "options/OptionItems.h"
+#include "options/OptionModel.h"
 #include "project/ProjectFile.h"
 #include "project/ProjectSettings.h"
 
@@ -267,6 +268,48 @@ TEST(ProjectCli, DownloadFromAProjectProgramsItsCodeEepromAndOptions) {
     }
     std::remove(state.c_str());
   }
+  std::remove(project.c_str());
+}
+
+// A project of a family whose option bytes mean other things, downloaded into another chip with
+// -m: the chip keeps its own options (as a plain download leaves them), and the log says why.
+TEST(ProjectCli, AnotherFamilysOptionsNeverReachTheChip) {
+  const ModelTable& table = ModelTable::shipped();
+  const ModelRecord& row = *table.findByName(kModel);
+  const ModelRecord* other = nullptr;
+  for (const ModelRecord& r : table.rows()) {
+    const auto layout = layoutOf(optionModelOf(r));
+    if (!other && layout && layout != layoutOf(optionModelOf(row))) other = &r;
+  }
+  ASSERT_NE(other, nullptr);
+  ProjectData p = newProjectFor(*other);
+  for (size_t b = 0; b < HardwareOptions::kPanelBytes; ++b) p.options[b] = 0x00;  // all bits set
+  p.code.bytes = pattern(1000, 9);
+  const std::string project = tempPath("other-family.vor");
+  ASSERT_FALSE(saveProject(project, p).has_value());
+  const std::string code = writeFile("plain.bin", p.code.bytes);
+
+  std::string options[2];
+  for (int i = 0; i < 2; ++i) {
+    const std::string state = tempPath("other-state.json");
+    std::remove(state.c_str());
+    Simulator sim(state);
+    ASSERT_FALSE(sim.pty.empty());
+    std::vector<std::string> args = {"--timeout", "10", "download", "-p", sim.pty, "-m", kModel};
+    if (i == 0)
+      args.insert(args.end(), {"--project", project});
+    else
+      args.push_back(code);
+    Outcome r = vorisp(args);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    if (i == 0) {
+      EXPECT_NE(r.out.find("the chip's own options are kept"), std::string::npos) << r.out;
+    }
+    const std::string json = chipState(state);
+    for (size_t b = 0; b < 8; ++b) options[i] += std::to_string(chipOptionByte(json, b)) + " ";
+    std::remove(state.c_str());
+  }
+  EXPECT_EQ(options[0], options[1]);
   std::remove(project.c_str());
 }
 
