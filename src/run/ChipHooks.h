@@ -38,6 +38,9 @@ struct ChipHooks {
   std::function<bool(uint32_t chips, const HardwareOptions& options, SerialNumberSettings& out,
                      OwnedMessage& refusal)>
       reserveBoardSerials;
+  // The last reservation failed because the store did (an outage), not on a rule: the chip's
+  // download failed, its input was not bad.
+  std::function<bool()> storeFailed;
   // After each chip's session, before afterChip.
   std::function<void(const ChipRecord& chip)> recordChip;
 };

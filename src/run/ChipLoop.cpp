@@ -118,6 +118,9 @@ PortOutcome PortRun::run(bool repeat, int delayChoice) {
   outcome_.status = exitStatusFor(outcome_.report, loop.last, s.portOpenFailed());
   if (outcome_.status == kExitSuccess && outcome_.report.cause != FailureCause::None)
     outcome_.status = kExitFailed;
+  // A store that could not give a number is an outage of the line, not bad input.
+  if (outcome_.report.cause == FailureCause::Refused && hooks_.storeFailed && hooks_.storeFailed())
+    outcome_.status = kExitFailed;
   outcome_.seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   return outcome_;

@@ -213,6 +213,7 @@ struct Numbering {
   std::string legacyStatePath;
   SeriesOutput output;
   std::function<void(int, const Uint128&)> seriesNext;
+  bool storeFailed = false;  // the last reservation failed in the store, not on a rule
 
   void tellNext(const State& state) const {
     if (!seriesNext) return;
@@ -269,7 +270,10 @@ struct Numbering {
             return true;
           },
           error);
-      if (!ok) why = formatPair(kStoreFailed, error.c_str());
+      if (!ok) {
+        why = formatPair(kStoreFailed, error.c_str());
+        storeFailed = true;
+      }
       if (ok && accepted) tellNext(kept);
       return ok && accepted;
     }
@@ -289,6 +293,7 @@ struct Numbering {
 
   bool reserveAll(std::array<SerialField, 2>& fields, OwnedMessage& why) {
     for (Channel& c : channels) c.reserved = {};
+    storeFailed = false;
     const bool ok = transact(
         [&](State& state, OwnedMessage& refusal) { return reserveIn(state, fields, refusal); },
         why);
@@ -560,6 +565,7 @@ bool prepareSerialNumbers(const SerialArgs& args, const ModelRecord& model,
     return numbering->reserveAll(fields, why);
   };
   hooks.serialValues = [numbering] { return numbering->values(); };
+  hooks.storeFailed = [numbering] { return numbering->storeFailed; };
   hooks.reserveBoardSerials = [numbering, codeSize = model.codeSize](
                                   uint32_t chips, const HardwareOptions& chosen,
                                   SerialNumberSettings& out, OwnedMessage& why) {

@@ -160,7 +160,7 @@ TEST(ProductionCli, AStoreThatGoesAwayStopsSerialPortsAndOnlyWarnsTheOthers) {
 
   // The port that needs numbers stops at its next chip, with the reason.
   const std::string numberedOut = withSerials.readAll(15000ms);
-  EXPECT_EQ(withSerials.wait(5000ms), 2) << numberedOut;
+  EXPECT_EQ(withSerials.wait(5000ms), 1) << numberedOut;  // a failed download, not bad input
   const std::string numberedText = slurp(numberedErr);
   EXPECT_NE(numberedText.find("the serial numbers could not be reserved"), std::string::npos)
       << numberedText;
@@ -177,6 +177,23 @@ TEST(ProductionCli, AStoreThatGoesAwayStopsSerialPortsAndOnlyWarnsTheOthers) {
   EXPECT_NE(plainText.find("warning: the production record was not written"), std::string::npos)
       << plainText;
   EXPECT_NE(plainText.find("the download's result stands"), std::string::npos);
+}
+
+// A store that cannot give the chip its number is an outage: the download failed (exit 1, not
+// the status of bad input), names the store and leaves the chip unwritten.
+TEST(ProductionCli, AnUnusableStoreFailsTheDownloadBeforeTheChip) {
+  const std::string db = linePath("damaged.sqlite");
+  std::ofstream(db, std::ios::binary | std::ios::trunc) << std::string(4096, 'x');
+  LineChip chip(4);
+  ASSERT_FALSE(chip.pty.empty());
+  const CliOutcome r = runCli(VORISP_EXE,
+                              {"--timeout", "10", "download", "--project",
+                               lineProject("damaged", 1), "-p", chip.pty, "--db", db},
+                              linePath("damaged.err"));
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_NE(r.err.find("the serial numbers could not be reserved"), std::string::npos) << r.err;
+  EXPECT_TRUE(chip.held().serials.empty());
+  std::remove(db.c_str());
 }
 
 TEST(ProductionCli, LogFiltersByTimeAndRefusesWhatIsNoTime) {
