@@ -1,6 +1,7 @@
 #include "run/ChipLoop.h"
 
 #include "board/BoardLink.h"
+#include "extensions/ExchangeRules.h"
 #include "platform/SerialPort.h"
 #include "support/Format.h"
 
@@ -33,7 +34,11 @@ std::string boardSerialText(const SerialNumberSettings& s) {
 
 PortRun::PortRun(const DownloadSettings& settings, const ModelTable& table, PortFrontEnd frontEnd,
                  ChipHooks hooks, Clock& clock)
-    : settings_(settings), frontEnd_(std::move(frontEnd)), hooks_(std::move(hooks)), clock_(clock) {
+    : settings_(settings),
+      table_(table),
+      frontEnd_(std::move(frontEnd)),
+      hooks_(std::move(hooks)),
+      clock_(clock) {
   SessionSinks sinks{*frontEnd_.log, frontEnd_.progress, frontEnd_.sound, frontEnd_.notice};
   sinks.waitingHint = frontEnd_.waitingHint;
   sinks.reserveSerials = hooks_.reserveSerials;
@@ -77,19 +82,30 @@ PortOutcome PortRun::run(bool repeat, int delayChoice) {
   loopLog.setKeepLog(settings_.keepLogInDebug);
 
   if (settings_.operation == Operation::DownloadIntoBoard) {
+    auto refuse = [&](const OwnedMessage& why) {
+      loopLog.logf(kBoardSerialsRefused, why.in(settings_.language).c_str());
+      outcome_.last = StepResult::FailureReported;
+      outcome_.report.cause = FailureCause::Refused;
+      outcome_.report.detail = why.in(settings_.language);
+      outcome_.report.chosenModel = settings_.modelName;
+      outcome_.status = kExitBadInput;
+      return outcome_;
+    };
+    // The board places the exchange reply as an on-line download would: the same rule.
+    const ModelRecord* model =
+        settings_.modelIndex >= 0 && static_cast<size_t>(settings_.modelIndex) < table_.size()
+            ? &table_.at(static_cast<size_t>(settings_.modelIndex))
+            : nullptr;
+    if (model) {
+      if (auto why = exchangePlacementRefusal(settings_.userExchange, settings_.serials,
+                                              model->codeSize, settings_.options))
+        return refuse(*why);
+    }
     SerialNumberSettings serials;
     if (hooks_.reserveBoardSerials) {
       const uint32_t chips = frontEnd_.boardChips ? frontEnd_.boardChips : kDefaultBoardChips;
       OwnedMessage why;
-      if (!hooks_.reserveBoardSerials(chips, settings_.options, serials, why)) {
-        loopLog.logf(kBoardSerialsRefused, why.in(settings_.language).c_str());
-        outcome_.last = StepResult::FailureReported;
-        outcome_.report.cause = FailureCause::Refused;
-        outcome_.report.detail = why.in(settings_.language);
-        outcome_.report.chosenModel = settings_.modelName;
-        outcome_.status = kExitBadInput;
-        return outcome_;
-      }
+      if (!hooks_.reserveBoardSerials(chips, settings_.options, serials, why)) return refuse(why);
       loopLog.logf(kBoardSerials, boardSerialText(serials).c_str(), chips);
     }
     frontEnd_.board->setOfflineExtras(serials, frontEnd_.boardExchange);

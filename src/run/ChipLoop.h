@@ -81,6 +81,7 @@ class PortRun {
   void chipEnded(bool succeeded, StepResult result);
 
   DownloadSettings settings_;
+  const ModelTable& table_;
   PortFrontEnd frontEnd_;
   ChipHooks hooks_;
   Clock& clock_;

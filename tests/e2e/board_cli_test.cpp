@@ -7,7 +7,9 @@
 
 #include "CliRun.h"
 #include "Process.h"
+#include "model/ModelTable.h"
 #include "project/ProjectFile.h"
+#include "project/ProjectSettings.h"
 #include "support/Sha256.h"
 
 namespace vor {
@@ -199,6 +201,40 @@ TEST(BoardCli, OffLineImageThenTheBoardProgramsTwoChipsWithConsecutiveSerials) {
   state = sim.stateAfter(2);
   EXPECT_NE(state.find("\"image\":{\"size\":0,"), std::string::npos) << state;
   EXPECT_NE(state.find("\"erase\",\"restart\""), std::string::npos);
+}
+
+// With the chip ID and reset block written at the end of the code area, an off-line image
+// refuses a serial field or an exchange reply there, as an on-line download does, before the
+// board is touched.
+TEST(BoardCli, OffLineFieldsOverTheChipIdAreRefusedAsOnLine) {
+  const ModelRecord& row = *ModelTable::shipped().findByName(kModel);
+  struct Case {
+    const char* what;
+    bool serial;
+  };
+  for (const Case& c : {Case{"serial field", true}, Case{"exchange reply", false}}) {
+    SCOPED_TRACE(c.what);
+    BoardSimulator sim("B3-5V,flash=512K");
+    ASSERT_FALSE(sim.pty.empty());
+    ProjectData project = newProjectFor(row);
+    project.code.bytes = sampleCode(2000);
+    project.options[15] |= 0x02;  // the download writes the chip ID and the reset block
+    if (c.serial) {
+      project.serialNumbers.code = {true, Uint128{1, 0}, Uint128{1, 0}, 4, 0, row.codeSize - 24};
+    } else {
+      project.userExchange.enabled = true;
+      project.userExchange.readCommand = {0x01};
+      project.userExchange.size = 4;
+      project.userExchange.address = row.codeSize - 1;  // its last byte, as the page shows it
+    }
+    const std::string path = tempPath("overlap.vor");
+    ASSERT_FALSE(saveProject(path, project));
+    const test::CliOutcome r = vorisp({"board", "load", "-p", sim.pty, "--project", path,
+                                       "--maker-folder", makerFolderWithDriver()});
+    EXPECT_EQ(r.status, 2) << r.out << r.err;
+    EXPECT_NE((r.out + r.err).find("overlaps the"), std::string::npos) << r.out << r.err;
+    EXPECT_EQ(r.out.find("Checking download board"), std::string::npos) << r.out;
+  }
 }
 
 TEST(BoardCli, MissingMakerFileIsNamedBeforeTheBoardIsTouched) {
