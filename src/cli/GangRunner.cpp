@@ -167,7 +167,8 @@ std::string summaryJson(const std::vector<PortJob>& jobs, const std::vector<Port
 }  // namespace
 
 int runGangOnTerminal(const CommandContext& ctx, const ModelTable& table,
-                      const std::vector<PortJob>& jobs, bool repeat, int delayChoice) {
+                      const std::vector<PortJob>& jobs, bool repeat, int delayChoice,
+                      const RunRules& rules) {
   const GlobalOptions& g = ctx.global;
   const Language lang = g.language();
   std::vector<std::string> names;
@@ -178,11 +179,14 @@ int runGangOnTerminal(const CommandContext& ctx, const ModelTable& table,
   std::vector<PortOutcome> ends;
   {
     GangInterruptScope interrupt(gang);
-    ends = gang.run(jobs, table, repeat, delayChoice, [&](size_t index) {
-      auto sinks = std::make_unique<GangPortSinks>(screen, index, jobs[index].port, g.beep);
-      sinks->setLanguage(jobs[index].settings.language);
-      return sinks;
-    });
+    ends = gang.run(
+        jobs, table, repeat, delayChoice,
+        [&](size_t index) {
+          auto sinks = std::make_unique<GangPortSinks>(screen, index, jobs[index].port, g.beep);
+          sinks->setLanguage(jobs[index].settings.language);
+          return sinks;
+        },
+        rules);
   }
   screen.close();
   const double totalS =

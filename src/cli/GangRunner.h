@@ -12,6 +12,7 @@ namespace vor::cli {
 // Runs every job at once (in repeat mode each port on its own) and prints the summary; the
 // exit status is 0 only when every port succeeded, else the first failed port's status.
 int runGangOnTerminal(const CommandContext& ctx, const ModelTable& table,
-                      const std::vector<PortJob>& jobs, bool repeat, int delayChoice);
+                      const std::vector<PortJob>& jobs, bool repeat, int delayChoice,
+                      const RunRules& rules = {});
 
 }  // namespace vor::cli

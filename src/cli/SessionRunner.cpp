@@ -94,7 +94,7 @@ void addSessionOptions(CLI::App& cmd, SessionArgs& args, Language lang) {
 
 int runSessionOnTerminal(const CommandContext& ctx, const ModelTable& table,
                          const DownloadSettings& settings, bool repeat, int delayChoice,
-                         const ChipHooks& hooks, const BoardTarget& board) {
+                         const ChipHooks& hooks, const BoardTarget& board, const RunRules& rules) {
   const GlobalOptions& g = ctx.global;
   const Language lang = settings.language;
   const bool download = !settings.codeImage.empty();
@@ -128,7 +128,7 @@ int runSessionOnTerminal(const CommandContext& ctx, const ModelTable& table,
   PortOutcome outcome;
   {
     InterruptScope interrupt(port);
-    outcome = port.run(repeat, delayChoice);
+    outcome = port.run(repeat, delayChoice, rules);
   }
   line.clearBar();
   const DownloadSession& session = port.session();

@@ -30,6 +30,7 @@ struct BoardTarget {
 // seconds between them; returns the exit status.
 int runSessionOnTerminal(const CommandContext& ctx, const ModelTable& table,
                          const DownloadSettings& settings, bool repeat = false, int delayChoice = 0,
-                         const ChipHooks& hooks = {}, const BoardTarget& board = {});
+                         const ChipHooks& hooks = {}, const BoardTarget& board = {},
+                         const RunRules& rules = {});
 
 }  // namespace vor::cli

@@ -9,9 +9,13 @@ void registerCheckCommand(CLI::App& app, CommandContext& ctx) {
       "check",
       ctx.help({"Identify the chip and print its hardware options", "识别芯片并显示其硬件选项"}));
   addSessionOptions(*cmd, *args, ctx.helpLanguage);
+  // Without a model, whatever chip answers is identified (as the window's Check MCU does).
+  cmd->get_option("--model")->required(false);
   cmd->callback([args, &ctx] {
     const ModelTable& table = ModelTable::shipped();
-    const ModelRecord* model = findModelOrSuggest(table, args->model, ctx.global.language());
+    const ModelRecord* model = args->model.empty()
+                                   ? table.findByKey(kDefaultModelKey)
+                                   : findModelOrSuggest(table, args->model, ctx.global.language());
     if (!model) {
       ctx.exitStatus = kExitBadInput;
       return;

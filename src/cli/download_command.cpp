@@ -25,6 +25,8 @@ struct DownloadArgs : SessionArgs, DownloadInputArgs {
   bool defaultOptions = false;
   bool repeat = false;
   int delayS = 1;
+  int count = 0, retries = 0;
+  bool keepGoing = false;
   SerialArgs serial;
   SecretArgs secrets;
   ExchangeArgs exchange;
@@ -80,6 +82,19 @@ void registerDownloadCommand(CLI::App& app, CommandContext& ctx) {
                   ctx.help({"Seconds between repeated downloads", "重复下载之间的秒数"}))
       ->capture_default_str()
       ->check(CLI::Range(1, 60));
+  cmd->add_option("--count", args->count,
+                  ctx.help({"Stop after N good chips (a gang counts them all; implies --repeat)",
+                            "烧录 N 片成功后停止 (多端口时合计; 隐含 --repeat)"}))
+      ->check(CLI::Range(1, 100000000));
+  cmd->add_flag("--keep-going", args->keepGoing,
+                ctx.help({"With --repeat: a failed chip does not end the run; the next chip is "
+                          "awaited",
+                          "与 --repeat 同用: 一片失败不结束, 继续等待下一片"}));
+  cmd->add_option("--retries", args->retries,
+                  ctx.help({"Try a chip the line failed (a time-out, a lost or damaged answer) "
+                            "again up to K times; it keeps its serial numbers",
+                            "线路故障 (超时, 应答丢失或损坏) 的芯片最多再试 K 次; 序列号不变"}))
+      ->check(CLI::Range(0, 10));
   addSerialOptions(*cmd, args->serial, ctx.helpLanguage);
   addSecretOptions(*cmd, args->secrets, ctx.helpLanguage);
   addExchangeOptions(*cmd, args->exchange, ctx.helpLanguage);
@@ -130,7 +145,8 @@ void registerDownloadCommand(CLI::App& app, CommandContext& ctx) {
           joinDownloadImage(buffers.code.bytes, buffers.eeprom.bytes, model->codeSize, fill);
       settings.targetFrequencyHz = static_cast<uint32_t>(args->freqMHz * 1e6);
     }
-    settings.operation = args->repeat ? Operation::RepeatedDownload : Operation::Download;
+    const bool repeat = args->repeat || args->count > 0;
+    settings.operation = repeat ? Operation::RepeatedDownload : Operation::Download;
     settings.minBaud = args->minBaud;
     settings.maxBaud = args->maxBaud;
     if (!prepareExchange(args->exchange, *model, lang, settings)) {
@@ -189,10 +205,14 @@ void registerDownloadCommand(CLI::App& app, CommandContext& ctx) {
       };
       jobs.push_back(std::move(job));
     }
+    RunRules rules;
+    rules.count = args->count;
+    rules.keepGoing = args->keepGoing;
+    rules.retries = args->retries;
     ctx.exitStatus = jobs.size() == 1
-                         ? runSessionOnTerminal(ctx, table, jobs[0].settings, args->repeat,
-                                                args->delayS - 1, jobs[0].hooks)
-                         : runGangOnTerminal(ctx, table, jobs, args->repeat, args->delayS - 1);
+                         ? runSessionOnTerminal(ctx, table, jobs[0].settings, repeat,
+                                                args->delayS - 1, jobs[0].hooks, {}, rules)
+                         : runGangOnTerminal(ctx, table, jobs, repeat, args->delayS - 1, rules);
   });
 }
 

@@ -9,6 +9,18 @@ constexpr uint32_t kCountdownStepMs = 100;
 constexpr int kStepsPerDot = 5;
 }  // namespace
 
+bool repeatCountdown(DownloadSession& session, TraceLog& log, Clock& clock, int delayChoice) {
+  RunFlag& running = session.runFlag();
+  running.start();
+  int seconds = delayChoice + 1;
+  log.logf(kRepeatAfter, seconds);
+  for (int step = 1; step <= seconds * 10 && running.running(); ++step) {
+    clock.sleepMs(kCountdownStepMs);
+    if (step % kStepsPerDot == 0) log.log(kDot);
+  }
+  return running.running();
+}
+
 LoopOutcome runDownloadLoop(DownloadSession& session, TraceLog& log, Clock& clock, bool repeat,
                             int delayChoice, const std::function<void()>& onSuccess,
                             const std::function<bool()>& beforeNext) {
@@ -23,15 +35,7 @@ LoopOutcome runDownloadLoop(DownloadSession& session, TraceLog& log, Clock& cloc
     ++out.successes;
     if (onSuccess) onSuccess();
     if (!repeat) return out;
-    RunFlag& running = session.runFlag();
-    running.start();
-    int seconds = delayChoice + 1;
-    log.logf(kRepeatAfter, seconds);
-    for (int step = 1; step <= seconds * 10 && running.running(); ++step) {
-      clock.sleepMs(kCountdownStepMs);
-      if (step % kStepsPerDot == 0) log.log(kDot);
-    }
-    if (!running.running() || (beforeNext && !beforeNext())) {
+    if (!repeatCountdown(session, log, clock, delayChoice) || (beforeNext && !beforeNext())) {
       out.stoppedInCountdown = true;
       out.last = StepResult::Terminated;
       return out;

@@ -16,6 +16,10 @@ struct LoopOutcome {
   bool trimFailed = false;
 };
 
+// The countdown between two chips: "Repeat after n secs ." with a dot every half second, n the
+// delay list's position + 1. False when the user stopped during it.
+bool repeatCountdown(DownloadSession& session, TraceLog& log, Clock& clock, int delayChoice);
+
 // delayChoice is the repeat delay list's position n: the countdown lasts n + 1 seconds.
 // onSuccess runs after each successful session (counters, serial numbers). A session whose trim
 // failed is no success: it is not counted and ends a repeat run, so the line stops at that chip.

@@ -1,5 +1,7 @@
 #include "run/ChipLoop.h"
 
+#include <optional>
+
 #include "board/BoardLink.h"
 #include "extensions/ExchangeRules.h"
 #include "platform/SerialPort.h"
@@ -13,6 +15,27 @@ constexpr MessagePair kBoardSerials{
     "  Serial numbers for the board's chips: %s (up to %u chips)\r\n",
     "  下载板芯片的序列号: %s (最多 %u 片)\r\n"};
 constexpr MessagePair kBoardSerialsRefused{"  %s\r\n", "  %s\r\n"};
+constexpr MessagePair kRetry{"\r\nThe line failed: trying the chip again (%d of %d) ...\r\n",
+                             "\r\n线路故障: 再次尝试此芯片 (第 %d 次, 共 %d 次) ...\r\n"};
+
+// A failure of the line (no answer in time, a lost or damaged answer, the port gone for a
+// moment) that another try of the same chip may well not meet.
+bool lineFault(const SessionReport& r, StepResult result) {
+  switch (r.cause) {
+    case FailureCause::Timeout:
+    case FailureCause::WrongAnswer:
+    case FailureCause::PortLost:
+      return r.stage != SessionStage::Handshake || result != StepResult::Timeout;
+    default:
+      return false;
+  }
+}
+
+// Whether a port that keeps going should wait for the next chip after this failure: not after a
+// refusal (every chip would meet it) nor when the port cannot be opened at all.
+bool worthNextChip(const SessionReport& r) {
+  return r.cause != FailureCause::Refused;
+}
 
 PortOpener serialOpener(Language lang) {
   return [lang](const std::string& path, std::string& error) {
@@ -41,7 +64,19 @@ PortRun::PortRun(const DownloadSettings& settings, const ModelTable& table, Port
       clock_(clock) {
   SessionSinks sinks{*frontEnd_.log, frontEnd_.progress, frontEnd_.sound, frontEnd_.notice};
   sinks.waitingHint = frontEnd_.waitingHint;
-  sinks.reserveSerials = hooks_.reserveSerials;
+  if (hooks_.reserveSerials) {
+    // A retried chip keeps the numbers it was given: they are handed out again.
+    sinks.reserveSerials = [this](const ModelRecord& m, const HardwareOptions& o,
+                                  std::array<SerialField, 2>& fields, OwnedMessage& why) {
+      if (retrying_ && kept_) {
+        fields = *kept_;
+        return true;
+      }
+      const bool ok = hooks_.reserveSerials(m, o, fields, why);
+      if (ok) kept_ = fields;
+      return ok;
+    };
+  }
   PortOpener open = frontEnd_.openPort ? frontEnd_.openPort : serialOpener(settings_.language);
   session_ = std::make_unique<DownloadSession>(settings_, table, sinks, clock_, std::move(open));
   if (frontEnd_.openUsb) session_->setUsbOpener(frontEnd_.openUsb);
@@ -74,7 +109,7 @@ void PortRun::chipEnded(bool succeeded, StepResult result) {
   if (hooks_.afterChip) hooks_.afterChip(succeeded, blocksSent);
 }
 
-PortOutcome PortRun::run(bool repeat, int delayChoice) {
+PortOutcome PortRun::run(bool repeat, int delayChoice, const RunRules& rules) {
   const auto started = std::chrono::steady_clock::now();
   chipStarted_ = started;
   TraceLog loopLog(*frontEnd_.log, clock_, settings_.language);
@@ -111,26 +146,71 @@ PortOutcome PortRun::run(bool repeat, int delayChoice) {
     frontEnd_.board->setOfflineExtras(serials, frontEnd_.boardExchange);
   }
 
+  auto enough = [&] {
+    return rules.count > 0 &&
+           (rules.goodChips ? rules.goodChips->load() : outcome_.chips) >= rules.count;
+  };
   auto counted = [&] {
     ++outcome_.chips;
+    if (rules.goodChips) ++*rules.goodChips;
     chipEnded(true, StepResult::Success);
+    kept_.reset();
+    retrying_ = false;
     if (frontEnd_.chipCounted) frontEnd_.chipCounted(outcome_.chips);
   };
+  bool countReached = false;
   auto nextChip = [&] {
     chipStarted_ = std::chrono::steady_clock::now();
+    if (enough()) {
+      countReached = true;
+      return false;
+    }
     return !frontEnd_.beforeNext || frontEnd_.beforeNext(*session_);
   };
-  const LoopOutcome loop =
-      runDownloadLoop(*session_, loopLog, clock_, repeat, delayChoice, counted, nextChip);
-  // The last chip failed (a stop in the countdown comes after a success, already counted).
-  if (!loop.stoppedInCountdown && (loop.last != StepResult::Success || loop.trimFailed))
+  int retriesLeft = rules.retries;
+  LoopOutcome loop;
+  for (;;) {
+    loop = runDownloadLoop(*session_, loopLog, clock_, repeat && !enough(), delayChoice, counted,
+                           nextChip);
+    const bool failed =
+        !loop.stoppedInCountdown && (loop.last != StepResult::Success || loop.trimFailed);
+    if (!failed) break;
+    const SessionReport& r = session_->report();
+    const bool stopped = session_->runFlag().stopRequested() || r.cause == FailureCause::Stopped ||
+                         loop.last == StepResult::Terminated;
+    if (!stopped && retriesLeft > 0 && lineFault(r, loop.last)) {
+      --retriesLeft;
+      retrying_ = true;
+      loopLog.logf(kRetry, rules.retries - retriesLeft, rules.retries);
+      session_->runFlag().start();
+      continue;
+    }
     chipEnded(false, loop.last);
+    kept_.reset();
+    retrying_ = false;
+    retriesLeft = rules.retries;
+    // A port that goes on after a failure: the next chip after the countdown, unless the user
+    // stopped or the chip must not be tried again (its password tries would be spent).
+    if (stopped || !rules.keepGoing || !repeat || !worthNextChip(r)) break;
+    ++outcome_.failedChips;
+    if (!repeatCountdown(*session_, loopLog, clock_, delayChoice) || !nextChip()) {
+      loop.stoppedInCountdown = true;
+      loop.last = countReached ? StepResult::Success : StepResult::Terminated;
+      break;
+    }
+  }
+  if (countReached) {
+    loop.last = StepResult::Success;
+    loop.stoppedInCountdown = false;
+  }
   DownloadSession& s = *session_;
   outcome_.last = loop.last;
   outcome_.stoppedInCountdown = loop.stoppedInCountdown;
   outcome_.loop = loop;
   outcome_.report =
       completedReport(s.report(), loop.last, s.portOpenFailed(), settings_, s.target());
+  if (countReached)
+    outcome_.report = completedReport({}, StepResult::Success, false, settings_, s.target());
   outcome_.status = exitStatusFor(outcome_.report, loop.last, s.portOpenFailed());
   if (outcome_.status == kExitSuccess && outcome_.report.cause != FailureCause::None)
     outcome_.status = kExitFailed;

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/DownloadSession.h"
@@ -49,12 +50,22 @@ struct PortFrontEnd {
   std::function<void(int chips)> chipCounted;
 };
 
+// What a line asks of a run around repeat mode.
+struct RunRules {
+  int count = 0;           // stop after this many good chips (0: no limit)
+  bool keepGoing = false;  // a failed chip does not end a repeat run: the next one is awaited
+  int retries = 0;         // a chip the line failed is tried again up to this often
+  // Shared by the ports of a gang, so that count is the gang's total; null: this port's own.
+  std::shared_ptr<std::atomic<int>> goodChips;
+};
+
 // How a port's run ended.
 struct PortOutcome {
   int status = kExitSuccess;
   StepResult last = StepResult::Success;
   SessionReport report;         // completed: the cause is set for every failure
   int chips = 0;                // chips that count as done
+  int failedChips = 0;          // chips that failed and were passed over (keep going)
   std::string chipId, serials;  // of the last chip
   double seconds = 0;
   bool stoppedInCountdown = false;
@@ -71,7 +82,7 @@ class PortRun {
   PortRun& operator=(const PortRun&) = delete;
 
   // Runs the port to its end; once.
-  PortOutcome run(bool repeat, int delayChoice);
+  PortOutcome run(bool repeat, int delayChoice, const RunRules& rules = {});
   // Safe from any thread and from a signal handler; remembered before run() starts.
   void stop() { session_->stop(); }
   DownloadSession& session() { return *session_; }
@@ -88,6 +99,8 @@ class PortRun {
   std::unique_ptr<BoardLink> ownBoard_;
   std::unique_ptr<DownloadSession> session_;
   std::chrono::steady_clock::time_point chipStarted_;
+  std::optional<std::array<SerialField, 2>> kept_;  // the numbers of the chip being tried
+  bool retrying_ = false;
   PortOutcome outcome_;
 };
 

@@ -48,7 +48,11 @@ std::vector<std::string> gangPorts(const std::vector<std::string>& ports, const 
 
 std::vector<PortOutcome> PortsRun::run(const std::vector<PortJob>& jobs, const ModelTable& table,
                                        bool repeat, int delayChoice,
-                                       const PortSinksFactory& makeSinks, Clock& clock) {
+                                       const PortSinksFactory& makeSinks, const RunRules& given,
+                                       Clock& clock) {
+  // A count is the gang's: every port counts into one total.
+  RunRules rules = given;
+  if (rules.count > 0 && !rules.goodChips) rules.goodChips = std::make_shared<std::atomic<int>>(0);
   stopping_.store(false);
   std::vector<PortOutcome> outcomes(std::min(jobs.size(), kMaxPorts));
   std::vector<std::thread> threads;
@@ -63,7 +67,7 @@ std::vector<PortOutcome> PortsRun::run(const std::vector<PortJob>& jobs, const M
       PortRun port(jobs[i].settings, table, std::move(frontEnd), jobs[i].hooks, clock);
       runs_[i].store(&port);
       if (stopping_.load()) port.stop();
-      outcomes[i] = port.run(repeat, delayChoice);
+      outcomes[i] = port.run(repeat, delayChoice, rules);
       runs_[i].store(nullptr);
       sinks->ended(outcomes[i]);
     });

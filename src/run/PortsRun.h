@@ -41,7 +41,7 @@ class PortsRun {
   // Runs every job at once until each has ended; outcomes in the jobs' order.
   std::vector<PortOutcome> run(const std::vector<PortJob>& jobs, const ModelTable& table,
                                bool repeat, int delayChoice, const PortSinksFactory& sinks,
-                               Clock& clock = SystemClock::instance());
+                               const RunRules& rules = {}, Clock& clock = SystemClock::instance());
   // Safe from any thread and from a signal handler: every port stops, and none starts a next
   // chip.
   void stopAll();

@@ -42,10 +42,12 @@ std::optional<FaultSpec> FaultSpec::parse(std::string_view text, std::string* er
     }
     std::string_view name = trim(item.substr(0, eq));
     std::string_view value = trim(item.substr(eq + 1));
-    if (name == "seed") {
-      auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), spec.seed);
+    if (name == "seed" || name == "dropat") {
+      uint64_t& whole = name == "seed" ? spec.seed : spec.dropAt;
+      auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), whole);
       if (ec != std::errc() || ptr != value.data() + value.size() || value.empty()) {
-        fail(error, "fault seed \"" + std::string(value) + "\" is not a whole number");
+        fail(error, "fault " + std::string(name) + " \"" + std::string(value) +
+                        "\" is not a whole number");
         return std::nullopt;
       }
       continue;
@@ -58,7 +60,7 @@ std::optional<FaultSpec> FaultSpec::parse(std::string_view text, std::string* er
                                          : nullptr;
     if (!target) {
       fail(error, "unknown fault \"" + std::string(name) +
-                      "\" (known: noise, corrupt, drop, repeat, hang, seed)");
+                      "\" (known: noise, corrupt, drop, dropat, repeat, hang, seed)");
       return std::nullopt;
     }
     if (!parseProbability(value, *target)) {
@@ -71,10 +73,12 @@ std::optional<FaultSpec> FaultSpec::parse(std::string_view text, std::string* er
 }
 
 std::string FaultSpec::toString() const {
-  char buf[160];
+  char buf[192];
   std::snprintf(buf, sizeof buf, "noise=%g,corrupt=%g,drop=%g,repeat=%g,hang=%g,seed=%llu", noise,
                 corrupt, drop, repeat, hang, static_cast<unsigned long long>(seed));
-  return buf;
+  std::string text = buf;
+  if (dropAt != 0) text += ",dropat=" + std::to_string(dropAt);
+  return text;
 }
 
 }  // namespace vor::sim

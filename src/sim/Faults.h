@@ -8,6 +8,7 @@
 //   noise    per answer: 1..4 random bytes go out in front of it
 //   corrupt  per answer: one byte of the answer frame is damaged
 //   drop     per answer: the answer is not sent
+//   dropat   the answer of this number (1 the first the chip sends) is not sent, once
 //   repeat   per program block (older protocols only): the chip asks for the block again
 //   hang     per received command: the chip stops answering until the session ends
 //   seed     the generator's seed (default 1)
@@ -28,8 +29,11 @@ struct FaultSpec {
   double repeat = 0;
   double hang = 0;
   uint64_t seed = 1;
+  uint64_t dropAt = 0;  // 0: none
 
-  bool any() const { return noise > 0 || corrupt > 0 || drop > 0 || repeat > 0 || hang > 0; }
+  bool any() const {
+    return noise > 0 || corrupt > 0 || drop > 0 || repeat > 0 || hang > 0 || dropAt > 0;
+  }
   // Empty with a message in error when the text does not follow the syntax above.
   static std::optional<FaultSpec> parse(std::string_view text, std::string* error = nullptr);
   std::string toString() const;
@@ -42,7 +46,11 @@ class FaultInjector {
 
   bool noise() { return rng_.chance(spec_.noise); }
   bool corrupt() { return rng_.chance(spec_.corrupt); }
-  bool drop() { return rng_.chance(spec_.drop); }
+  // Asked once per answer.
+  bool drop() {
+    ++answers_;
+    return (spec_.dropAt != 0 && answers_ == spec_.dropAt) || rng_.chance(spec_.drop);
+  }
   bool repeat() { return rng_.chance(spec_.repeat); }
   bool hang() { return rng_.chance(spec_.hang); }
   uint64_t draw() { return rng_.next(); }
@@ -50,6 +58,7 @@ class FaultInjector {
  private:
   FaultSpec spec_;
   SplitMix rng_;
+  uint64_t answers_ = 0;
 };
 
 }  // namespace vor::sim

@@ -24,6 +24,7 @@ const char* kFaultHelp =
     "  noise=P    per answer, 1..4 random bytes go out in front of it\n"
     "  corrupt=P  per answer, one byte of the answer frame is damaged\n"
     "  drop=P     per answer, the answer is not sent\n"
+    "  dropat=N   the N-th answer (1: the first the chip sends) is not sent, once\n"
     "  repeat=P   per program block of the older protocols, the chip asks for it again\n"
     "  hang=P     per received command, the chip stops answering until the session ends\n"
     "  seed=N     the generator's seed (default 1)\n"
