@@ -6,8 +6,6 @@
 #include <optional>
 #include <vector>
 
-#include "support/Format.h"
-
 namespace vor {
 namespace {
 
@@ -42,36 +40,9 @@ std::optional<int64_t> number(const std::string& word) {
   return value;
 }
 
-template <typename T>
-std::string assign(const char* prompt, T& variable, int64_t value) {
-  std::string text = formatPrintf(prompt, variable);
-  variable = static_cast<T>(value);
-  return text + std::to_string(variable) + "\r\n";
-}
-
-// Each variable's allowed values. A value outside them is refused: a pause of 49 days from a
-// typed -1, or a stop-bit code the port does not have, would only stall the next download.
-struct Range {
-  int64_t low, high;
-  bool zeroToo;  // 0 ("not set") is allowed beside the range
-  const char* text;
-};
-constexpr Range kFrequencyRange{1000000, 100000000, true, "0 or 1000000..100000000 (Hz)"};
-constexpr Range kStopBitRange{0, 2, false, "0..2"};
-constexpr Range kDelayRange{0, 5000, false, "0..5000 (ms)"};
-constexpr Range k7FSizeRange{1, 8, false, "1..8"};
-
-std::string refusal(const std::string& name, int64_t value, const Range& range) {
-  return name + " : " + std::to_string(value) + " is outside " + range.text +
-         ", nothing changed\r\n";
-}
-
-template <typename T>
-std::string assignIn(const char* prompt, const std::string& name, T& variable, int64_t value,
-                     const Range& range) {
-  const bool inside = (range.zeroToo && value == 0) || (value >= range.low && value <= range.high);
-  if (!inside) return refusal(name, value, range);
-  return assign(prompt, variable, value);
+std::string refusal(const DebugRange& range, int64_t value) {
+  return std::string(range.name) + " : " + std::to_string(value) + " is outside " +
+         std::string(range.text) + ", nothing changed\r\n";
 }
 
 }  // namespace
@@ -83,18 +54,13 @@ std::string runDebugCommand(std::string_view line, DebugVariables& vars) {
   if (w.size() < 4 || !sameIgnoringCase(w[0], "set") || !sameIgnoringCase(w[2], "as")) return {};
   const std::optional<int64_t> value = number(w[3]);
   if (!value) return {};
-  const std::string& name = w[1];
-  if (name == "IspFrequency")
-    return assignIn("IspFrequency : %u -> ", name, vars.ispFrequency, *value, kFrequencyRange);
-  if (name == "IspComStopBit")
-    return assignIn("IspComStopBit : %d -> ", name, vars.ispComStopBit, *value, kStopBitRange);
-  if (name == "IspBaudDelay")
-    return assignIn("IspBaudDelay : %u -> ", name, vars.ispBaudDelay, *value, kDelayRange);
-  if (name == "Isp7FSize")
-    return assignIn("Isp7FSize : %d -> ", name, vars.isp7FSize, *value, k7FSizeRange);
-  if (name == "Isp485Delay")
-    return assignIn("Isp485Delay : %u -> ", name, vars.isp485Delay, *value, kDelayRange);
-  return {};
+  const std::optional<DebugVariable> which = debugVariableNamed(w[1]);
+  if (!which) return {};
+  const DebugRange& range = debugRange(*which);
+  if (!range.allows(*value)) return refusal(range, *value);
+  std::string text = w[1] + " : " + std::to_string(debugValue(vars, *which)) + " -> ";
+  setDebugValue(vars, *which, *value);
+  return text + std::to_string(debugValue(vars, *which)) + "\r\n";
 }
 
 }  // namespace vor

@@ -21,9 +21,9 @@ inline DebugVariables resetDebugVariables() {
 // Runs one command line and returns the text to log (empty for anything not understood).
 // Words are split at blanks and tabs; "set", "as" and "help" in any case, variable names
 // exactly as written. A value is decimal, hexadecimal with 0x or octal with a leading 0, and
-// must be a whole number: a missing or unreadable value changes nothing. Each variable has a
-// range (IspFrequency 0 or 1..100 MHz, IspComStopBit 0..2, IspBaudDelay and Isp485Delay
-// 0..5000 ms, Isp7FSize 1..8); a value outside it is refused with a line naming the range.
+// must be a whole number: a missing or unreadable value changes nothing. A value outside the
+// variable's range (engine/DebugVariables: IspFrequency 0 or 1..100 MHz, IspComStopBit 0..2,
+// IspBaudDelay and Isp485Delay 0..5000 ms, Isp7FSize 1..8) is refused with a line naming it.
 std::string runDebugCommand(std::string_view line, DebugVariables& vars);
 
 }  // namespace vor

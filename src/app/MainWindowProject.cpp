@@ -125,6 +125,7 @@ void MainWindow::openProject(const QString& path) {
     return;
   }
   applyProject(r);
+  for (const OwnedMessage& note : r.notes) appendLog(note.in(currentLanguage()));
   if (r.error) {
     // What came before the damage stays applied.
     forgetProjectPath();

@@ -89,26 +89,34 @@ void BoardLink::send(SessionContext& ctx, BoardCommand id, std::initializer_list
   sendFrame(ctx.link, boardPayload(id, p));
 }
 
-StepResult BoardLink::transfer(SessionContext& ctx, const std::vector<uint8_t>& payload) {
+StepResult BoardLink::transfer(SessionContext& ctx, const std::vector<uint8_t>& payload,
+                               const TraceMask& secret) {
   const BoardCommandSpec& spec = [&]() -> const BoardCommandSpec& {
     for (BoardCommand id : {BoardCommand::Begin, BoardCommand::LoaderBlock, BoardCommand::Erase,
                             BoardCommand::ImageBlock, BoardCommand::FirmwareBlock})
       if (boardCommandSpec(id).lead[0] == payload[0]) return boardCommandSpec(id);
     return boardCommandSpec(BoardCommand::Begin);
   }();
-  sendFrame(ctx.link, payload);
+  sendMaskedFrame(ctx.link, payload, secret);
   return awaitAnswer(ctx.link, ctx.rx, spec.answerTimeoutMs, payload[0], Ack::Required);
 }
 
 StepResult BoardLink::sendBlocks(SessionContext& ctx, const std::vector<uint8_t>& data,
-                                 BoardCommand low, BoardCommand high, uint32_t split) {
+                                 BoardCommand low, BoardCommand high, uint32_t split,
+                                 TraceMask (*secretBytes)(uint32_t at, uint32_t n)) {
   ProgressSink& progress = ctx.log.progress();
   progress.setPosition(0);
   const auto total = static_cast<uint32_t>(data.size());
   for (uint32_t at = 0; at < total; at += kBoardBlockSize) {
     const uint32_t n = std::min(kBoardBlockSize, total - at);
     std::span<const uint8_t> block(data.data() + at, n);
-    StepResult r = transfer(ctx, boardBlock(at < split ? low : high, at, block));
+    const std::vector<uint8_t> payload = boardBlock(at < split ? low : high, at, block);
+    // The block's data ends the payload, after the command and the address.
+    TraceMask secret;
+    if (secretBytes)
+      for (const TraceMask::Span& s : secretBytes(at, n).spans())
+        secret.add(payload.size() - n + s.from, s.length);
+    StepResult r = transfer(ctx, payload, secret);
     if (r != StepResult::Success) return r;
     progress.setPosition(static_cast<int>(static_cast<uint64_t>(at + n) * 100 / total));
   }
@@ -222,7 +230,8 @@ StepResult BoardLink::downloadOfflineImage(SessionContext& ctx) {
   StepTimer timer(ctx.link.clock());
   std::vector<uint8_t> image = offlineImage(ctx);
   ctx.log.log(kDownloadingUser);
-  StepResult r = sendBlocks(ctx, image, BoardCommand::ImageBlock, BoardCommand::ImageBlock, 0);
+  StepResult r = sendBlocks(ctx, image, BoardCommand::ImageBlock, BoardCommand::ImageBlock, 0,
+                            offlineSecretBytes);
   if (r != StepResult::Success) return r;
   ctx.log.logf(kStepOkElapsed, timer.seconds());
   return StepResult::Success;

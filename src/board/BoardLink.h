@@ -68,11 +68,14 @@ class BoardLink final : public BoardBridge {
 
  private:
   void send(SessionContext& ctx, BoardCommand id, std::initializer_list<uint8_t> parameters = {});
-  // A command the board answers with its own code and "T".
-  StepResult transfer(SessionContext& ctx, const std::vector<uint8_t>& payload);
+  // A command the board answers with its own code and "T"; the trace masks secret.
+  StepResult transfer(SessionContext& ctx, const std::vector<uint8_t>& payload,
+                      const TraceMask& secret = {});
   // data from offset from in 128-byte blocks; the command by offset (below / from split).
+  // secretBytes, when given, names the bytes of data [at, at + n) the trace must not show.
   StepResult sendBlocks(SessionContext& ctx, const std::vector<uint8_t>& data, BoardCommand low,
-                        BoardCommand high, uint32_t split);
+                        BoardCommand high, uint32_t split,
+                        TraceMask (*secretBytes)(uint32_t at, uint32_t n) = nullptr);
   void notice(SessionContext& ctx, const MessagePair& text);
 
   BoardLinkConfig config_;

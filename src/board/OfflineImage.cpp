@@ -202,6 +202,23 @@ std::array<uint8_t, kOfflineHeaderSize> offlineHeader(const OfflineImageInputs& 
   return hd;
 }
 
+TraceMask offlineSecretBytes(uint32_t at, uint32_t n) {
+  namespace h = offline_header;
+  // The two password fields lie side by side; the key field is there whether a key is or not.
+  constexpr std::array<TraceMask::Span, 3> kSecret{{
+      {h::kHeaderSum, 2},
+      {h::kPassword, h::kNewPassword + kOfflinePasswordMax + 1 - h::kPassword},
+      {h::kUserKey, h::kSummedEnd - h::kUserKey},
+  }};
+  TraceMask mask;
+  for (const TraceMask::Span& s : kSecret) {
+    const size_t from = std::max<size_t>(s.from, at),
+                 end = std::min<size_t>(s.from + s.length, size_t{at} + n);
+    if (from < end) mask.add(from - at, end - from);
+  }
+  return mask;
+}
+
 std::vector<uint8_t> buildOfflineImage(const OfflineImageInputs& in) {
   if (!in.model || offlineImageRefusal(in)) return {};
   std::vector<uint8_t> data(offlineDataLength(in), 0xFF);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "board/BoardSettings.h"
+#include "engine/TraceLog.h"
 #include "extensions/SerialNumbers.h"
 #include "extensions/UserExchange.h"
 #include "model/ModelRecord.h"
@@ -112,6 +113,11 @@ std::array<uint8_t, kOfflineHeaderSize> offlineHeader(const OfflineImageInputs& 
                                                       const std::vector<uint8_t>& data);
 // Header and data; empty when offlineImageRefusal has a reason.
 std::vector<uint8_t> buildOfflineImage(const OfflineImageInputs& in);
+
+// The image bytes [at, at + n) that give a secret away, as spans from at: both password fields,
+// the user key and the header sum over them. A trace shows them masked, as the on-line path
+// masks the passwords and the key it sends.
+TraceMask offlineSecretBytes(uint32_t at, uint32_t n);
 
 // Reading a header back (the simulated board, tests): a 32-bit big-endian field.
 uint32_t headerWord32(const uint8_t* header, size_t at);

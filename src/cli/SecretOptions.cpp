@@ -1,11 +1,7 @@
 #include "cli/SecretOptions.h"
 
-#include <unistd.h>
-
-#include <cstdio>
 #include <iostream>
 #include <optional>
-#include <vector>
 
 #include "extensions/KeyFiles.h"
 #include "extensions/PasswordFiles.h"
@@ -21,46 +17,23 @@ constexpr MessagePair kKeyUnreadable{
     "%s: 不是密钥文件 (必须正好是 256 字节的密钥); 未下载任何内容"};
 constexpr MessagePair kUpdateNeedsKey{"--update-key needs --key K.k",
                                       "--update-key 需要 --key K.k"};
-constexpr MessagePair kPasswordUnreadable{"%s: cannot be read; nothing was downloaded",
-                                          "%s: 无法读取; 未下载任何内容"};
-constexpr MessagePair kPasswordTooLong{
-    "%s: a password has at most 63 characters; nothing was downloaded",
-    "%s: 口令最多 63 个字符; 未下载任何内容"};
+constexpr MessagePair kPasswordRefused{"%s: %s; nothing was downloaded", "%s: %s; 未下载任何内容"};
 constexpr MessagePair kBothFromStdin{
     "only one of --password-file and --new-password-file can read standard input (-)",
     "--password-file 和 --new-password-file 只能有一个读取标准输入 (-)"};
 constexpr MessagePair kRs485NowNeedsPins{"--rs485-now needs --rs485 rx=PIN:LEVEL,tx=PIN:LEVEL",
                                          "--rs485-now 需要 --rs485 rx=引脚:电平,tx=引脚:电平"};
 
-constexpr size_t kReadLimit = kMaxPasswordLength + 3;  // room for a line end, and one too many
-
-std::optional<std::vector<uint8_t>> readAtMost(const std::string& path, size_t limit) {
-  FILE* f = path == "-" ? stdin : std::fopen(path.c_str(), "rbe");
-  if (!f) return std::nullopt;
-  std::vector<uint8_t> bytes(limit);
-  size_t got = std::fread(bytes.data(), 1, limit, f);
-  bool failed = std::ferror(f) != 0;
-  if (f != stdin) std::fclose(f);
-  if (failed) return std::nullopt;
-  bytes.resize(got);
-  return bytes;
-}
-
-// A password file: its text without the line end an editor or echo adds.
+// A password file by the rule every front end shares (extensions/PasswordFiles).
 bool readPassword(const std::string& path, Language lang, std::string& out) {
-  std::optional<std::vector<uint8_t>> bytes = readAtMost(path, kReadLimit);
-  const char* name = path == "-" ? "(standard input)" : path.c_str();
-  if (!bytes) {
-    std::cerr << "vorisp: " << formatPrintf(kPasswordUnreadable.in(lang), name) << "\n";
+  PasswordRead read = readPasswordFile(path, PasswordSources::FilesAndPipes);
+  if (!read) {
+    const char* name = path == "-" ? "(standard input)" : path.c_str();
+    std::cerr << "vorisp: "
+              << formatPrintf(kPasswordRefused.in(lang), name, read.why.in(lang).c_str()) << "\n";
     return false;
   }
-  if (!bytes->empty() && bytes->back() == '\n') bytes->pop_back();
-  if (!bytes->empty() && bytes->back() == '\r') bytes->pop_back();
-  if (bytes->size() > kMaxPasswordLength) {
-    std::cerr << "vorisp: " << formatPrintf(kPasswordTooLong.in(lang), name) << "\n";
-    return false;
-  }
-  out = passwordFromBytes(*bytes);
+  out = std::move(*read.password);
   return true;
 }
 

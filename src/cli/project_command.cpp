@@ -8,6 +8,7 @@
 #include "cli/CliCommon.h"
 #include "cli/DownloadInputs.h"
 #include "cli/SessionRunner.h"
+#include "extensions/PasswordFiles.h"
 #include "options/OptionItems.h"
 #include "project/ProjectSettings.h"
 #include "run/ProjectInputs.h"
@@ -22,6 +23,10 @@ namespace {
 namespace texts {
 constexpr MessagePair kSaved{"Saved project %s (%s)", "已保存项目 %s (%s)"};
 constexpr MessagePair kSecretUnreadable{"%s %s: cannot be read: %s", "%s %s: 无法读取: %s"};
+constexpr MessagePair kPasswordRefused{"%s %s: %s", "%s %s: %s"};
+constexpr MessagePair kBothFromStdin{
+    "only one of --password-file and --next-password-file can read standard input (-)",
+    "--password-file 和 --next-password-file 只能有一个读取标准输入 (-)"};
 constexpr MessagePair kKeySize{"--key-file %s: a key file holds exactly 256 bytes",
                                "--key-file %s: 密钥文件必须正好是 256 字节"};
 }  // namespace texts
@@ -47,19 +52,19 @@ bool readSecretFile(const std::string& flag, const std::string& path, size_t lim
   return true;
 }
 
-// A password file as the password page opens one: its first 63 bytes up to the first zero
-// byte; a line end at its end (as an editor or echo leaves it) is not part of the password.
+// A password file by the rule every front end shares (extensions/PasswordFiles).
 bool readPassword(const std::string& flag, const std::string& path, std::string& out,
                   Language lang) {
-  std::vector<uint8_t> bytes;
-  if (!readSecretFile(flag, path, 4096, bytes, lang)) return false;
-  std::string text(bytes.begin(), bytes.end());
-  text = text.substr(0, text.find('\0'));
-  if (text.ends_with("\r\n"))
-    text.resize(text.size() - 2);
-  else if (text.ends_with("\n"))
-    text.pop_back();
-  out = text.substr(0, kMaxPasswordLength);
+  PasswordRead read = readPasswordFile(path, PasswordSources::FilesAndPipes);
+  if (!read) {
+    std::cerr << "vorisp: "
+              << formatPrintf(texts::kPasswordRefused.in(lang), flag.c_str(),
+                              path == "-" ? "(standard input)" : path.c_str(),
+                              read.why.in(lang).c_str())
+              << "\n";
+    return false;
+  }
+  out = std::move(*read.password);
   return true;
 }
 
@@ -84,6 +89,10 @@ int save(const SaveArgs& args, const CommandContext& ctx) {
   data.eeprom.sourcePath.clear();
   data.frequencyHz = static_cast<uint32_t>(args.freqMHz * 1e6);
   data.encryption.encryptedCode = args.encryptedCode;
+  if (args.passwordFile == "-" && args.nextPasswordFile == "-") {
+    std::cerr << "vorisp: " << texts::kBothFromStdin.in(lang) << "\n";
+    return kExitBadInput;
+  }
   if (!args.passwordFile.empty()) {
     if (!readPassword("--password-file", args.passwordFile, data.passwords.current, lang))
       return kExitBadInput;

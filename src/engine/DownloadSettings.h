@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "board/BoardSettings.h"
+#include "engine/DebugVariables.h"
 #include "extensions/ResetSequence.h"
 #include "extensions/UserExchange.h"
 #include "options/HardwareOptions.h"
@@ -21,15 +22,6 @@ enum class Operation : int {
   CleanBoard = 5,
   ProgramEmulatorChip = 6,
   ProgramBoardControlChip = 7,
-};
-
-// The debug console's variables.
-struct DebugVariables {
-  uint32_t ispFrequency = 0;  // Hz; non-zero forces the chip's clock
-  int ispComStopBit = 0;
-  uint32_t ispBaudDelay = 0;
-  int isp7FSize = 1;
-  uint32_t isp485Delay = 0;
 };
 
 // Where the options a download writes start from: the given record (the window's panel), or

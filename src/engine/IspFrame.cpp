@@ -39,11 +39,27 @@ bool sendFrame(SerialLink& link, std::span<const uint8_t> payload) {
   return link.write(frame.data(), frame.size());
 }
 
+namespace {
+constexpr size_t kFrameHead = 5;  // start bytes, direction, 0x00, length
+}  // namespace
+
 bool sendSecretFrame(SerialLink& link, std::span<const uint8_t> payload, size_t secretFrom) {
-  constexpr size_t kHead = 5;  // start bytes, direction, 0x00, length
   auto frame = buildFrame(kFrameFromHost, payload, link.twoByteChecksum());
-  TraceMask mask{kHead + secretFrom, 0};
-  if (frame.size() > mask.from + 1) mask.length = frame.size() - 1 - mask.from;  // not the end
+  const size_t from = kFrameHead + secretFrom;
+  TraceMask mask;
+  if (frame.size() > from + 1) mask.add(from, frame.size() - 1 - from);  // not the end byte
+  return link.write(frame.data(), frame.size(), mask);
+}
+
+bool sendMaskedFrame(SerialLink& link, std::span<const uint8_t> payload, const TraceMask& secret) {
+  auto frame = buildFrame(kFrameFromHost, payload, link.twoByteChecksum());
+  const size_t checksumAt = frame.size() - 1 - (link.twoByteChecksum() ? 2 : 1);
+  TraceMask mask;
+  for (const TraceMask::Span& s : secret.spans()) {
+    const size_t from = kFrameHead + s.from;
+    if (from < checksumAt) mask.add(from, std::min(s.length, checksumAt - from));
+  }
+  if (!mask.empty()) mask.add(checksumAt, frame.size() - 1 - checksumAt);
   return link.write(frame.data(), frame.size(), mask);
 }
 

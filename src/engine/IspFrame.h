@@ -13,6 +13,7 @@ namespace vor {
 
 class ByteReader;
 class SerialLink;
+struct TraceMask;
 
 constexpr uint8_t kFrameStart1 = 0x46;
 constexpr uint8_t kFrameStart2 = 0xB9;
@@ -38,6 +39,9 @@ inline bool sendFrame(SerialLink& link, std::initializer_list<uint8_t> payload) 
 // The same for a payload whose bytes from secretFrom on are a password or a key: the trace hides
 // them and the checksum, which would give a short secret away.
 bool sendSecretFrame(SerialLink& link, std::span<const uint8_t> payload, size_t secretFrom);
+// The same for secret spans anywhere in the payload (payload offsets): the trace hides them and,
+// when there is one, the checksum.
+bool sendMaskedFrame(SerialLink& link, std::span<const uint8_t> payload, const TraceMask& secret);
 
 // The receiving state machine. It keeps its progress between calls, so a slow frame is collected
 // over many calls; a damaged frame is dropped and hunting resumes within the same call.

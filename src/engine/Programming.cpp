@@ -50,8 +50,14 @@ StepResult checkPassword(SessionContext& ctx, const std::vector<uint8_t>& reques
   if (r != StepResult::Success) return r;
   uint8_t code = ctx.rx.answerCode();
   if (code == kPasswordCheck) return StepResult::Success;
-  if (code == kPasswordWrong) ctx.log.log(kPasswordError);
-  if (code == kPasswordLocked) ctx.log.log(kLocked);
+  if (code == kPasswordWrong) {
+    ctx.log.log(kPasswordError);
+    ctx.cause = FailureCause::WrongPassword;
+  }
+  if (code == kPasswordLocked) {
+    ctx.log.log(kLocked);
+    ctx.cause = FailureCause::ChipLocked;
+  }
   return StepResult::WrongAnswer;
 }
 

@@ -76,6 +76,10 @@ void DownloadSession::fillReport(const SessionContext& ctx, StepResult result) {
   if (!ctx.causeDetail.empty()) r.detail = ctx.causeDetail;
   if (ctx.cause != FailureCause::None) {
     r.cause = ctx.cause;
+    // The chip's own answer stays in the report beside the cause it stands for.
+    const bool password =
+        r.cause == FailureCause::WrongPassword || r.cause == FailureCause::ChipLocked;
+    if (password && ctx.rx.receivedLength() > 0) r.answerCode = ctx.rx.answerCode();
     return;
   }
   r.cause = causeOfResult(result);

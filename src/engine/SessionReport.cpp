@@ -81,6 +81,11 @@ OwnedMessage causeText(const SessionReport& r) {
     case FailureCause::Refused:
       return {r.detail.empty() ? std::string("refused") : r.detail,
               r.detail.empty() ? std::string("已拒绝") : r.detail};
+    case FailureCause::WrongPassword:
+      return {"wrong download password", "下载口令错误"};
+    case FailureCause::ChipLocked:
+      return {"the chip is locked (five wrong download passwords)",
+              "芯片已被锁死 (下载口令已错误5次)"};
     case FailureCause::Other:
       return {"failed (see the log)", "失败 (见日志)"};
   }
@@ -139,6 +144,10 @@ const char* causeKey(FailureCause cause) {
       return "trim-out-of-tolerance";
     case FailureCause::Refused:
       return "refused";
+    case FailureCause::WrongPassword:
+      return "wrong-password";
+    case FailureCause::ChipLocked:
+      return "locked";
     case FailureCause::Other:
       return "other";
   }
@@ -198,6 +207,15 @@ OwnedMessage failureHint(const SessionReport& r, bool cliHints) {
     case FailureCause::TrimOutOfTolerance:
       return {"try again; if it persists, choose another frequency",
               "请重试; 如仍失败, 请选择其他频率"};
+    // The chip counts the wrong passwords itself and tells nothing of how many are left.
+    case FailureCause::WrongPassword:
+      return {
+          "the chip allows five wrong passwords, then locks itself: check the password "
+          "before trying again",
+          "芯片只允许5次错误的下载口令, 之后会自行锁死: 请先检查口令再重试"};
+    case FailureCause::ChipLocked:
+      return {"a locked chip takes no download password; this program cannot unlock it",
+              "被锁死的芯片不再接受下载口令; 本软件无法解锁"};
     default:
       return {};
   }

@@ -37,6 +37,8 @@ enum class FailureCause {
   Unsupported,         // firmware this operation or this program does not support
   TrimOutOfTolerance,  // code written, but the oscillator is off by more than the tolerance
   Refused,             // refused before anything reached the chip (detail says why)
+  WrongPassword,       // the chip refused the download password (answer 0x0E)
+  ChipLocked,          // the chip is locked after five wrong passwords (answer 0x0F)
   Other,               // a failure whose message the log already holds
 };
 
@@ -62,7 +64,8 @@ struct SessionReport {
 // The cause a step result stands for when no step said more (success and check-only: None).
 FailureCause causeOfResult(StepResult result);
 
-// Stable keys for scripts: "handshake", "trimming", "baud-switch", …; "timeout", "wrong-answer", …
+// Stable keys for scripts: "handshake", "trimming", "baud-switch", …; "timeout", "wrong-answer",
+// "wrong-password", "locked", …
 const char* stageKey(SessionStage stage);
 const char* causeKey(FailureCause cause);
 

@@ -1,7 +1,10 @@
 #pragma once
 // The engine's log: bilingual messages, and in debug mode the byte trace that replaces them.
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "engine/LogSink.h"
@@ -14,11 +17,41 @@ namespace vor {
 enum class TraceDirection { In, Out };
 
 // Bytes of a traced write that are secret (a password, a key, the checksum over them): the trace
-// shows "**" in their place.
+// shows "**" in their place. A few separate spans, as an off-line image block holds its secret
+// fields apart from the frame's checksum.
 struct TraceMask {
-  size_t from = 0;
-  size_t length = 0;
-  bool covers(size_t i) const { return i >= from && i - from < length; }
+  struct Span {
+    size_t from = 0;
+    size_t length = 0;
+  };
+  static constexpr size_t kMaxSpans = 4;
+
+  TraceMask() = default;
+  TraceMask(size_t from, size_t length) { add(from, length); }
+
+  // A span beyond the last one that fits widens that one to reach it: more is hidden, never less.
+  void add(size_t from, size_t length) {
+    if (length == 0) return;
+    if (count_ < kMaxSpans) {
+      spans_[count_++] = {from, length};
+      return;
+    }
+    Span& last = spans_[kMaxSpans - 1];
+    const size_t end = std::max(last.from + last.length, from + length);
+    last.from = std::min(last.from, from);
+    last.length = end - last.from;
+  }
+  bool empty() const { return count_ == 0; }
+  bool covers(size_t i) const {
+    for (size_t k = 0; k < count_; ++k)
+      if (i >= spans_[k].from && i - spans_[k].from < spans_[k].length) return true;
+    return false;
+  }
+  std::span<const Span> spans() const { return {spans_.data(), count_}; }
+
+ private:
+  std::array<Span, kMaxSpans> spans_{};
+  size_t count_ = 0;
 };
 
 class TraceLog {

@@ -52,6 +52,9 @@ struct ProjectReadResult {
   // Legacy projects set option-panel items instead of option bytes, in line order.
   std::vector<OptionEdit> legacyOptions;
   std::vector<uint8_t> releaseBlock;  // the data of a release block (fields has ReleaseBlock)
+  // Values the reading did not take as stored (a debug variable outside its range, put back to
+  // its reset value), one line each for the log.
+  std::vector<OwnedMessage> notes;
   std::optional<ProjectError> error;
 
   bool ok() const { return !error.has_value(); }

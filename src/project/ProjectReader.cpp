@@ -106,6 +106,19 @@ class StreamReader {
   }
   void mark(ProjectField f) { r_.fields.add(f); }
 
+  // A value the debug console would refuse is put back to its reset value with a note rather
+  // than failing the reading: the rest of the file stays usable, and no download stalls on it.
+  void debugRecord(DebugVariable v, uint32_t stored, ProjectField f) {
+    // Isp7FSize is stored as the bits of a signed number.
+    int64_t value = v == DebugVariable::SyncBurst ? int64_t{static_cast<int32_t>(stored)} : stored;
+    if (!debugRange(v).allows(value)) {
+      r_.notes.push_back(debugValueReplaced(v, value));
+      value = debugValue(DebugVariables{}, v);
+    }
+    setDebugValue(r_.data.debug, v, value);
+    mark(f);
+  }
+
   // False when the record is damaged (the error is set).
   bool apply(uint8_t type, Data d) {
     ProjectData& p = r_.data;
@@ -179,16 +192,13 @@ class StreamReader {
         mark(ProjectField::Board);
         return true;
       case record::kDebugFrequency:
-        p.debug.ispFrequency = readLe32(d.data());
-        mark(ProjectField::DebugFrequency);
+        debugRecord(DebugVariable::Frequency, readLe32(d.data()), ProjectField::DebugFrequency);
         return true;
       case record::kDebugBaudDelay:
-        p.debug.ispBaudDelay = readLe32(d.data());
-        mark(ProjectField::DebugBaudDelay);
+        debugRecord(DebugVariable::BaudDelay, readLe32(d.data()), ProjectField::DebugBaudDelay);
         return true;
       case record::kDebug7FSize:
-        p.debug.isp7FSize = static_cast<int>(readLe32(d.data()));
-        mark(ProjectField::Debug7FSize);
+        debugRecord(DebugVariable::SyncBurst, readLe32(d.data()), ProjectField::Debug7FSize);
         return true;
       case record::kUserKey:
         std::copy(d.begin(), d.end(), p.encryption.key.begin());

@@ -32,9 +32,11 @@ bool lineFault(const SessionReport& r, StepResult result) {
 }
 
 // Whether a port that keeps going should wait for the next chip after this failure: not after a
-// refusal (every chip would meet it) nor when the port cannot be opened at all.
+// refusal (every chip would meet it), nor after a wrong password, which would spend the next
+// chip's few tries as well.
 bool worthNextChip(const SessionReport& r) {
-  return r.cause != FailureCause::Refused;
+  return r.cause != FailureCause::Refused && r.cause != FailureCause::WrongPassword &&
+         r.cause != FailureCause::ChipLocked;
 }
 
 PortOpener serialOpener(Language lang) {

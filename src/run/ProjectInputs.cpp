@@ -47,6 +47,9 @@ bool loadProjectInput(const std::string& path, Language lang, ProjectInput& out)
     return false;
   }
   out.loaded = true;
+  // Values the reader had to put right (a debug variable out of its range) are said once.
+  for (const OwnedMessage& note : out.reading.notes)
+    std::cerr << "vorisp: " << withoutLineEnd(note.in(lang)) << "\n";
   return true;
 }
 

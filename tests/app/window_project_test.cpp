@@ -505,6 +505,25 @@ class WindowProjectTest : public QObject {
     QVERIFY2(pw.f.log().contains(QStringLiteral("the code is cut to")), qPrintable(pw.f.log()));
   }
 
+  // A debug variable the console would refuse comes in as its reset value, and the log says so.
+  void debugValuesOutsideTheirRangesAreReset() {
+    ProjectWindow pw;
+    MainWindow& w = *pw.w;
+    w.runDebugCommand(QStringLiteral("SET IspBaudDelay AS 7"));
+    ProjectData p = w.projectData();
+    p.debug.ispBaudDelay = 0xFFFFFFFF;
+    p.debug.isp7FSize = 4;
+    const QString file = pw.path("delay.vor");
+    QVERIFY(!saveProject(file.toStdString(), p));
+    pw.open(file);
+    QVERIFY(pw.f.prompts.messages.empty());
+    QCOMPARE(w.debugVariables().ispBaudDelay, 0u);
+    QCOMPARE(w.debugVariables().isp7FSize, 4);
+    QVERIFY2(pw.f.log().contains(
+                 QStringLiteral("IspBaudDelay 4294967295 is outside 0..5000 (ms): 0 is used")),
+             qPrintable(pw.f.log()));
+  }
+
   // A download after opening a project puts the project's code and EEPROM data into the chip.
   void downloadFromAnOpenedProject() {
     const ModelRecord& row = projectModel();

@@ -224,6 +224,45 @@ class WindowSecretsTest : public QObject {
     QVERIFY(!showsSecret(sw.log, bytes));
   }
 
+  // Open reads a password file by the command line's rule: a line end at the end is no part of
+  // the password, zero padding neither, and a file of more than 63 characters is refused
+  // rather than cut (a cut password is a wrong one).
+  void openReadsAPasswordFileAsTheCommandLineDoes() {
+    SecretsWindow sw;
+    sw.w->showOptionPage(option_pages::kPassword);
+    QPushButton* open = sw.password().findChildren<QPushButton*>().value(0);
+    QVERIFY(open && open->text() == QStringLiteral("Open"));  // the current password's
+    struct Case {
+      const char* name;
+      std::string bytes;
+      const char* box;  // nullptr: refused, the boxes keep what they had
+    };
+    const Case cases[] = {
+        {"echo", "Sesame-42\n", "Sesame-42"},
+        {"crlf", "Sesame-42\r\n", "Sesame-42"},
+        {"zeros", "Sesame-42" + std::string(100, '\0'), "Sesame-42"},
+        {"long", std::string(64, 'p'), nullptr},
+    };
+    for (const Case& c : cases) {
+      const QString file = sw.f.writeFile(QString::fromLatin1(c.name) + QStringLiteral(".txt"),
+                                          {c.bytes.begin(), c.bytes.end()});
+      sw.type(sw.currentBox(), QStringLiteral("before"));
+      sw.f.prompts.messages.clear();
+      sw.f.prompts.fileToOpen = file;
+      open->click();
+      const QString box = c.box ? QString::fromLatin1(c.box) : QStringLiteral("before");
+      QCOMPARE(sw.currentBox()->text(), box);
+      QCOMPARE(sw.nextBox()->text(), box);
+      QCOMPARE(sw.f.prompts.messages.size(), size_t{c.box ? 0u : 1u});
+      if (!c.box) {
+        const QString shown = sw.f.prompts.messages[0].text;
+        QVERIFY2(shown.startsWith(QStringLiteral("Open file \"%1\" failed !").arg(file)) &&
+                     shown.contains(QStringLiteral("a password has at most 63")),
+                 qPrintable(shown));
+      }
+    }
+  }
+
   void theRs485SettingsReachTheChipsOptions() {
     SecretsWindow sw;
     sw.w->openCodeFile(sw.f.writeFile(QStringLiteral("code.bin"), randomBytes(300, 4)));

@@ -178,6 +178,39 @@ TEST(OfflineHeader, ExchangeAndPasswords) {
   EXPECT_EQ(img[h::kNewPassword + 62], 'n');
 }
 
+// What a trace of the image blocks must hide: both password fields, the user key and the
+// header sum over them; nothing else of the header or of the code.
+TEST(OfflineHeader, SecretBytesOfEveryBlock) {
+  OfflineImageInputs in = baseInputs();
+  in.downloadPassword = "now-secret";
+  in.newPassword = std::string(63, 'n');
+  std::array<uint8_t, 256> key{};
+  std::iota(key.begin(), key.end(), uint8_t{1});
+  in.userKey = key;
+  const std::vector<uint8_t> img = buildOfflineImage(in);
+  ASSERT_EQ(img.size(), size_t{3048});
+  auto secret = [](size_t i) {
+    return (i >= h::kHeaderSum && i < h::kHeaderSum + 2) ||
+           (i >= h::kPassword && i < h::kNewPassword + 64) ||
+           (i >= h::kUserKey && i < h::kSummedEnd);
+  };
+  size_t hidden = 0;
+  for (uint32_t at = 0; at < img.size(); at += 128) {
+    const uint32_t n = std::min<uint32_t>(128, static_cast<uint32_t>(img.size()) - at);
+    const TraceMask mask = offlineSecretBytes(at, n);
+    for (uint32_t i = 0; i < n; ++i) {
+      EXPECT_EQ(mask.covers(i), secret(at + i)) << "image byte " << at + i;
+      hidden += mask.covers(i) ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(hidden, size_t{2 + 128 + 256});
+  // Blocks that do not start on 128: the spans are relative to the block.
+  EXPECT_TRUE(offlineSecretBytes(400, 20).covers(9));
+  EXPECT_FALSE(offlineSecretBytes(400, 20).covers(10));
+  EXPECT_TRUE(offlineSecretBytes(0, 3).covers(2));
+  EXPECT_TRUE(offlineSecretBytes(2048, 128).empty());
+}
+
 TEST(OfflineHeader, WhatTheHeaderCannotHoldIsRefusedNotCut) {
   OfflineImageInputs in = baseInputs();
   in.exchange.enabled = true;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app/DebugConsole.cpp"
+#include "project/ProjectFile.h"
+#include "project/ProjectRecords.h"
 
 namespace vor {
 namespace {
@@ -50,6 +52,38 @@ TEST(DebugConsoleRanges, ValuesOutsideTheRangeAreRefusedAndNamed) {
     } else {
       EXPECT_NE(out.find(c.says), std::string::npos) << out;
       EXPECT_FALSE(changed);
+    }
+  }
+}
+
+// The console and a project file draw the same line: what the console refuses, a project cannot
+// bring in either.
+TEST(DebugConsoleRanges, AProjectTakesExactlyTheValuesTheConsoleTakes) {
+  const std::pair<const char*, uint8_t> stored[] = {{"IspFrequency", record::kDebugFrequency},
+                                                    {"IspBaudDelay", record::kDebugBaudDelay},
+                                                    {"Isp7FSize", record::kDebug7FSize}};
+  const int64_t values[] = {-1,   0,      1,       2,         8,         9,         5000,
+                            5001, 999999, 1000000, 100000000, 100000001, 0xFFFFFFFF};
+  for (const auto& [name, type] : stored) {
+    for (int64_t value : values) {
+      SCOPED_TRACE(testing::Message() << name << " " << value);
+      DebugVariables console = resetDebugVariables();
+      const std::string out =
+          runDebugCommand(std::string("SET ") + name + " AS " + std::to_string(value), console);
+      const bool consoleTakes = out.find(" -> ") != std::string::npos;
+
+      std::vector<uint8_t> stream(kProjectMagic.begin(), kProjectMagic.end());
+      std::vector<uint8_t> data;
+      appendLe32(data, static_cast<uint32_t>(value));
+      appendProjectRecord(stream, type, data);
+      appendProjectRecord(stream, record::kEnd, {});
+      const ProjectReadResult r = readProject(stream);
+      ASSERT_TRUE(r.ok());
+      EXPECT_EQ(r.notes.empty(), consoleTakes);
+      // Taken or not, both end with the same value.
+      EXPECT_EQ(r.data.debug.ispFrequency, console.ispFrequency);
+      EXPECT_EQ(r.data.debug.ispBaudDelay, console.ispBaudDelay);
+      EXPECT_EQ(r.data.debug.isp7FSize, console.isp7FSize);
     }
   }
 }

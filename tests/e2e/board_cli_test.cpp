@@ -237,6 +237,51 @@ TEST(BoardCli, OffLineFieldsOverTheChipIdAreRefusedAsOnLine) {
   }
 }
 
+// Four bytes of the secret in a row, as the byte trace would print them.
+bool traceShows(const std::string& out, const std::vector<uint8_t>& secret) {
+  static const char* d = "0123456789ABCDEF";
+  for (size_t i = 0; i + 4 <= secret.size(); ++i) {
+    std::string run;
+    for (size_t k = i; k < i + 4; ++k) {
+      run += d[secret[k] >> 4];
+      run += d[secret[k] & 15];
+      run += ' ';
+    }
+    if (out.find(run) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// The byte trace of an off-line image shows its blocks, but neither password nor the user key,
+// as the on-line trace hides what it sends of them.
+TEST(BoardCli, TheTraceOfAnOffLineImageHidesThePasswordsAndTheKey) {
+  BoardSimulator sim("B3-5V,flash=512K");
+  ASSERT_FALSE(sim.pty.empty());
+  ProjectData project;
+  project.modelKey = kDefaultModelKey;  // M8-60K-E2K
+  project.code.bytes = sampleCode(2000);
+  project.passwords = {"Now-Secret-1", "Next-Secret-2"};
+  project.encryption.keyPresent = project.encryption.updateKey = true;
+  for (size_t i = 0; i < project.encryption.key.size(); ++i)
+    project.encryption.key[i] = static_cast<uint8_t>(i * 7 + 3);
+  const std::string path = tempPath("secrets.vor");
+  ASSERT_FALSE(saveProject(path, project));
+
+  test::CliOutcome r = vorisp({"--debug", "board", "load", "-p", sim.pty, "--project", path,
+                               "--maker-folder", makerFolderWithDriver()});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("OUT("), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("** ** ** ** ** ** ** ** ** ** ** ** ** ** ** ** "), std::string::npos);
+  const std::string all = r.out + r.err;
+  for (const std::string& p : {project.passwords.current, project.passwords.next}) {
+    EXPECT_EQ(all.find(p), std::string::npos);
+    EXPECT_FALSE(traceShows(all, {p.begin(), p.end()})) << p;
+  }
+  EXPECT_FALSE(traceShows(all, {project.encryption.key.begin(), project.encryption.key.end()}));
+  // The board holds them all the same.
+  EXPECT_NE(sim.stateAfter(1).find("\"passwordLength\":12"), std::string::npos);
+}
+
 TEST(BoardCli, MissingMakerFileIsNamedBeforeTheBoardIsTouched) {
   BoardSimulator sim("B3-5V");
   ASSERT_FALSE(sim.pty.empty());

@@ -185,6 +185,11 @@ TEST(PasswordCli, SetThenRequiredThenLockedAndNeverShown) {
   r = step(sim.download("--json " + code));
   EXPECT_EQ(r.status, 1) << r.output;
   EXPECT_NE(r.output.find("User password error !"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("\"cause\":\"wrong-password\""), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("vorisp: erase: wrong download password (the chip allows five wrong "
+                          "passwords, then locks itself"),
+            std::string::npos)
+      << r.output;
   r = step(sim.download("--debug --json --password-file " + file + " " + code));
   EXPECT_EQ(r.status, 0) << r.output;
   for (int attempt = 1; attempt <= 5; ++attempt)
@@ -192,6 +197,8 @@ TEST(PasswordCli, SetThenRequiredThenLockedAndNeverShown) {
   r = step(sim.download("--debug --json --password-file " + file + " " + code));
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.output.find("MCU is locked !"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("\"cause\":\"locked\""), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("\"answerCode\":15"), std::string::npos) << r.output;
   EXPECT_EQ(field(sim.stateAfter(9), "locked"), "true");
   EXPECT_FALSE(showsSecret(all, secret)) << all;
   EXPECT_EQ(readFile(sim.state).find(secret), std::string::npos);

@@ -17,6 +17,23 @@ TEST(TraceLog, TraceLineLayout) {
   EXPECT_EQ(seventeen.substr(seventeen.size() - 17), "\r\n            10 ");
 }
 
+// Secret bytes show as "**"; a mask of more spans than it holds hides more, never less.
+TEST(TraceLog, MaskedBytesShowAsStars) {
+  std::vector<uint8_t> bytes(12);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(0xA0 + i);
+  TraceMask mask;
+  for (size_t at : {1, 3, 5, 7, 10}) mask.add(at, 1);
+  mask.add(0, 0);  // nothing
+  const std::string line =
+      TraceLog::formatTraceLine(TraceDirection::Out, 0, bytes.data(), bytes.size(), mask);
+  for (size_t at : {1, 3, 5, 7, 10}) EXPECT_TRUE(mask.covers(at)) << at;
+  EXPECT_FALSE(mask.covers(0));
+  EXPECT_FALSE(mask.covers(11));
+  EXPECT_EQ(line.substr(14, 3 * 8), "A0 ** A2 ** A4 ** A6 ** ");
+  EXPECT_EQ(line.find("AA"), std::string::npos) << line;
+  EXPECT_NE(line.find("AB "), std::string::npos) << line;
+}
+
 TEST(TraceLog, DebugModeShowsOnlyTheTraceAndTimesFromTheFirstLine) {
   VirtualClock clock(5000);
   test::CollectingSink sink;

@@ -29,6 +29,13 @@ TEST(SessionReportText, StageCauseAndHint) {
       {SessionStage::Options, FailureCause::PortLost, 115200, true,
        "writing the options: the serial port was lost (check the cable and that the adapter is "
        "still plugged in)"},
+      // The chip's answers 0x0E and 0x0F: what they mean and how many tries the chip allows.
+      {SessionStage::Erase, FailureCause::WrongPassword, 115200, true,
+       "erase: wrong download password (the chip allows five wrong passwords, then locks "
+       "itself: check the password before trying again)"},
+      {SessionStage::Erase, FailureCause::ChipLocked, 115200, false,
+       "erase: the chip is locked (five wrong download passwords) (a locked chip takes no "
+       "download password; this program cannot unlock it)"},
   };
   for (const Case& c : cases) {
     SessionReport r;
@@ -60,6 +67,15 @@ TEST(SessionReportText, WrongAnswerCodeModelsAndSuccess) {
   EXPECT_NE(failureLine(ok, true).en.find("power-cycle"), std::string::npos);
   EXPECT_STREQ(stageKey(SessionStage::BaudSwitch), "baud-switch");
   EXPECT_STREQ(causeKey(FailureCause::PortLost), "port-lost");
+  EXPECT_STREQ(causeKey(FailureCause::WrongPassword), "wrong-password");
+  EXPECT_STREQ(causeKey(FailureCause::ChipLocked), "locked");
+  r = {};
+  r.stage = SessionStage::Erase;
+  r.cause = FailureCause::WrongPassword;
+  EXPECT_EQ(failureLine(r, true).zh,
+            "擦除: 下载口令错误 (芯片只允许5次错误的下载口令, 之后会自行锁死: 请先检查口令再重试)");
+  r.cause = FailureCause::ChipLocked;
+  EXPECT_EQ(failureText(r).zh, "擦除: 芯片已被锁死 (下载口令已错误5次)");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Password files and the RS485 page's bytes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -15,19 +16,87 @@ std::string tempPath(const std::string& name) {
   return ::testing::TempDir() + name;
 }
 
-TEST(PasswordFiles, First63BytesUpToAZero) {
+std::string writeTemp(const std::string& name, const std::string& bytes) {
+  const std::string path = tempPath(name);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  return path;
+}
+
+// The bytes through a pipe whose writer has closed, as /dev/stdin or <(command) give them.
+PasswordRead throughAPipe(const std::string& bytes) {
+  int fds[2];
+  if (::pipe(fds) != 0) return {};
+  const bool written = ::write(fds[1], bytes.data(), bytes.size()) ==
+                       static_cast<ssize_t>(bytes.size());  // within the pipe's buffer
+  ::close(fds[1]);
+  PasswordRead read =
+      readPasswordFile("/dev/fd/" + std::to_string(fds[0]), PasswordSources::FilesAndPipes);
+  ::close(fds[0]);
+  EXPECT_TRUE(written);
+  return read;
+}
+
+// The one rule of every front end: up to the first zero byte, one line end at the end dropped,
+// more than 63 characters refused; the same from a file and from a pipe.
+TEST(PasswordFiles, OneRuleForFilesAndPipes) {
   struct Case {
-    std::string name, bytes, password;
+    const char* name;
+    std::string bytes;
+    std::optional<std::string> password;  // none: refused
   };
-  const std::string hundred(100, 'x');
-  for (const Case& c :
-       {Case{"long.txt", hundred, hundred.substr(0, 63)},
-        Case{"zero.txt", std::string("ab\0cd", 5), "ab"}, Case{"empty.txt", "", ""}}) {
+  const std::string x63(63, 'x'), zeros(200, '\0');
+  const Case cases[] = {
+      {"plain", "pw", "pw"},
+      {"as echo writes it", "pw\n", "pw"},
+      {"CR LF", "pw\r\n", "pw"},
+      {"CR", "pw\r", "pw"},
+      {"only the last line end", "pw\n\n", "pw\n"},
+      {"a line end inside", "a\nb", "a\nb"},
+      {"up to a zero", std::string("ab\0cd", 5), "ab"},
+      {"zero-filled", "abc" + zeros, "abc"},
+      {"line end, then zeros", "abc\n" + zeros, "abc"},
+      {"63 characters", x63, x63},
+      {"63 characters and CR LF", x63 + "\r\n", x63},
+      {"63 characters, zero-filled", x63 + zeros, x63},
+      {"64 characters", x63 + "x", std::nullopt},
+      {"64 characters and a line end", x63 + "x\n", std::nullopt},
+      {"100 characters", std::string(100, 'x'), std::nullopt},
+      {"a line end alone", "\n", ""},
+      {"zeros alone", zeros, ""},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::ofstream(tempPath(c.name), std::ios::binary | std::ios::trunc) << c.bytes;
-    EXPECT_EQ(loadPasswordFile(tempPath(c.name)), c.password);
+    const std::string path = writeTemp("pw.txt", c.bytes);
+    for (const PasswordRead& read :
+         {readPasswordFile(path), readPasswordFile(path, PasswordSources::FilesAndPipes),
+          throughAPipe(c.bytes)}) {
+      EXPECT_EQ(read.password, c.password);
+      if (!c.password) {
+        EXPECT_NE(read.why.en.find("more than 63 characters"), std::string::npos) << read.why.en;
+        EXPECT_NE(read.why.zh.find("63"), std::string::npos);
+      }
+    }
   }
-  EXPECT_FALSE(loadPasswordFile(tempPath("no-such-password.txt")));
+  EXPECT_EQ(readPasswordFile(writeTemp("empty.txt", "")).password, "");
+}
+
+TEST(PasswordFiles, WhatCannotBeReadIsNamedAndNothingWaits) {
+  const std::string missing = tempPath("no-such-password.txt");
+  EXPECT_NE(readPasswordFile(missing).why.en.find("cannot be read: No such file"),
+            std::string::npos);
+  // A pipe nobody writes to: neither a wait nor an empty password.
+  const std::string fifo = tempPath("password.fifo");
+  std::remove(fifo.c_str());
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(readPasswordFile(fifo).why.en, "not a regular file");
+  EXPECT_EQ(readPasswordFile(fifo, PasswordSources::FilesAndPipes).why.en,
+            "nothing came through the pipe");
+  EXPECT_EQ(throughAPipe("").why.en, "nothing came through the pipe");
+  EXPECT_EQ(readPasswordFile("/dev/null", PasswordSources::FilesAndPipes).why.en,
+            "neither a regular file nor a pipe");
+  // "-" is standard input only where pipes are taken; the window would look for a file "-".
+  EXPECT_NE(readPasswordFile("-").why.en.find("cannot be read"), std::string::npos);
+  std::remove(fifo.c_str());
 }
 
 TEST(PasswordFiles, SavedAndOpenedAgainUnchanged) {
@@ -36,7 +105,7 @@ TEST(PasswordFiles, SavedAndOpenedAgainUnchanged) {
   std::string password;
   for (int i = 0; i < 63; ++i) password += static_cast<char>('!' + i);
   ASSERT_TRUE(savePasswordFile(path, password));
-  EXPECT_EQ(loadPasswordFile(path), password);
+  EXPECT_EQ(readPasswordFile(path).password, password);
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_size, 63);  // no terminator, no line end

@@ -33,11 +33,19 @@ TEST(PasswordSession, WrongPasswordsLockTheChipAfterFive) {
     EXPECT_EQ(h.run(Operation::Download), StepResult::WrongAnswer);
     EXPECT_TRUE(contains(h.log.text, "\r\nUser password error !\r\n")) << h.log.text;
     EXPECT_TRUE(contains(h.log.text, "\r\nDownload failed !"));
+    // Named for what it is, with the chip's answer kept beside it.
+    EXPECT_EQ(h.report.stage, SessionStage::Erase);
+    EXPECT_EQ(h.report.cause, FailureCause::WrongPassword);
+    EXPECT_EQ(h.report.answerCode, 0x0E);
+    EXPECT_EQ(failureText(h.report).en, "erase: wrong download password");
   }
   EXPECT_TRUE(h.target.chip.locked());
   h.settings.downloadPassword = secret;  // too late: the chip stays locked
   EXPECT_EQ(h.run(Operation::Download), StepResult::WrongAnswer);
   EXPECT_TRUE(contains(h.log.text, "\r\nMCU is locked !\r\n")) << h.log.text;
+  EXPECT_EQ(h.report.cause, FailureCause::ChipLocked);
+  EXPECT_EQ(h.report.answerCode, 0x0F);
+  EXPECT_STREQ(causeKey(h.report.cause), "locked");
   EXPECT_NE(h.target.chip.flash()[0], pattern(1)[0]);
 }
 

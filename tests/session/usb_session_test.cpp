@@ -283,8 +283,15 @@ TEST(UsbSession, PasswordsOldAndNew) {
   h.settings.downloadPassword = "wrong";
   EXPECT_EQ(h.run(Operation::Download), StepResult::WrongAnswer);
   EXPECT_TRUE(contains(h.log.text, "\r\nUser password error !\r\n")) << h.log.text;
-  h.settings.downloadPassword = secret;
+  EXPECT_EQ(h.report.cause, FailureCause::WrongPassword);
+  h.settings.downloadPassword = h.settings.newPassword = secret;  // and it keeps asking
   EXPECT_EQ(h.run(Operation::Download), StepResult::Success) << h.log.text;
+  // Five wrong ones lock it; the next check answers "locked".
+  h.settings.downloadPassword = "wrong";
+  for (int attempt = 1; attempt <= 5; ++attempt) h.run(Operation::Download);
+  EXPECT_EQ(h.run(Operation::Download), StepResult::WrongAnswer);
+  EXPECT_TRUE(contains(h.log.text, "\r\nMCU is locked !\r\n")) << h.log.text;
+  EXPECT_EQ(h.report.cause, FailureCause::ChipLocked);
 }
 
 // Serial numbers travel as records after the code; the image leaves their place blank.

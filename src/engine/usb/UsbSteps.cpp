@@ -117,10 +117,12 @@ StepResult usbErase(SessionContext& ctx, UsbLink& usb) {
   if (r != StepResult::Success) return r;
   if (usb.reply().answerCode() == kAnswerPasswordError) {
     ctx.log.log(kPasswordError);
+    ctx.cause = FailureCause::WrongPassword;
     return StepResult::WrongAnswer;
   }
   if (usb.reply().answerCode() == kAnswerLocked) {
     ctx.log.log(kLocked);
+    ctx.cause = FailureCause::ChipLocked;
     return StepResult::WrongAnswer;
   }
 

@@ -106,13 +106,14 @@ void PasswordPage::clear() {
 void PasswordPage::open(bool current) {
   const QString path = prompts_.openFile(this, uiText(kOpen), kFilter, QString());
   if (path.isEmpty()) return;
-  std::optional<std::string> text = loadPasswordFile(path.toStdString());
-  if (!text) {
+  const PasswordRead read = readPasswordFile(path.toStdString());
+  if (!read) {
+    const Language lang = currentLanguage();
     prompts_.message(this, UserPrompts::Icon::Error, window()->windowTitle(),
-                     uiText(openFileFailed(path.toStdString()).in(currentLanguage())));
+                     uiText(openFileFailed(path.toStdString()).in(lang) + read.why.in(lang)));
     return;
   }
-  (current ? current_ : next_)->setText(QString::fromStdString(*text));
+  (current ? current_ : next_)->setText(QString::fromStdString(*read.password));
 }
 
 void PasswordPage::save(bool current) {
