@@ -1,12 +1,14 @@
-// Values that read as numbers or dates but are none: the calculators, the record's --since and
-// a project's --freq refuse them with status 2 and a reason, instead of output for a value
-// nobody gave or a wrong stored value.
+// Values that read as numbers, dates or files but are none: the calculators, the record's
+// --since, a project's --freq and a release's icon and help file refuse them with status 2 and
+// a reason, instead of output for a value nobody gave, a wrong stored value or a hang.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <fstream>
 
 #include "CliRun.h"
+#include "Process.h"
 #include "project/ProjectFile.h"
 
 namespace vor {
@@ -103,6 +105,38 @@ TEST(InputRefusals, ProjectSaveStoresNoFrequencyItCannotHold) {
   EXPECT_EQ(loadProjectFile(out).data.frequencyHz, 22118400u);
   std::remove(out.c_str());
   std::remove(code.c_str());
+}
+
+TEST(InputRefusals, ReleaseIconAndHelpAreSmallRegularFiles) {
+  const std::string code = tempPath("rcode.bin");
+  std::ofstream(code, std::ios::binary) << std::string("\x02\x00\x03", 3);
+  const std::string project = tempPath("r.vor");
+  ASSERT_EQ(vorisp({"project", "save", project, "-m", "M8-6K-E2K", code}).status, 0);
+  const std::string fifo = tempPath("fifo");
+  std::remove(fifo.c_str());
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string big = tempPath("big.txt");
+  std::ofstream(big, std::ios::binary) << std::string(64 * 1024 + 1, 'h');
+  const std::string tool = tempPath("tool");
+  // A FIFO nobody writes to held the command for good: a time limit of our own.
+  for (const auto& [flag, path, says] :
+       {std::tuple{"--icon", fifo, "not a regular file"},
+        std::tuple{"--help-file", fifo, "not a regular file"},
+        std::tuple{"--help-file", std::string("/dev/zero"), "not a regular file"},
+        std::tuple{"--help-file", big, "larger than 65536 bytes"},
+        std::tuple{"--icon", tempPath("missing.png"), "cannot be read"}}) {
+    SCOPED_TRACE(std::string(flag) + " " + path);
+    const std::string err = tempPath("release.err");
+    test::Process p({"/bin/sh", "-c",
+                     std::string("exec '") + VORISP_EXE + "' release '" + project + "' -o '" +
+                         tool + "' " + flag + " '" + path + "' 2>'" + err + "'"});
+    p.readAll(10000ms);
+    EXPECT_EQ(p.wait(2000ms), 2);
+    const std::string text = test::slurp(err);
+    EXPECT_NE(text.find(says), std::string::npos) << text;
+    std::remove(err.c_str());
+  }
+  for (const std::string& path : {code, project, fifo, big, tool}) std::remove(path.c_str());
 }
 
 }  // namespace
