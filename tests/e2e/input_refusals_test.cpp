@@ -1,6 +1,7 @@
 // Values that read as numbers, dates or files but are none: the calculators, the record's
 // --since, a project's --freq and a release's icon and help file refuse them with status 2 and
-// a reason, instead of output for a value nobody gave, a wrong stored value or a hang.
+// a reason, instead of output for a value nobody gave, a wrong stored value or a hang; and a
+// PostgreSQL URL libpq cannot read is refused without its password.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -137,6 +138,22 @@ TEST(InputRefusals, ReleaseIconAndHelpAreSmallRegularFiles) {
     std::remove(err.c_str());
   }
   for (const std::string& path : {code, project, fifo, big, tool}) std::remove(path.c_str());
+}
+
+// libpq repeats what it could not read of a URL; that must not bring the password along, on
+// stderr or in the JSON result.
+TEST(InputRefusals, AMalformedDatabaseUrlShowsNoPassword) {
+  for (const char* url : {"postgresql://line:s3cret@[::1/p", "postgresql://line:s3%zzcret@db/p",
+                          "postgresql://line:s3/cret@db/p"}) {
+    SCOPED_TRACE(url);
+    const test::CliOutcome r = vorisp({"--json", "log", "--db", url});
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_FALSE(r.err.empty());
+    for (const std::string& text : {r.out, r.err}) {
+      EXPECT_EQ(text.find("s3"), std::string::npos) << text;
+      EXPECT_EQ(text.find("cret"), std::string::npos) << text;
+    }
+  }
 }
 
 }  // namespace
