@@ -23,6 +23,21 @@ constexpr MessagePair kFixedClock{"Timer2 of the M1/M2 series runs at 12T only",
 constexpr MessagePair kNoMode{"timer %s has no mode %s", "定时器 %s 没有 %s 模式"};
 constexpr MessagePair kNoGenerator{"UART %s cannot use the generator %s",
                                    "串口 %s 不能使用 %s 作为波特率发生器"};
+// The pages read a field that is not a number as 0 (or as 1 MHz); a script gets a refusal
+// instead of a routine for a value it never asked for.
+constexpr MessagePair kBadClock{"--mhz %s: give the clock in MHz as a number of at least 0.001",
+                                "--mhz %s: 请用不小于 0.001 的数字给出系统频率 (MHz)"};
+constexpr MessagePair kBadInterval{"%s %s: give the length as a number above 0",
+                                   "%s %s: 时长应为大于 0 的数字"};
+constexpr MessagePair kBadBaud{"--baud %s: give the baud rate as a whole number above 0",
+                               "--baud %s: 波特率应为大于 0 的整数"};
+constexpr MessagePair kDelayTooShort{
+    "%s %s: shorter than one instruction cycle at %s MHz, there is no delay code to write",
+    "%s %s: 短于 %s MHz 下的一个指令周期, 无延时代码可生成"};
+constexpr MessagePair kTimerTooShort{"%s %s: shorter than one timer count at %s MHz",
+                                     "%s %s: 短于 %s MHz 下定时器的一个计数周期"};
+
+constexpr const char* kIntervalFlags[3] = {"--us", "--ms", "--s"};
 
 const std::vector<std::string> kLangs{"c51", "a51", "sdcc", "sdas"};
 
@@ -77,6 +92,21 @@ int fail(const std::string& text) {
   return kExitBadInput;
 }
 
+// The clock and the interval as numbers the calculators can use; false after saying why.
+bool checkClock(CommandContext& ctx, const std::string& mhz) {
+  // decimalValue reads NaN, infinity and text without a number as 0.
+  if (decimalValue(mhz) * 1e6 >= 1000) return true;
+  fail(formatPrintf(ctx.say(kBadClock), mhz.c_str()));
+  return false;
+}
+
+bool checkInterval(CommandContext& ctx, const std::pair<std::string, int>& interval) {
+  if (decimalValue(interval.first) > 0) return true;
+  fail(
+      formatPrintf(ctx.say(kBadInterval), kIntervalFlags[interval.second], interval.first.c_str()));
+  return false;
+}
+
 int finish(CommandContext& ctx, bool ok, const std::string& text, const std::string& deviation,
            const OwnedMessage& error) {
   if (!ok) return fail(error.in(ctx.global.language()));
@@ -90,18 +120,24 @@ int finish(CommandContext& ctx, bool ok, const std::string& text, const std::str
 int runDelay(CommandContext& ctx, const CalcOptions& o) {
   const auto interval = o.interval.pick(false);
   if (!interval) return fail(formatPrintf(ctx.say(kOneInterval), ""));
+  if (!checkClock(ctx, o.mhz) || !checkInterval(ctx, *interval)) return kExitBadInput;
   DelayRequest request;
   request.frequencyText = o.mhz;
   request.intervalText = interval->first;
   request.milliseconds = interval->second == 1;
   request.cls = o.cls == "QA" ? TimingClass::QA : o.cls == "QB" ? TimingClass::QB : TimingClass::QC;
   const DelayResult r = generateDelay(request, *parseCodeLang(o.lang));
+  if (r.ok && r.plan.units == 0) {
+    return fail(formatPrintf(ctx.say(kDelayTooShort), kIntervalFlags[interval->second],
+                             interval->first.c_str(), o.mhz.c_str()));
+  }
   return finish(ctx, r.ok, r.text, {}, r.error);
 }
 
 int runTimer(CommandContext& ctx, const CalcOptions& o) {
   const auto interval = o.interval.pick(true);
   if (!interval) return fail(formatPrintf(ctx.say(kOneInterval), ", --s"));
+  if (!checkClock(ctx, o.mhz) || !checkInterval(ctx, *interval)) return kExitBadInput;
   static const std::map<std::string, int> kTimerData{{"0", 0}, {"1", 1}, {"2", 3},
                                                      {"3", 4}, {"4", 5}, {"2-m12", 2}};
   TimerRequest request;
@@ -130,6 +166,11 @@ int runTimer(CommandContext& ctx, const CalcOptions& o) {
     request.twelveT = o.clock == "12T";
   }
   const TimerResult r = generateTimer(request, *parseCodeLang(o.lang), ctx.global.language());
+  // No count at all would load the timer with its whole range: a routine for another interval.
+  if (r.ok && r.ticks == 0) {
+    return fail(formatPrintf(ctx.say(kTimerTooShort), kIntervalFlags[interval->second],
+                             interval->first.c_str(), o.mhz.c_str()));
+  }
   return finish(ctx, r.ok, r.text, r.deviation, r.error);
 }
 
@@ -138,6 +179,8 @@ int runBaud(CommandContext& ctx, const CalcOptions& o) {
       {"1", 0}, {"2", 2}, {"3", 3}, {"4", 4}, {"2-m6", 1}};
   static const std::map<std::string, int> kGeneratorData{{"t1-8bit", 0}, {"brt", 1}, {"t1", 2},
                                                          {"t2", 3},      {"t3", 4},  {"t4", 5}};
+  if (!checkClock(ctx, o.mhz)) return kExitBadInput;
+  if (plainInteger(o.baud) <= 0) return fail(formatPrintf(ctx.say(kBadBaud), o.baud.c_str()));
   BaudRequest request;
   request.frequencyText = o.mhz;
   request.baudText = o.baud;

@@ -18,6 +18,8 @@ namespace {
 constexpr MessagePair kBadSince{
     "--since %s: expected a UTC time YYYY-MM-DD[THH:MM[:SS]] or an age such as 30m, 8h, 7d",
     "--since %s: 应为 UTC 时间 YYYY-MM-DD[THH:MM[:SS]] 或时长, 如 30m, 8h, 7d"};
+constexpr MessagePair kNoSuchTime{"--since %s: there is no such date or time",
+                                  "--since %s: 没有这个日期或时间"};
 constexpr MessagePair kNoRecord{"%s: no production record yet", "%s: 尚无生产记录"};
 
 struct LogArgs {
@@ -25,8 +27,24 @@ struct LogArgs {
   bool csv = false;
 };
 
-// The record's time form for what --since says; empty text stays empty. Nothing on error.
-std::optional<std::string> sinceTime(const std::string& text) {
+// Whether the fields of a YYYY-MM-DD[THH:MM[:SS]] text name a time that exists: the store
+// compares texts, so 2026-13-45 would quietly select by a date no row can have.
+bool realTime(const std::string& t) {
+  const auto field = [&t](size_t at, size_t n) { return std::stoi(t.substr(at, n)); };
+  const int year = field(0, 4), month = field(5, 2), day = field(8, 2);
+  if (month < 1 || month > 12 || day < 1) return false;
+  static constexpr int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  if (day > kDays[month - 1] || (month == 2 && day == 29 && !leap)) return false;
+  if (t.size() < 16) return true;
+  if (field(11, 2) > 23 || field(14, 2) > 59) return false;
+  return t.size() < 19 || field(17, 2) <= 59;
+}
+
+// The record's time form for what --since says; empty text stays empty. Nothing on error, with
+// impossible set when the text has the form of a time but names none.
+std::optional<std::string> sinceTime(const std::string& text, bool& impossible) {
+  impossible = false;
   if (text.empty()) return text;
   static const std::regex age(R"((\d{1,6})([smhd]))");
   static const std::regex when(R"(\d{4}-\d{2}-\d{2}([T ]\d{2}:\d{2}(:\d{2}(\.\d{1,3})?)?)?Z?)");
@@ -42,6 +60,10 @@ std::optional<std::string> sinceTime(const std::string& text) {
     return std::string(buf);
   }
   if (!std::regex_match(text, when)) return std::nullopt;
+  if (!realTime(text)) {
+    impossible = true;
+    return std::nullopt;
+  }
   // Stored times are UTC with a "T": compare like with like.
   std::string t = text;
   if (t.size() > 10) t[10] = 'T';
@@ -67,9 +89,13 @@ void registerLogCommand(CLI::App& app, CommandContext& ctx) {
                           "带标题行的 CSV (全局 --json: JSON 数组)"}));
   cmd->callback([args, &ctx] {
     const Language lang = ctx.global.language();
-    const auto since = sinceTime(args->since);
+    bool impossible = false;
+    const auto since = sinceTime(args->since, impossible);
     if (!since) {
-      std::cerr << "vorisp: " << formatPrintf(kBadSince.in(lang), args->since.c_str()) << "\n";
+      std::cerr << "vorisp: "
+                << formatPrintf((impossible ? kNoSuchTime : kBadSince).in(lang),
+                                args->since.c_str())
+                << "\n";
       ctx.exitStatus = kExitBadInput;
       return;
     }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <string>
 
 #include "cli/CliCommon.h"
 #include "cli/DownloadInputs.h"
@@ -27,6 +28,8 @@ constexpr MessagePair kPasswordRefused{"%s %s: %s", "%s %s: %s"};
 constexpr MessagePair kBothFromStdin{
     "only one of --password-file and --next-password-file can read standard input (-)",
     "--password-file 和 --next-password-file 只能有一个读取标准输入 (-)"};
+constexpr MessagePair kBadFrequency{"--freq %s: give the frequency in MHz, from 0.001 to 100",
+                                    "--freq %s: 频率应为 0.001 到 100 之间的 MHz 数"};
 constexpr MessagePair kKeySize{"--key-file %s: a key file holds exactly 256 bytes",
                                "--key-file %s: 密钥文件必须正好是 256 字节"};
 }  // namespace texts
@@ -70,6 +73,14 @@ bool readPassword(const std::string& flag, const std::string& path, std::string&
 
 int save(const SaveArgs& args, const CommandContext& ctx) {
   const Language lang = ctx.global.language();
+  // The option's range check lets NaN through (every comparison with it is false), and the
+  // conversion to whole hertz below is undefined for it.
+  if (!(args.freqMHz >= 0.001 && args.freqMHz <= 100.0)) {
+    std::cerr << "vorisp: "
+              << formatPrintf(texts::kBadFrequency.in(lang), std::to_string(args.freqMHz).c_str())
+              << "\n";
+    return kExitBadInput;
+  }
   const ModelTable& table = ModelTable::shipped();
   const ModelRecord* model = findModelOrSuggest(table, args.model, lang);
   if (!model) return kExitBadInput;

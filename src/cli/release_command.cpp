@@ -1,11 +1,8 @@
 // vorisp release FILE.vor -o TOOL [--title T --button B ...]: the field upgrade tool of a
 // project, as the window's "Release Project" makes it.
-#include <sys/stat.h>
-
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <memory>
+#include <optional>
 
 #include "app/SettingsKeys.h"
 #include "cli/CliCommon.h"
@@ -16,6 +13,7 @@
 #include "run/ProjectInputs.h"
 #include "run/SerialSeries.h"
 #include "support/Format.h"
+#include "support/SmallFile.h"
 
 namespace vor::cli {
 
@@ -29,8 +27,8 @@ constexpr MessagePair kBaudNotInList{"%s %u: not one of the baud list's rates",
                                      "%s %u: 不是波特率列表中的值"};
 constexpr MessagePair kBadColor{"--color %s: expected RRGGBB in hexadecimal",
                                 "--color %s: 应为十六进制 RRGGBB"};
-constexpr MessagePair kFileUnreadable{"%s %s: cannot be read or is larger than %u bytes",
-                                      "%s %s: 无法读取或大于 %u 字节"};
+constexpr MessagePair kFileUnreadable{"%s %s: cannot be read: %s", "%s %s: 无法读取: %s"};
+constexpr MessagePair kFileTooLarge{"%s %s: larger than %u bytes", "%s %s: 大于 %u 字节"};
 constexpr MessagePair kNotIcon{"--icon %s: not a PNG or ICO file",
                                "--icon %s: 不是 PNG 或 ICO 文件"};
 constexpr MessagePair kKeyIncluded{
@@ -48,20 +46,27 @@ struct ReleaseArgs {
   bool udev = false;
 };
 
-bool readSmallFile(const char* flag, const std::string& path, size_t limit,
-                   std::vector<uint8_t>& out, Language lang) {
-  struct stat st {};
-  std::ifstream in(path, std::ios::binary);
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-      static_cast<uint64_t>(st.st_size) > limit || !in) {
+// A regular file of at most limit bytes, read whole. Opened so that a FIFO or a device named by
+// mistake is refused instead of blocking the read or filling the memory.
+bool readReleaseInput(const char* flag, const std::string& path, size_t limit,
+                      std::vector<uint8_t>& out, Language lang) {
+  std::string why;
+  std::optional<std::vector<uint8_t>> read = readSmallFile(path, limit, &why);
+  if (read && read->size() <= limit) {
+    out = std::move(*read);
+    return true;
+  }
+  if (read) {
     std::cerr << "vorisp: "
-              << formatPrintf(texts::kFileUnreadable.in(lang), flag, path.c_str(),
+              << formatPrintf(texts::kFileTooLarge.in(lang), flag, path.c_str(),
                               static_cast<unsigned>(limit))
               << "\n";
-    return false;
+  } else {
+    std::cerr << "vorisp: "
+              << formatPrintf(texts::kFileUnreadable.in(lang), flag, path.c_str(), why.c_str())
+              << "\n";
   }
-  out.assign(std::istreambuf_iterator<char>(in), {});
-  return true;
+  return false;
 }
 
 int baudIndex(uint32_t rate) {
@@ -98,7 +103,7 @@ int release(const ReleaseArgs& a, CLI::App& cmd, const CommandContext& ctx) {
                    : std::string(settings::kReleaseHelpText.defaultValue.in(lang));
   if (!a.helpFile.empty()) {
     std::vector<uint8_t> text;
-    if (!readSmallFile("--help-file", a.helpFile, 64 * 1024, text, lang)) return kExitBadInput;
+    if (!readReleaseInput("--help-file", a.helpFile, 64 * 1024, text, lang)) return kExitBadInput;
     b.helpText.assign(text.begin(), text.end());
   }
   b.minBaudIndex = baudIndex(a.minBaud);
@@ -123,7 +128,7 @@ int release(const ReleaseArgs& a, CLI::App& cmd, const CommandContext& ctx) {
         static_cast<uint32_t>(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16));
   }
   if (!a.icon.empty()) {
-    if (!readSmallFile("--icon", a.icon, kMaxReleaseIcon, b.icon, lang)) return kExitBadInput;
+    if (!readReleaseInput("--icon", a.icon, kMaxReleaseIcon, b.icon, lang)) return kExitBadInput;
     if (!isReleaseIcon(b.icon)) {
       std::cerr << "vorisp: " << formatPrintf(texts::kNotIcon.in(lang), a.icon.c_str()) << "\n";
       return kExitBadInput;

@@ -98,7 +98,8 @@ std::string trimmed(const char* message) {
 
 class PostgresStore final : public ProductionStore {
  public:
-  PostgresStore(PGconn* conn, std::string shownUrl) : conn_(conn), shown_(std::move(shownUrl)) {}
+  PostgresStore(PGconn* conn, std::string url)
+      : conn_(conn), url_(std::move(url)), shown_(maskedUrl(url_)) {}
   ~PostgresStore() override { pq().finish(conn_); }
 
   bool prepare(std::string& error) {
@@ -197,7 +198,7 @@ class PostgresStore final : public ProductionStore {
       command(kSessionSettings, {}, ignored);
       return true;
     }
-    error = shown_ + ": " + trimmed(pq().errorMessage(conn_));
+    error = shown_ + ": " + libraryText();
     return false;
   }
 
@@ -206,7 +207,7 @@ class PostgresStore final : public ProductionStore {
                              nullptr, nullptr, 0));
     const ExecStatusType status = r ? pq().resultStatus(r.get()) : PGRES_FATAL_ERROR;
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return r;
-    error = shown_ + ": " + trimmed(pq().errorMessage(conn_));
+    error = shown_ + ": " + libraryText();
     return nullptr;
   }
   bool command(const char* sql, const std::vector<const char*>& params, std::string& error) {
@@ -215,13 +216,13 @@ class PostgresStore final : public ProductionStore {
       Result r(pq().exec(conn_, sql));
       const ExecStatusType status = r ? pq().resultStatus(r.get()) : PGRES_FATAL_ERROR;
       if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return true;
-      error = shown_ + ": " + trimmed(pq().errorMessage(conn_));
+      error = shown_ + ": " + libraryText();
       return false;
     }
     return query(sql, params, error) != nullptr;
   }
   bool rollback(std::string& error) {
-    if (error.empty()) error = shown_ + ": " + trimmed(pq().errorMessage(conn_));
+    if (error.empty()) error = shown_ + ": " + libraryText();
     if (pq().status(conn_) == CONNECTION_OK) {
       std::string ignored;
       command("ROLLBACK", {}, ignored);
@@ -229,8 +230,14 @@ class PostgresStore final : public ProductionStore {
     return false;
   }
 
+  // Whatever libpq says may quote the URL it was given: masked like the URL itself.
+  std::string libraryText() const {
+    return maskedStoreText(trimmed(pq().errorMessage(conn_)), url_);
+  }
+
   std::mutex mutex_;
   PGconn* conn_;
+  std::string url_;
   std::string shown_;
 };
 
@@ -260,14 +267,15 @@ std::unique_ptr<ProductionStore> openPostgresStore(const std::string& url, std::
   PGconn* conn = pq().connectdbParams(keys.data(), values.data(), 1);
   const std::string shown = maskedUrl(url);
   if (!conn || pq().status(conn) != CONNECTION_OK) {
-    error = shown + ": " + (conn ? trimmed(pq().errorMessage(conn)) : "out of memory");
+    error = shown + ": " +
+            (conn ? maskedStoreText(trimmed(pq().errorMessage(conn)), url) : "out of memory");
     pq().finish(conn);
     return nullptr;
   }
   // The server's notices ("relation … already exists, skipping") are no news to a user.
   pq().setNoticeProcessor(
       conn, [](void*, const char*) {}, nullptr);
-  auto store = std::make_unique<PostgresStore>(conn, shown);
+  auto store = std::make_unique<PostgresStore>(conn, url);
   if (!store->prepare(error)) return nullptr;
   return store;
 }

@@ -59,6 +59,11 @@ bool isPostgresUrl(const std::string& url);
 // The connection text with any password replaced by "***", for logs and messages.
 std::string maskedUrl(const std::string& url);
 
+// A text of the database library about url with every password of url masked: the URL itself,
+// any quoted piece that reaches into a password, and the password wherever else it appears.
+// libpq repeats what it could not read of a URL, password included.
+std::string maskedStoreText(const std::string& text, const std::string& url);
+
 // Opens (and creates the tables of) the store the URL names. Null with the reason in error;
 // the reason never holds the password.
 std::unique_ptr<ProductionStore> openProductionStore(const std::string& url, std::string& error);

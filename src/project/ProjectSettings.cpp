@@ -1,12 +1,12 @@
 #include "project/ProjectSettings.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <ctime>
 
 #include "extensions/ExchangeRules.h"
 #include "extensions/ResetSequence.h"
 #include "model/PinChoices.h"
 #include "options/OptionItems.h"
+#include "support/AtomicFile.h"
 
 namespace vor {
 
@@ -86,19 +86,15 @@ bool projectHoldsSecrets(const ProjectData& p) {
 std::optional<ProjectSaveError> saveProjectGuarded(const std::string& path,
                                                    const ProjectData& project,
                                                    const ModelTable& models) {
-  // An empty placeholder made with the narrow mode first: the save takes over its permissions,
-  // so the secret is never readable by others, not even for a moment.
-  bool placeholder = false;
-  if (projectHoldsSecrets(project)) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      placeholder = true;
-      ::close(fd);
-    }
-  }
-  auto error = saveProject(path, project, models);
-  if (error && placeholder) ::unlink(path.c_str());
-  return error;
+  if (!projectHoldsSecrets(project)) return saveProject(path, project, models);
+  // Owner-only whatever was there: the new bytes go to a 0600 file beside the old one, which
+  // replaces it, so a file (or the file a link points at) that others could read does not lend
+  // its permissions to the secret, not even for a moment.
+  const auto now = static_cast<uint32_t>(std::time(nullptr));
+  const std::vector<uint8_t> bytes = writeProject(project, models, now);
+  AtomicWriteError error;
+  if (atomicWriteFile(path, bytes, &error, FileAccess::OwnerOnly)) return std::nullopt;
+  return ProjectSaveError{saveProjectFailedMessage(path), error.message};
 }
 
 }  // namespace vor

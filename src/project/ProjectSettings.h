@@ -34,8 +34,9 @@ ProjectData newProjectFor(const ModelRecord& model);
 // Whether saving the project writes a secret (a password or the user key).
 bool projectHoldsSecrets(const ProjectData& project);
 
-// saveProject, except that a new file holding a secret is readable by its owner only (mode
-// 0600); a file that exists keeps its permissions, as every save does.
+// saveProject, except that a file holding a secret is readable by its owner only (mode 0600),
+// also when it replaces one that others could read or is saved through a symbolic link; without
+// a secret a file that exists keeps its permissions, as every save does.
 std::optional<ProjectSaveError> saveProjectGuarded(
     const std::string& path, const ProjectData& project,
     const ModelTable& models = ModelTable::shipped());

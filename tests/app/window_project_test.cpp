@@ -305,8 +305,8 @@ class WindowProjectTest : public QObject {
     QCOMPARE(pw.f.settings->read(settings::kMainLastProjectPath), std::string());
   }
 
-  // New files that hold a password or the key are for their owner only; other new files get
-  // the usual permissions, and a replaced file keeps its own.
+  // Files that hold a password or the key are for their owner only, also one replacing a file
+  // that others could read; other new files get the usual permissions.
   void secretsMakePrivateFiles_data() {
     QTest::addColumn<int>("secret");  // 0 none, 1 password, 2 next password, 3 key
     QTest::addColumn<bool>("existing");
@@ -315,7 +315,7 @@ class WindowProjectTest : public QObject {
     QTest::newRow("password") << 1 << false << 0600;
     QTest::newRow("next password") << 2 << false << 0600;
     QTest::newRow("user key") << 3 << false << 0600;
-    QTest::newRow("replaced file") << 1 << true << 0640;
+    QTest::newRow("replaced file") << 1 << true << 0600;
   }
   void secretsMakePrivateFiles() {
     QFETCH(int, secret);

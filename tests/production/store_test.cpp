@@ -211,6 +211,52 @@ TEST(StoreUrl, PasswordsAreMaskedInEveryForm) {
   EXPECT_FALSE(isPostgresUrl("./postgresql.sqlite"));
 }
 
+// libpq's own words about a URL it could not read, as it says them: the URL, the piece it
+// stopped at (which it may cut elsewhere than the URL's own rules do) or the password alone.
+TEST(StoreUrl, LibraryTextsKeepNoPassword) {
+  struct Case {
+    const char *url, *text, *shown;
+  } cases[] = {
+      {"postgresql://line:s3cret@[::1/p",
+       "end of string reached when looking for matching \"]\" in IPv6 host address in URI: "
+       "\"postgresql://line:s3cret@[::1/p\"",
+       "end of string reached when looking for matching \"]\" in IPv6 host address in URI: "
+       "\"postgresql://line:***@[::1/p\""},
+      {"postgresql://line:s%zzcret@db/p", "invalid percent-encoded token: \"s%zzcret\"",
+       "invalid percent-encoded token: \"***\""},
+      {"postgresql://u:a/b@host/db", "invalid integer value \"a\" for connection option \"port\"",
+       "invalid integer value \"***\" for connection option \"port\""},
+      {"postgresql://line:p@ss@db/p", "could not translate host name \"ss@db\" to address",
+       "could not translate host name \"***\" to address"},
+      {"postgresql://line:p%40ss@db/p", "password p@ss was refused", "password *** was refused"},
+      {"postgresql:///p?host=/run&password=zz9&port=x",
+       "invalid integer value \"x\" for connection option \"port\" (password zz9)",
+       "invalid integer value \"x\" for connection option \"port\" (password ***)"},
+      // Nothing to hide: the text stays as it is.
+      {"postgresql://line@db/p", "invalid URI query parameter: \"foo\"",
+       "invalid URI query parameter: \"foo\""},
+      {"postgresql://line:s3cret@db/p?foo=1", "invalid URI query parameter: \"foo\"",
+       "invalid URI query parameter: \"foo\""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(maskedStoreText(c.text, c.url), c.shown) << c.url;
+}
+
+TEST(PostgresStore, AMalformedUrlIsRefusedWithoutItsPassword) {
+  const char* const urls[] = {
+      "postgresql://line:s3cret@[::1/p",       "postgresql://line:s3cr%zzet@db/p",
+      "postgresql://line:s3cret@db:port/p",    "postgresql://line:s3cret@db/p?sslmode=bogus",
+      "postgresql://line:s3cret@db/p?bogus=1", "postgresql:///p?host=%&password=s3cret",
+      "postgresql://line:s3/cret@db/p",
+  };
+  for (const char* url : urls) {
+    std::string error;
+    EXPECT_FALSE(openPostgresStore(url, error)) << url;
+    EXPECT_FALSE(error.empty()) << url;
+    EXPECT_EQ(error.find("s3"), std::string::npos) << url << ": " << error;
+    EXPECT_EQ(error.find("cret"), std::string::npos) << url << ": " << error;
+  }
+}
+
 TEST(RecordExport, CsvQuotesWhatNeedsQuotingAndJsonKeepsNumbers) {
   ProductionRow r{"2031-05-04T10:11:12.345Z",
                   "line \"A\", left",

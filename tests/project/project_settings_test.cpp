@@ -128,7 +128,7 @@ mode_t modeOf(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
-TEST(ProjectSettings, NewFilesWithASecretAreTheOwnersOnly) {
+TEST(ProjectSettings, FilesWithASecretAreTheOwnersOnly) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() / ("vor_guard_" + std::to_string(::getpid()));
   fs::remove_all(dir);
@@ -158,12 +158,24 @@ TEST(ProjectSettings, NewFilesWithASecretAreTheOwnersOnly) {
     EXPECT_EQ(modeOf(path), c.mode);
     EXPECT_TRUE(readProject(writeProject(p)).ok());
   }
-  // An existing file keeps its own permissions.
-  const std::string kept = (dir / "no secret.vor").string();
+  // A file that others could read, replaced directly or through a link, becomes the owner's
+  // only once it holds a secret; the link stays a link. Without a secret the mode is kept.
   ProjectData secret = newProjectFor(modelB());
   secret.passwords.current = "z";
-  ASSERT_FALSE(saveProjectGuarded(kept, secret).has_value());
-  EXPECT_EQ(modeOf(kept), mode_t{0644});
+  ProjectData plain = newProjectFor(modelB());
+  const std::string wide = (dir / "no secret.vor").string();
+  ASSERT_FALSE(saveProjectGuarded(wide, plain).has_value());
+  EXPECT_EQ(modeOf(wide), mode_t{0644});
+  ASSERT_FALSE(saveProjectGuarded(wide, secret).has_value());
+  EXPECT_EQ(modeOf(wide), mode_t{0600});
+  const fs::path target = dir / "target.vor", link = dir / "link.vor";
+  ASSERT_FALSE(saveProjectGuarded(target.string(), plain).has_value());
+  ::chmod(target.c_str(), 0644);
+  fs::create_symlink(target, link);
+  ASSERT_FALSE(saveProjectGuarded(link.string(), secret).has_value());
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(modeOf(target.string()), mode_t{0600});
+  EXPECT_EQ(loadProjectFile(target.string()).data.passwords.current, "z");
   // A failed save leaves no placeholder behind.
   const std::string nowhere = (dir / "missing" / "p.vor").string();
   EXPECT_TRUE(saveProjectGuarded(nowhere, secret).has_value());

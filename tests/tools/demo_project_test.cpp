@@ -78,7 +78,22 @@ TEST_F(ProjectFolder, AFileThatCannotBeCreatedIsSkipped) {
       saveDemoProject(inputs(dir_ / "blink.uvproj", KeilProject::Uv4, "x", value));
   ASSERT_EQ(r.skipped.size(), 1u);
   EXPECT_EQ(r.skipped[0], dir_ / "blink.c");
+  ASSERT_EQ(r.reasons.size(), 1u);
+  EXPECT_NE(r.reasons[0].find("blink.c"), std::string::npos) << r.reasons[0];
   EXPECT_TRUE(fs::exists(dir_ / "blink.uvproj"));
+}
+
+// A template the archive lacks leaves its file out, and the result says so.
+TEST_F(ProjectFolder, AMissingTemplateIsAFileNotWritten) {
+  DemoProjectInputs in = inputs(dir_ / "blink.uvproj", KeilProject::Uv4, "x", 1);
+  in.loadTemplate = [](std::string_view entry) {
+    return entry == kTemplateUv4Options ? std::string() : std::string("$NAME$");
+  };
+  DemoProjectResult r = saveDemoProject(in);
+  ASSERT_EQ(r.skipped.size(), 1u);
+  EXPECT_EQ(r.skipped[0], dir_ / "blink.uvopt");
+  EXPECT_NE(r.reasons[0].find(kTemplateUv4Options), std::string::npos) << r.reasons[0];
+  EXPECT_EQ(readText(dir_ / "blink.uvproj"), "blink");
 }
 
 // Both variants of every demo build with make as saved, into the image the archive carries.

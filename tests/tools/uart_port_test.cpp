@@ -104,6 +104,26 @@ TEST_F(UartPortTest, SendsReceivesAndCounts) {
   EXPECT_EQ(receive(port, 1), Bytes{0x55});
 }
 
+// Nobody takes what comes: the port keeps the first bytes up to its limit and counts the rest.
+TEST_F(UartPortTest, KeepsNoMoreThanItsLimitForTheWindowAndCountsTheRest) {
+  EXPECT_EQ(UartPort::kPendingLimit, size_t{1} << 20);
+  port.setPendingLimit(4096);
+  Bytes in(20000);
+  for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<uint8_t>(i * 13 + i / 251);
+  ASSERT_TRUE(pty.write(in));
+  for (int i = 0; i < 300 && port.rxCount() < in.size(); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(port.rxCount(), in.size());
+  Bytes kept;
+  port.takeReceived(kept);
+  EXPECT_EQ(kept, Bytes(in.begin(), in.begin() + 4096));
+  EXPECT_EQ(port.droppedCount(), in.size() - 4096);
+  // Once taken there is room again; Reset clears the count with the others.
+  ASSERT_TRUE(pty.write({1, 2, 3}));
+  EXPECT_EQ(receive(port, 3), (Bytes{1, 2, 3}));
+  port.resetCounters();
+  EXPECT_EQ(port.droppedCount(), 0u);
+}
+
 TEST_F(UartPortTest, SendsAFileAndStopsOnRequest) {
   const auto path = std::filesystem::temp_directory_path() / "vor_uart_send.bin";
   // More than a pty holds: the sender is still at work until the device reads.

@@ -2,12 +2,14 @@
 // of its own file and downloads it as `vorisp download --project` would.
 //   vorisp-release                     the window
 //   vorisp-release --check             prints what the release holds, no window
-//   vorisp-release -p PORT --download-now [--exit]   starts at once (scripts, tests)
+//   vorisp-release -p PORT --download-now [--exit]   starts at once (scripts, tests); with
+//                                      --exit and no display it runs without the window
 #include <QApplication>
 #include <QMessageBox>
 #include <iostream>
 
 #include "release/ReleaseDownload.h"
+#include "release/ReleaseHeadless.h"
 #include "release/ui/ReleaseWindow.h"
 #include "support/Format.h"
 
@@ -18,13 +20,15 @@ constexpr vor::MessagePair kUsage{
     "  --check         print what this release holds, without a window\n"
     "  -p PORT         the port to choose (a device path or a port-list name)\n"
     "  --download-now  start the download at once\n"
-    "  --exit          then end with its exit status, the log also on stdout\n"
+    "  --exit          then end with its exit status, the log also on stdout; without a\n"
+    "                  display the download runs without the window\n"
     "  --serial-state  the file that remembers the next serial numbers\n",
     "用法: %s [--check] [-p 串口] [--download-now [--exit]] [--serial-state 文件]\n"
     "  --check         显示本发布程序的内容, 不打开窗口\n"
     "  -p 串口         要选择的串口 (设备路径或串口列表中的名称)\n"
     "  --download-now  立即开始下载\n"
-    "  --exit          下载结束后以其结果退出, 日志同时输出到标准输出\n"
+    "  --exit          下载结束后以其结果退出, 日志同时输出到标准输出; 没有显示器时\n"
+    "                  不打开窗口直接下载\n"
     "  --serial-state  记住下一个序列号的文件\n"};
 constexpr vor::MessagePair kUnknown{"%s: unknown option %s (--help)\n",
                                     "%s: 未知选项 %s (--help)\n"};
@@ -69,9 +73,16 @@ int main(int argc, char** argv) {
   ReleaseReading release = readOwnRelease();
   const Language lang = release.block ? release.block->language : Language::English;
   if (check) return printCheck("/proc/self/exe", lang);
+  // A script that asked for the download and its exit status gets them without a window when
+  // there is no display, and never a box it cannot close.
+  const bool scripted = choice.downloadNow && choice.exitWhenDone;
+  if (!release.project.ok() && (scripted || !displayAvailable()))
+    return refuseUnreadableRelease(argv[0], release);
+  if (scripted && !displayAvailable())
+    return runWithoutWindow(release, {choice.port, choice.serialStatePath});
   if (!release.project.ok()) {
-    // Say it on the terminal too: without a window system the box may never show.
-    std::cerr << argv[0] << ": " << release.project.error->reason.in(lang) << "\n";
+    // Say it on the terminal too: the box may be behind other windows.
+    refuseUnreadableRelease(argv[0], release);
   }
   QApplication app(argc, argv);
   if (!release.project.ok()) {

@@ -33,12 +33,29 @@ bool makeSafe(std::string_view name) {
   return true;
 }
 
+void skip(const fs::path& path, std::string why, DemoProjectResult& result) {
+  result.skipped.push_back(path);
+  result.reasons.push_back(std::move(why));
+}
+
 void write(const fs::path& path, const std::string& text, DemoProjectResult& result) {
-  if (atomicWriteFile(path.string(), text)) {
+  AtomicWriteError error;
+  if (atomicWriteFile(path.string(), text, &error)) {
     result.written.push_back(path);
   } else {
-    result.skipped.push_back(path);
+    skip(path, error.message, result);
   }
+}
+
+// A template missing from the archive leaves its file unwritten: that is said, not hidden.
+void writeFromTemplate(const fs::path& path, const std::string& entry, const std::string& text,
+                       std::string_view title, std::string_view ext, std::string_view type,
+                       DemoProjectResult& result) {
+  if (text.empty()) {
+    skip(path, "the template " + entry + " is missing from the program's archive", result);
+    return;
+  }
+  write(path, fillTemplate(text, title, ext, type), result);
 }
 
 }  // namespace
@@ -72,13 +89,13 @@ DemoProjectResult saveDemoProject(const DemoProjectInputs& in) {
                               : [](std::string_view name) { return archivedHeaderByName(name); };
 
   write(folder / (title + "." + ext), in.source, result);
-  const std::string project = load(in.kind == KeilProject::Uv4 ? kTemplateUv4 : kTemplateUv2);
-  if (!project.empty()) write(in.projectPath, fillTemplate(project, title, ext, type), result);
+  const std::string projectEntry = in.kind == KeilProject::Uv4 ? kTemplateUv4 : kTemplateUv2;
+  writeFromTemplate(in.projectPath, projectEntry, load(projectEntry), title, ext, type, result);
   if (in.kind == KeilProject::Uv4) {
-    const std::string options = load(kTemplateUv4Options);
     fs::path optionsPath = in.projectPath;
     optionsPath.replace_extension(".uvopt");
-    if (!options.empty()) write(optionsPath, fillTemplate(options, title, ext, type), result);
+    writeFromTemplate(optionsPath, kTemplateUv4Options, load(kTemplateUv4Options), title, ext, type,
+                      result);
   }
 
   // The header the C variant includes, unless the folder has one of that name already.

@@ -33,7 +33,8 @@ struct DemoProjectInputs {
 
 struct DemoProjectResult {
   std::vector<std::filesystem::path> written;
-  std::vector<std::filesystem::path> skipped;  // could not be created
+  std::vector<std::filesystem::path> skipped;  // could not be created, or had no template
+  std::vector<std::string> reasons;            // why, one for each skipped file, in English
 };
 
 DemoProjectResult saveDemoProject(const DemoProjectInputs& inputs);

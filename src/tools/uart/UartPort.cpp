@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -94,6 +95,7 @@ void UartPort::takeReceived(std::vector<uint8_t>& out) {
 void UartPort::resetCounters() {
   rxCount_ = 0;
   txCount_ = 0;
+  dropped_ = 0;
 }
 
 void UartPort::startReader() {
@@ -113,7 +115,11 @@ void UartPort::readLoop() {
     if (got > 0) {
       rxCount_ += static_cast<uint32_t>(got);
       std::lock_guard lock(rxMutex_);
-      received_.insert(received_.end(), block.begin(), block.begin() + static_cast<long>(got));
+      const size_t limit = pendingLimit_.load();
+      const size_t room = received_.size() < limit ? limit - received_.size() : 0;
+      const size_t kept = std::min(got, room);
+      received_.insert(received_.end(), block.begin(), block.begin() + static_cast<long>(kept));
+      dropped_ += got - kept;
     }
     if (port_->lost()) {
       lost_ = true;

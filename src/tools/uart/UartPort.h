@@ -50,6 +50,13 @@ class UartPort {
   // Moves everything received since the last call to out (replacing its contents).
   void takeReceived(std::vector<uint8_t>& out);
 
+  // The most received bytes kept for takeReceived: a device that sends faster than the window
+  // takes must not fill the memory. What arrives beyond it is counted in droppedCount.
+  static constexpr size_t kPendingLimit = size_t{1} << 20;
+  void setPendingLimit(size_t bytes) { pendingLimit_.store(bytes); }
+  // Bytes received but not kept, since the last resetCounters.
+  uint64_t droppedCount() const { return dropped_.load(); }
+
   // The device went away while open: the reader has ended and the window should close the port.
   bool lost() const { return lost_.load(); }
 
@@ -83,6 +90,8 @@ class UartPort {
 
   std::mutex rxMutex_;
   std::vector<uint8_t> received_;
+  std::atomic<size_t> pendingLimit_{kPendingLimit};
+  std::atomic<uint64_t> dropped_{0};
 
   std::thread fileSender_;
   std::atomic<bool> stopFile_{false};

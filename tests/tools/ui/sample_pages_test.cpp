@@ -110,6 +110,36 @@ class SamplePagesTest : public QObject {
     QVERIFY(prompts.messages.back().text.startsWith(QStringLiteral("Save file \"")));
   }
 
+  // Files that could not be written are named, in the page's language, and no success is
+  // claimed: nothing at all in a missing folder, part of it where one name is taken by a folder.
+  void demoPageSaysWhichProjectFilesWereNotWritten() {
+    QTemporaryDir dir;
+    SettingsStore settings(dir.filePath(QStringLiteral("s.ini")));
+    FakePrompts prompts;
+    DemoPage page(settings, prompts);
+    prompts.fileToSave = dir.filePath(QStringLiteral("missing/lights.uvproj"));
+    page.saveProject();
+    QCOMPARE(prompts.messages.back().icon, UserPrompts::Icon::Error);
+    QCOMPARE(prompts.messages.back().caption, QStringLiteral("ERROR"));
+    QString text = prompts.messages.back().text;
+    QVERIFY2(text.startsWith(QStringLiteral("Project save failed !")), qPrintable(text));
+    QVERIFY2(text.contains(dir.filePath(QStringLiteral("missing/lights.uvproj"))),
+             qPrintable(text));
+    QVERIFY(!text.contains(QStringLiteral("OK !")));
+
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("lights.uvopt")));
+    setCurrentLanguage(Language::Chinese);
+    prompts.fileToSave = dir.filePath(QStringLiteral("lights.uvproj"));
+    page.saveProject();
+    QCOMPARE(prompts.messages.back().icon, UserPrompts::Icon::Warning);
+    QCOMPARE(prompts.messages.back().caption, QStringLiteral("错误"));
+    text = prompts.messages.back().text;
+    QVERIFY2(text.startsWith(QStringLiteral("项目只保存了一部分")), qPrintable(text));
+    QVERIFY2(text.contains(dir.filePath(QStringLiteral("lights.uvopt"))), qPrintable(text));
+    QVERIFY(!text.contains(dir.filePath(QStringLiteral("lights.uvproj\""))));
+    QVERIFY(QFile::exists(dir.filePath(QStringLiteral("lights.uvproj"))));
+  }
+
   void headerPageShowsTheStoredSeriesHeader() {
     QTemporaryDir dir;
     SettingsStore settings(dir.filePath(QStringLiteral("s.ini")));

@@ -9,7 +9,9 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QtTest>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -19,6 +21,7 @@
 #include "app/SettingsStore.h"
 #include "app/UserPrompts.h"
 #include "tools/uart/BoardBridge.h"
+#include "tools/uart/HexBytes.h"
 #include "tools/uart/UartPort.h"
 #include "tools/uart/ui/UartPage.h"
 #include "tools/uart/ui/UartStrings.h"
@@ -47,6 +50,16 @@ bool waitForView(UartPage& page, qsizetype n) {
   for (int i = 0; i < 200; ++i) {
     page.takeReceived();
     if (page.rxView->toPlainText().size() >= n) return true;
+    QTest::qWait(5);
+  }
+  return false;
+}
+
+// Lets the batch timer take what came until the page has counted total bytes.
+bool waitForCount(UartPage& page, size_t total) {
+  for (int i = 0; i < 400; ++i) {
+    page.takeReceived();
+    if (page.rxCount->text().toULongLong() >= total) return true;
     QTest::qWait(5);
   }
   return false;
@@ -126,6 +139,63 @@ class UartPageTest : public QObject {
     QVERIFY(waitForView(page, end + 20));
     QCOMPARE(bar->value(), bar->maximum());
     QCOMPARE(page.rxView->textCursor().position(), end);
+  }
+
+  // A device that never stops: the view holds the newest bytes up to its limit, in hex and as
+  // text, and what left it is counted, shown and reset; Clear empties the view, not the count.
+  void holdsTheNewestBytesUpToItsLimitAndCountsTheRest() {
+    test::PtyPair pty;
+    UartPage page(*settings_, prompts_);
+    QCOMPARE(UartPage::kViewLimit, size_t{1} << 20);
+    QVERIFY(page.droppedCount->toolTip().contains(QStringLiteral("1048576")));
+    open(page, pty);
+    page.setViewLimit(1000);
+    Bytes all;
+    for (int round = 0; round < 8; ++round) {
+      Bytes part(450);
+      for (size_t i = 0; i < part.size(); ++i) part[i] = static_cast<uint8_t>(all.size() + i);
+      all.insert(all.end(), part.begin(), part.end());
+      QVERIFY(pty.write(part));
+      QVERIFY(waitForCount(page, all.size()));
+    }
+    const QByteArray hex = page.rxView->toPlainText().toLatin1();
+    const Bytes held = parseHexText({hex.constData(), static_cast<size_t>(hex.size())});
+    QVERIFY(!held.empty() && held.size() <= 1000);
+    QVERIFY(std::equal(held.begin(), held.end(), all.end() - static_cast<long>(held.size())));
+    QCOMPARE(page.droppedCount->text().toULongLong(), all.size() - held.size());
+    // A selection in what stays keeps its text while older text leaves before it.
+    QTextCursor selection = page.rxView->textCursor();
+    const int end = static_cast<int>(page.rxView->toPlainText().size());
+    selection.setPosition(end - 9);
+    selection.setPosition(end - 3, QTextCursor::KeepAnchor);
+    page.rxView->setTextCursor(selection);
+    const QString selected = page.rxView->textCursor().selectedText();
+    QVERIFY(pty.write(Bytes(450, 0xEE)));
+    all.insert(all.end(), 450, 0xEE);
+    QVERIFY(waitForCount(page, all.size()));
+    QVERIFY(page.rxView->toPlainText().size() < end + 450 * 3);
+    QCOMPARE(page.rxView->textCursor().selectedText(), selected);
+    // Nor does an undo history keep what left the view.
+    QCOMPARE(page.rxView->document()->availableUndoSteps(), 0);
+
+    // More at once than the view holds, as text: only its newest bytes are shown.
+    page.rxText->setChecked(true);
+    page.rxClear->click();
+    const qulonglong before = page.droppedCount->text().toULongLong();
+    page.setViewLimit(100);
+    const Bytes burst(5000, 'q');
+    QVERIFY(pty.write(burst));
+    QVERIFY(waitForCount(page, all.size() + burst.size()));
+    const qsizetype shown = page.rxView->toPlainText().size();
+    QVERIFY(shown > 0 && shown <= 100);
+    QCOMPARE(page.droppedCount->text().toULongLong(),
+             before + burst.size() - static_cast<qulonglong>(shown));
+    page.resetCounts->click();
+    QCOMPARE(page.droppedCount->text(), QStringLiteral("0"));
+
+    setCurrentLanguage(Language::Chinese);
+    page.applyTexts();
+    QVERIFY(page.droppedCount->toolTip().contains(QStringLiteral("最新接收的")));
   }
 
   void sendsTheTxBufferAndTheStoredStrings() {

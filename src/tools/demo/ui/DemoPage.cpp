@@ -31,6 +31,11 @@ constexpr MessagePair kDownload{"Download", "直接下载Hex"};
 constexpr MessagePair kSaveProject{"Save Proj.", "保存为Keil项目"};
 constexpr MessagePair kSaveTitle{"Save Sample Code", "保存示例代码"};
 constexpr MessagePair kProjectSaved{"Project save OK !", "项目保存完成 !"};
+constexpr MessagePair kProjectNotSaved{"Project save failed ! No file could be written:",
+                                       "项目保存失败 ! 所有文件都无法写入:"};
+constexpr MessagePair kProjectPartly{"The project was saved in part. These files were not written:",
+                                     "项目只保存了一部分. 以下文件未能写入:"};
+constexpr MessagePair kError{"ERROR", "错误"};
 // What is true of our own demos.
 constexpr MessagePair kViewTip{
     "The demos are built with SDCC and each image was started on the s51 simulator\r\n"
@@ -161,9 +166,21 @@ void DemoPage::saveProject() {
                                                                               : KeilProject::Uv2;
   inputs.source = view->toPlainText().toStdString();
   inputs.value = currentValue();
-  saveDemoProject(inputs);  // a file that cannot be created is skipped
-  prompts_.message(this, UserPrompts::Icon::Information, uiText(kSaveProject),
-                   uiText(kProjectSaved));
+  const DemoProjectResult result = saveDemoProject(inputs);
+  if (result.skipped.empty()) {
+    prompts_.message(this, UserPrompts::Icon::Information, uiText(kSaveProject),
+                     uiText(kProjectSaved));
+    return;
+  }
+  // Every file that is missing is named, so that a half-saved project is not taken for whole.
+  const bool none = result.written.empty();
+  QString text = uiText(none ? kProjectNotSaved : kProjectPartly);
+  for (size_t i = 0; i < result.skipped.size(); ++i) {
+    text += QStringLiteral("\n\"") + QString::fromStdString(result.skipped[i].string()) +
+            QStringLiteral("\": ") + QString::fromStdString(result.reasons[i]);
+  }
+  prompts_.message(this, none ? UserPrompts::Icon::Error : UserPrompts::Icon::Warning,
+                   uiText(kError), text);
 }
 
 void DemoPage::download() {

@@ -1,5 +1,7 @@
 #include "tools/uart/ui/UartPage.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
@@ -15,6 +17,7 @@
 #include <QSplitter>
 #include <QStringEncoder>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -105,6 +108,8 @@ QWidget* UartPage::buildBuffers() {
     return half;
   };
   box->addWidget(makeHalf(0, rxView, rxHex, rxText, rxClear, saveRx));
+  // The undo history would keep every received byte, the ones the view let go included.
+  rxView->setUndoRedoEnabled(false);
   box->addWidget(makeHalf(1, txEdit, txHex, txText, txClear, saveTx));
   txEdit->setPlainText(qs(settings_.read(s::kUartHelperInputString)));
   return box;
@@ -141,7 +146,8 @@ QWidget* UartPage::buildControls() {
   bridge = new QCheckBox;
   txCount = new QLineEdit(QStringLiteral("0"));
   rxCount = new QLineEdit(QStringLiteral("0"));
-  for (QLineEdit* count : {txCount, rxCount}) {
+  droppedCount = new QLineEdit(QStringLiteral("0"));
+  for (QLineEdit* count : {txCount, rxCount, droppedCount}) {
     count->setReadOnly(true);
     count->setMaximumWidth(90);
   }
@@ -170,6 +176,8 @@ QWidget* UartPage::buildControls() {
   grid->addWidget(labels_[9], 2, 5);
   grid->addWidget(rxCount, 2, 6);
   grid->addWidget(resetCounts, 2, 7);
+  grid->addWidget(labels_[10], 3, 5);
+  grid->addWidget(droppedCount, 3, 6);
   grid->setColumnStretch(9, 1);
 
   refreshPorts();
@@ -199,6 +207,8 @@ void UartPage::connectControls() {
   connect(rxClear, &QPushButton::clicked, this, [this] {
     rxView->clear();
     hexColumn_ = 0;
+    shown_.clear();
+    shownBytes_ = 0;
   });
   connect(txClear, &QPushButton::clicked, this, [this] {
     txEdit->clear();
@@ -211,8 +221,10 @@ void UartPage::connectControls() {
   connect(saveTx, &QPushButton::clicked, this, [this] { chooseSave(false); });
   connect(resetCounts, &QPushButton::clicked, this, [this] {
     port_->resetCounters();
+    viewDropped_ = 0;
     txCount->setText(QStringLiteral("0"));
     rxCount->setText(QStringLiteral("0"));
+    droppedCount->setText(QStringLiteral("0"));
   });
   connect(cycleMs, &QSpinBox::valueChanged, this,
           [this](int ms) { settings_.write(s::kUartHelperAutoCycle, ms); });
@@ -235,6 +247,10 @@ void UartPage::applyTexts() {
   labels_[7]->setText(uiText(t::kTextCode));
   labels_[8]->setText(uiText(t::kTx));
   labels_[9]->setText(uiText(t::kRx));
+  labels_[10]->setText(uiText(t::kDropped));
+  const QString droppedTip = uiText(t::kDroppedTip).arg(viewLimit_);
+  labels_[10]->setToolTip(droppedTip);
+  droppedCount->setToolTip(droppedTip);
   for (QRadioButton* hex : {rxHex, txHex}) hex->setText(uiText(t::kHexMode));
   for (QRadioButton* text : {rxText, txText}) text->setText(uiText(t::kTxtMode));
   rxClear->setText(uiText(t::kClearBuffer));
@@ -455,16 +471,26 @@ void UartPage::resetDecoder() {
 void UartPage::takeReceived() {
   port_->takeReceived(batch_);
   if (!batch_.empty()) {
+    // Only the newest bytes of a batch larger than the view fit in it.
+    if (batch_.size() > viewLimit_) {
+      const size_t over = batch_.size() - viewLimit_;
+      batch_.erase(batch_.begin(), batch_.begin() + static_cast<std::ptrdiff_t>(over));
+      viewDropped_ += over;
+      resetDecoder();  // a character cut in two must not join the next one
+    }
+    const size_t bytes = batch_.size();
     if (rxHex->isChecked()) {
-      appendReceived(QString::fromLatin1(formatHexBytes(batch_, hexColumn_)));
+      appendReceived(QString::fromLatin1(formatHexBytes(batch_, hexColumn_)), bytes);
     } else {
       // A zero byte shows as nothing; what follows it in the block still shows.
       std::erase(batch_, uint8_t{0});
       appendReceived(
-          decoder_.decode(QByteArrayView(batch_.data(), static_cast<qsizetype>(batch_.size()))));
+          decoder_.decode(QByteArrayView(batch_.data(), static_cast<qsizetype>(batch_.size()))),
+          bytes);
     }
     rxCount->setText(QString::number(port_->rxCount()));
   }
+  showDropped();
   txCount->setText(QString::number(port_->txCount()));
   if (fileSending_ && !port_->fileSending()) {
     fileSending_ = false;
@@ -479,8 +505,12 @@ void UartPage::takeReceived() {
   }
 }
 
-void UartPage::appendReceived(const QString& text) {
-  if (text.isEmpty()) return;
+void UartPage::showDropped() {
+  droppedCount->setText(QString::number(port_->droppedCount() + viewDropped_));
+}
+
+void UartPage::appendReceived(const QString& text, size_t bytes) {
+  if (bytes == 0) return;
   QScrollBar* bar = rxView->verticalScrollBar();
   const bool atBottom = bar->value() >= bar->maximum();
   const int value = bar->value();
@@ -490,14 +520,39 @@ void UartPage::appendReceived(const QString& text) {
   QTextCursor end(rxView->document());
   end.movePosition(QTextCursor::End);
   end.insertText(text);
+  shown_.emplace_back(text.size(), bytes);
+  shownBytes_ += bytes;
+  const qsizetype removed = trimView();
+  // The user's selection stays on the same text, wherever the removal moved it.
+  const auto moved = [removed](int at) {
+    return static_cast<int>(std::max<qsizetype>(at - removed, 0));
+  };
   QTextCursor now = rxView->textCursor();
-  if (now.anchor() != anchor || now.position() != position) {
+  if (now.anchor() != moved(anchor) || now.position() != moved(position)) {
     QTextCursor kept(rxView->document());
-    kept.setPosition(anchor);
-    kept.setPosition(position, QTextCursor::KeepAnchor);
+    kept.setPosition(moved(anchor));
+    kept.setPosition(moved(position), QTextCursor::KeepAnchor);
     rxView->setTextCursor(kept);
   }
-  bar->setValue(atBottom ? bar->maximum() : value);
+  bar->setValue(atBottom ? bar->maximum() : std::min(value, bar->maximum()));
+}
+
+qsizetype UartPage::trimView() {
+  qsizetype chars = 0;
+  while (shownBytes_ > viewLimit_ && !shown_.empty()) {
+    chars += shown_.front().first;
+    shownBytes_ -= shown_.front().second;
+    viewDropped_ += shown_.front().second;
+    shown_.pop_front();
+  }
+  if (chars == 0) return 0;
+  // Typed text in the view may have shortened it; never reach past its end.
+  QTextDocument* document = rxView->document();
+  chars = std::min<qsizetype>(chars, document->characterCount() - 1);
+  QTextCursor front(document);
+  front.setPosition(static_cast<int>(chars), QTextCursor::KeepAnchor);
+  front.removeSelectedText();
+  return chars;
 }
 
 bool UartPage::saveBuffer(bool rx, const QString& path) {

@@ -2,6 +2,7 @@
 // The "COM Helper" page: a serial terminal on a port of its own. Received bytes are taken from
 // the reader in batches on a short timer and appended without moving the user's selection or
 // scroll position, as text (UTF-8 or GBK) or as hex.
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,6 +34,11 @@ class UartPage : public ToolPage {
  public:
   // How often received bytes are moved into the view.
   static constexpr int kBatchMs = 25;
+  // The most received bytes the RX view holds: a text view costs some 20 bytes of memory for
+  // each byte shown in hex, and a device streaming for an hour would otherwise take it all.
+  // Older bytes leave the view and are counted as dropped, which the page shows.
+  static constexpr size_t kViewLimit = size_t{1} << 20;
+  void setViewLimit(size_t bytes) { viewLimit_ = bytes; }
 
   UartPage(SettingsStore& settings, UserPrompts& prompts, QWidget* parent = nullptr);
   ~UartPage() override;
@@ -89,6 +95,8 @@ class UartPage : public ToolPage {
   QCheckBox* bridge;  // ask a B3/B2 board on the port to pass the line through
   QLineEdit* txCount;
   QLineEdit* rxCount;
+  // Received bytes the RX view no longer (or never) held since the last Reset.
+  QLineEdit* droppedCount;
   QPushButton* resetCounts;
   UartStrings* strings;
 
@@ -98,7 +106,10 @@ class UartPage : public ToolPage {
   QWidget* buildControls();
   void connectControls();
   void updateUiState();
-  void appendReceived(const QString& text);
+  void appendReceived(const QString& text, size_t bytes);
+  // Removes the oldest received text until the view holds at most viewLimit_ bytes.
+  qsizetype trimView();
+  void showDropped();
   void resetDecoder();
   std::optional<LineSettings> chosenLine(bool tell);
   void applyLine();
@@ -119,7 +130,12 @@ class UartPage : public ToolPage {
   bool fileSending_ = false;
   QString lastSendFile_;
   QString lastSave_[2];
-  std::array<QLabel*, 10> labels_{};
+  std::array<QLabel*, 11> labels_{};
+  size_t viewLimit_ = kViewLimit;
+  // What each batch added to the view, oldest first: its characters and the bytes they show.
+  std::deque<std::pair<qsizetype, size_t>> shown_;
+  size_t shownBytes_ = 0;
+  uint64_t viewDropped_ = 0;
 };
 
 }  // namespace vor

@@ -45,6 +45,13 @@ inline constexpr MessagePair kBridgeTip{
 inline constexpr MessagePair kTx{"TX", "发送"};
 inline constexpr MessagePair kRx{"RX", "接收"};
 inline constexpr MessagePair kReset{"Reset", "清零"};
+inline constexpr MessagePair kDropped{"Dropped", "丢弃"};
+inline constexpr MessagePair kDroppedTip{
+    "Received bytes that are not in the RX buffer: it keeps the newest %1 bytes received, and "
+    "bytes that come faster than the page can show them are left out.\r\nSave Rx-Data saves "
+    "what the buffer holds.",
+    "不在接收缓冲区中的接收字节数: 缓冲区只保留最新接收的 %1 字节, 来得比页面显示更快的字节也会被"
+    "舍弃。\r\n保存接收数据只保存缓冲区中的内容。"};
 inline constexpr MessagePair kClearAll{"Clear All Data", "清除全部数据"};
 inline constexpr MessagePair kAutoRepeat{"Auto Repeat", "自动循环发送"};
 inline constexpr MessagePair kAutoCycleSend{"Auto CycleSend", "自动循环发送"};
