@@ -9,6 +9,7 @@
 
 #include "cli/GangScreen.h"
 #include "cli/TerminalSinks.h"
+#include "run/MachineOutput.h"
 #include "support/Format.h"
 #include "support/Json.h"
 
@@ -193,7 +194,7 @@ int runGangOnTerminal(const CommandContext& ctx, const ModelTable& table,
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   const int status = gangStatus(ends);
   printSummary(jobs, ends, lang, repeat, totalS);
-  if (g.json) std::printf("%s\n", summaryJson(jobs, ends, status, totalS).c_str());
+  if (g.json) run::machineOutput().result(summaryJson(jobs, ends, status, totalS));
   std::fflush(stdout);
   return status;
 }

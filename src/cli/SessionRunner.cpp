@@ -9,6 +9,7 @@
 #include "cli/TerminalSinks.h"
 #include "options/OptionItems.h"
 #include "options/StatusOptions.h"
+#include "run/MachineOutput.h"
 #include "support/Format.h"
 #include "support/Json.h"
 
@@ -157,8 +158,8 @@ int runSessionOnTerminal(const CommandContext& ctx, const ModelTable& table,
   if (g.json) {
     const TargetInfo& t = session.target();
     JsonObject o;
-    o.add("result", toString(result)).add("code", static_cast<int>(result)).add("exit", status);
-    o.add("ok", status == kExitSuccess);
+    o.add("ok", status == kExitSuccess).add("exit", status);
+    o.add("result", toString(result)).add("code", static_cast<int>(result));
     o.add("stage", stageKey(report.stage)).add("cause", causeKey(report.cause));
     o.add("answerCode", report.answerCode);
     o.add("message", failureText(report).en).add("hint", failureHint(report, true).en);
@@ -172,12 +173,14 @@ int runSessionOnTerminal(const CommandContext& ctx, const ModelTable& table,
       o.addObject("chip", chip);
     }
     if (repeat) o.add("chips", chips);
+    if (!outcome.chipId.empty()) o.add("chipId", outcome.chipId);
+    if (!outcome.serials.empty()) o.add("serials", outcome.serials);
     JsonObject timings;
     timings.add("totalMs", static_cast<long long>(totalS * 1000));
     if (progress.transferSeconds() >= 0)
       timings.add("programmingMs", static_cast<long long>(progress.transferSeconds() * 1000));
     o.addObject("timings", timings);
-    std::printf("%s\n", o.str().c_str());
+    run::machineOutput().result(o.str());
   }
   std::fflush(stdout);
   return status;

@@ -5,6 +5,7 @@
 
 #include "cli/CliCommon.h"
 #include "platform/Doctor.h"
+#include "run/MachineOutput.h"
 #include "support/Json.h"
 
 // The rule file as the build embedded it (resources/udev/60-vorisp.rules).
@@ -27,7 +28,7 @@ const char* verdictName(Verdict verdict) {
   return "ok";
 }
 
-void printJson(const DoctorReport& report, Language lang) {
+void printJson(const DoctorReport& report, Language lang, int exit) {
   std::string out = "{\"problems\":";
   out += report.hasProblems() ? "true" : "false";
   out += ",\"findings\":[";
@@ -39,8 +40,8 @@ void printJson(const DoctorReport& report, Language lang) {
     if (!f.fix.in(lang).empty()) out += ",\"fix\":" + jsonString(f.fix.in(lang));
     out += "}";
   }
-  out += "]}\n";
-  std::cout << out;
+  out += "]}";
+  run::machineOutput().resultObject(out, exit);
 }
 
 }  // namespace
@@ -64,7 +65,7 @@ void registerDoctorCommand(CLI::App& app, CommandContext& ctx) {
     const Language lang = ctx.global.language();
     const DoctorReport report = examineSystem(thisSystem());
     if (ctx.global.json) {
-      printJson(report, lang);
+      printJson(report, lang, report.hasProblems() ? kExitFailed : kExitSuccess);
     } else {
       std::cout << doctorText(report, lang);
     }

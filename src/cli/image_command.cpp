@@ -13,6 +13,7 @@
 #include "image/ImageTexts.h"
 #include "image/ModelLimits.h"
 #include "model/ModelTable.h"
+#include "run/MachineOutput.h"
 #include "support/Json.h"
 
 namespace vor::cli {
@@ -131,7 +132,7 @@ int run(const ImageOptions& o, const CommandContext& ctx) {
       data.add("checksum", formatChecksumValue(byteSum(buffers.eeprom.bytes)));
       out.addObject("eeprom", data);
     }
-    std::cout << out.str() << "\n";
+    run::machineOutput().resultObject(out.str(), damaged ? kExitBadInput : kExitSuccess);
   } else {
     std::cout << image_texts::kCodeSizeLabel.in(lang) << ": " << size << "\n"
               << image_texts::kChecksumLabel.in(lang) << ": " << sum << "\n";

@@ -9,6 +9,7 @@
 #include "cli/CliCommon.h"
 #include "cli/ProductionOptions.h"
 #include "production/RecordExport.h"
+#include "run/MachineOutput.h"
 #include "support/Format.h"
 
 namespace vor::cli {
@@ -85,8 +86,9 @@ void registerLogCommand(CLI::App& app, CommandContext& ctx) {
                 "age (30m, 8h, 7d)",
                 "从此 UTC 时间 (YYYY-MM-DD[THH:MM[:SS]]) 或此时长 (30m, 8h, 7d) 起的记录"}));
   cmd->add_flag("--csv", args->csv,
-                ctx.help({"CSV with a header line (the global --json: a JSON array)",
-                          "带标题行的 CSV (全局 --json: JSON 数组)"}));
+                ctx.help({"CSV with a header line (the global --json: one JSON object per row, "
+                          "then the result)",
+                          "带标题行的 CSV (全局 --json: 每行一个 JSON 对象, 最后是结果)"}));
   cmd->callback([args, &ctx] {
     const Language lang = ctx.global.language();
     bool impossible = false;
@@ -104,7 +106,7 @@ void registerLogCommand(CLI::App& app, CommandContext& ctx) {
     if (!isPostgresUrl(url) && !std::filesystem::exists(url)) {
       // Reading makes no database: an empty record is said, not created.
       if (ctx.global.json)
-        std::fputs("[]\n", stdout);
+        run::machineOutput().resultObject("{\"rows\":0}", kExitSuccess);
       else if (args->csv)
         std::fputs(recordAsCsv(rows).c_str(), stdout);
       else
@@ -118,9 +120,14 @@ void registerLogCommand(CLI::App& app, CommandContext& ctx) {
       ctx.exitStatus = kExitBadInput;
       return;
     }
-    const std::string out = ctx.global.json ? recordAsJson(rows)
-                            : args->csv     ? recordAsCsv(rows)
-                                            : recordAsTable(rows);
+    if (ctx.global.json) {
+      // One line per row, then the result with their number.
+      for (const ProductionRow& row : rows) run::machineOutput().event(recordRowJson(row));
+      run::machineOutput().resultObject("{\"rows\":" + std::to_string(rows.size()) + "}",
+                                        kExitSuccess);
+      return;
+    }
+    const std::string out = args->csv ? recordAsCsv(rows) : recordAsTable(rows);
     std::fwrite(out.data(), 1, out.size(), stdout);
   });
 }

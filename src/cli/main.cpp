@@ -1,10 +1,14 @@
 // vorisp: the command-line front end.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <string_view>
 
 #include "cli/CliCommon.h"
+#include "run/MachineOutput.h"
+#include "support/Json.h"
 
 namespace {
 
@@ -60,12 +64,96 @@ std::string_view commandWord(int argc, char** argv) {
   return {};
 }
 
+// --json anywhere before "--": known before parsing, so that even a parse error ends with its
+// result object and nothing but JSON reaches stdout.
+bool preScanJson(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    std::string_view a = argv[i];
+    if (a == "--") return false;
+    if (a == "--json") return true;
+  }
+  return false;
+}
+
+// Passes what is written to std::cerr on and keeps its last line, for the result object of a
+// run that ended before a command could say more (a parse error, an unreadable file).
+class LastLine final : public std::streambuf {
+ public:
+  explicit LastLine(std::streambuf* next) : next_(next) {}
+  std::string last() const { return last_.empty() ? current_ : last_; }
+
+ protected:
+  int overflow(int c) override {
+    if (c == EOF) return 0;
+    take(static_cast<char>(c));
+    return next_->sputc(static_cast<char>(c));
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    for (std::streamsize i = 0; i < n; ++i) take(s[i]);
+    return next_->sputn(s, n);
+  }
+  int sync() override { return next_->pubsync(); }
+
+ private:
+  void take(char c) {
+    if (c != '\n') {
+      current_ += c;
+      return;
+    }
+    if (!current_.empty()) last_ = std::move(current_);
+    current_.clear();
+  }
+  std::streambuf* next_;
+  std::string current_, last_;
+};
+
+std::string withoutPrefix(std::string text) {
+  if (text.rfind("vorisp: ", 0) == 0) text.erase(0, 8);
+  return text;
+}
+
+// The program's output could not be written (a full disk, a closed pipe): that is a failure, said
+// on stderr, never a silent exit 0.
+int checkOutputWritten(int status, Language lang) {
+  std::cout.flush();
+  const bool failed = std::fflush(stdout) != 0 || std::ferror(stdout) || !std::cout ||
+                      !vor::run::machineOutput().healthy();
+  if (!failed) return status;
+  std::fprintf(stderr, "vorisp: %s\n",
+               lang == Language::Chinese ? "无法写出输出 (磁盘已满或管道已关闭)"
+                                         : "the output could not be written (a full disk or a "
+                                           "closed pipe)");
+  return status == kExitSuccess ? kExitFailed : status;
+}
+
+int finish(int status, const CommandContext& ctx, const LastLine* errors) {
+  vor::run::MachineOutput& machine = vor::run::machineOutput();
+  if (machine.enabled() && !machine.resultWritten()) {
+    JsonObject o;
+    o.add("ok", status == kExitSuccess).add("exit", status);
+    if (errors && !errors->last().empty()) o.add("message", withoutPrefix(errors->last()));
+    machine.result(o.str());
+  }
+  return checkOutputWritten(status, ctx.helpLanguage);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   CommandContext ctx;
   ctx.helpLanguage = preScanLanguage(argc, argv);
   const bool zh = ctx.helpLanguage == Language::Chinese;
+  std::unique_ptr<LastLine> errors;
+  // std::cerr gets its own buffer back before the tee is gone.
+  struct RestoreCerr {
+    std::streambuf* original = std::cerr.rdbuf();
+    ~RestoreCerr() { std::cerr.rdbuf(original); }
+  } restore;
+  if (preScanJson(argc, argv)) {
+    vor::run::machineOutput().enable();
+    errors = std::make_unique<LastLine>(std::cerr.rdbuf());
+    std::cerr.rdbuf(errors.get());
+  }
 
   std::string_view command = commandWord(argc, argv);
   const Command* chosen = nullptr;
@@ -76,7 +164,7 @@ int main(int argc, char** argv) {
               << (zh ? "可用命令" : "commands") << ":";
     for (const Command& c : kCommands) std::cerr << " " << c.name;
     std::cerr << ")\n";
-    return kExitBadInput;
+    return finish(kExitBadInput, ctx, errors.get());
   }
 
   CLI::App app{zh ? "VOR-ISP: M1..M8 系列 8051 兼容单片机的在线编程工具"
@@ -127,7 +215,7 @@ int main(int argc, char** argv) {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     int rc = app.exit(e);
-    return rc == 0 ? kExitSuccess : kExitBadInput;
+    return finish(rc == 0 ? kExitSuccess : kExitBadInput, ctx, errors.get());
   }
-  return ctx.exitStatus;
+  return finish(ctx.exitStatus, ctx, errors.get());
 }

@@ -9,6 +9,7 @@
 #include "model/FamilyCodes.h"
 #include "model/ModelLists.h"
 #include "model/ModelTable.h"
+#include "run/MachineOutput.h"
 
 namespace vor::cli {
 
@@ -62,8 +63,8 @@ void printJson(const ModelTable& table, const std::vector<int>& rows) {
         << ",\"key\":" << jsonString(hexKey(r.key()))
         << ",\"selectable\":" << (r.selectable() ? "true" : "false") << "}";
   }
-  out << "]}\n";
-  std::cout << out.str();
+  out << "]}";
+  run::machineOutput().resultObject(out.str(), kExitSuccess);
 }
 
 void printTable(const ModelTable& table, const std::vector<int>& rows, Language lang) {

@@ -6,6 +6,7 @@
 #include "cli/CliCommon.h"
 #include "cli/SessionRunner.h"
 #include "options/OptionItems.h"
+#include "run/MachineOutput.h"
 #include "support/Format.h"
 #include "support/Json.h"
 
@@ -49,8 +50,8 @@ int run(const std::string& modelName, const CommandContext& ctx) {
       out << "],\"default\":" << jsonString(itemValueText(item, m, defaultItemValue(item, m)))
           << "}";
     }
-    out << "]}\n";
-    std::cout << out.str();
+    out << "]}";
+    run::machineOutput().resultObject(out.str(), kExitSuccess);
     return kExitSuccess;
   }
   if (items.empty()) {

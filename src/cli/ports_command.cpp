@@ -7,6 +7,7 @@
 #include "cli/CliCommon.h"
 #include "platform/PortList.h"
 #include "platform/UsbDevice.h"
+#include "run/MachineOutput.h"
 #include "support/Json.h"
 
 namespace vor::cli {
@@ -62,8 +63,8 @@ void registerPortsCommand(CLI::App& app, CommandContext& ctx) {
             << ",\"name\":" << jsonString(usbWriterLabel(n)) << ",\"driver\":\"libusb\""
             << ",\"usb\":true,\"usbId\":" << jsonString(writerId) << "}";
       }
-      out << "]}\n";
-      std::cout << out.str();
+      out << "]}";
+      run::machineOutput().resultObject(out.str(), kExitSuccess);
       ctx.exitStatus = kExitSuccess;
       return;
     }

@@ -39,16 +39,12 @@ std::string recordAsCsv(const std::vector<ProductionRow>& rows) {
   return out;
 }
 
-std::string recordAsJson(const std::vector<ProductionRow>& rows) {
-  std::string out = "[";
-  for (size_t n = 0; n < rows.size(); ++n) {
-    const auto fields = fieldsOf(rows[n]);
-    JsonObject o;
-    for (size_t i = 0; i + 1 < fields.size(); ++i) o.add(kRecordColumns[i], fields[i]);
-    o.add(kRecordColumns[11], static_cast<long long>(rows[n].durationMs));
-    out += (n ? ",\n" : "\n") + o.str();
-  }
-  return out + (rows.empty() ? "]\n" : "\n]\n");
+std::string recordRowJson(const ProductionRow& row) {
+  const auto fields = fieldsOf(row);
+  JsonObject o;
+  for (size_t i = 0; i + 1 < fields.size(); ++i) o.add(kRecordColumns[i], fields[i]);
+  o.add(kRecordColumns[11], static_cast<long long>(row.durationMs));
+  return o.str();
 }
 
 std::string recordAsTable(const std::vector<ProductionRow>& rows) {

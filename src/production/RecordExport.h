@@ -14,8 +14,8 @@ extern const char* const kRecordColumns[12];
 // RFC 4180: a header line, then one line per row; fields with a comma, quote or line end are
 // quoted and their quotes doubled.
 std::string recordAsCsv(const std::vector<ProductionRow>& rows);
-// A JSON array with one object per row, one row to a line.
-std::string recordAsJson(const std::vector<ProductionRow>& rows);
+// One row as one JSON object (a line of `vorisp --json log`).
+std::string recordRowJson(const ProductionRow& row);
 // Aligned columns (time, station, port, model, chip ID, serials, result, stage, cause, time).
 std::string recordAsTable(const std::vector<ProductionRow>& rows);
 

@@ -5,6 +5,7 @@
 
 #include "options/OptionItems.h"
 #include "project/ProjectSettings.h"
+#include "run/MachineOutput.h"
 #include "run/ProjectInputs.h"
 #include "support/Format.h"
 #include "support/Json.h"
@@ -299,7 +300,7 @@ int showProject(const std::string& path, const GlobalOptions& global) {
   Shown s{r, model, r.data.options};
   if (model) s.options = projectOptions(r, *model);
   if (global.json)
-    std::cout << showJson(path, s, lang) << "\n";
+    machineOutput().resultObject(showJson(path, s, lang), kExitSuccess);
   else
     showText(path, s, lang);
   return kExitSuccess;

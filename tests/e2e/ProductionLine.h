@@ -122,7 +122,8 @@ inline std::vector<RecordRow> recordRows(const std::string& db) {
   std::vector<RecordRow> rows;
   std::istringstream in(r.out);
   for (std::string line; std::getline(in, line);) {
-    if (line.rfind("{", 0) != 0) continue;
+    // Rows, then the result object (which has an exit status and no port).
+    if (line.rfind("{", 0) != 0 || line.find("\"exit\":") != std::string::npos) continue;
     rows.push_back({jsonField(line, "port"), jsonField(line, "result"), jsonField(line, "serials"),
                     jsonField(line, "cause"), jsonField(line, "station"),
                     jsonField(line, "chip_id")});

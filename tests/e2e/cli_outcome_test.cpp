@@ -2,6 +2,8 @@
 // program against the real simulator (with faults) or against bad input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <pty.h>
 #include <sys/stat.h>
 
@@ -115,14 +117,22 @@ TEST(CliOutcomes, AgainstTheSimulator) {
     SCOPED_TRACE(c.name);
     Outcome r = vorisp(c.args);
     EXPECT_EQ(r.status, c.status) << r.out << r.err;
-    for (const char* s : c.out) EXPECT_NE(r.out.find(s), std::string::npos) << s << "\n" << r.out;
+    // With --json the log goes to stderr and stdout holds the result object alone.
+    const bool json = std::find(c.args.begin(), c.args.end(), "--json") != c.args.end();
+    const std::string& log = json ? r.err : r.out;
+    for (const char* s : c.out) EXPECT_NE(log.find(s), std::string::npos) << s << "\n" << log;
     for (const char* s : c.err) EXPECT_NE(r.err.find(s), std::string::npos) << s << "\n" << r.err;
     for (const char* s : c.json)
       EXPECT_NE(jsonLine(r.out).find(s), std::string::npos) << s << "\n" << r.out;
-    // Every line on stderr is the tool's own.
-    for (size_t at = 0; at < r.err.size(); at = r.err.find('\n', at) + 1) {
-      EXPECT_EQ(r.err.compare(at, 8, "vorisp: "), 0) << r.err;
-      if (r.err.find('\n', at) == std::string::npos) break;
+    if (json) {
+      EXPECT_EQ(r.out.rfind("{\"ok\":", 0), 0u) << r.out;
+      EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << r.out;
+    } else {
+      // Every line on stderr is the tool's own.
+      for (size_t at = 0; at < r.err.size(); at = r.err.find('\n', at) + 1) {
+        EXPECT_EQ(r.err.compare(at, 8, "vorisp: "), 0) << r.err;
+        if (r.err.find('\n', at) == std::string::npos) break;
+      }
     }
     if (c.status != 0) {
       EXPECT_EQ(r.out.find("Complete !"), std::string::npos);
@@ -286,22 +296,24 @@ TEST(CliOutcomes, CheckJsonAgreesWithTheLog) {
   ASSERT_FALSE(sim.pty.empty());
   // A fresh chip's oscillator is unadjusted (clock 0 in both); a download trims it.
   Outcome fresh = vorisp({"--timeout", "10", "check", "-p", sim.pty, "-m", "M8-6K-E2K", "--json"});
-  EXPECT_NE(fresh.out.find("IRC is unadjusted"), std::string::npos) << fresh.out;
+  // With --json the log goes to stderr, the JSON alone to stdout.
+  EXPECT_NE(fresh.err.find("IRC is unadjusted"), std::string::npos) << fresh.err;
+  EXPECT_EQ(fresh.out.find("IRC"), std::string::npos) << fresh.out;
   EXPECT_NE(jsonLine(fresh.out).find("\"clockHz\":0}"), std::string::npos) << fresh.out;
   const std::string code = writeFile("outcome_check.bin", std::string(300, '\x11'));
   ASSERT_EQ(vorisp({"--timeout", "10", "download", "-p", sim.pty, "-m", "M8-6K-E2K", code}).status,
             0);
   Outcome r = vorisp({"--timeout", "10", "check", "-p", sim.pty, "-m", "M8-6K-E2K", "--json"});
   EXPECT_EQ(r.status, 0) << r.err;
-  auto at = r.out.find("IRC frequency: ");
-  ASSERT_NE(at, std::string::npos) << r.out;
-  const double logMHz = std::stod(r.out.substr(at + 15));
+  auto at = r.err.find("IRC frequency: ");
+  ASSERT_NE(at, std::string::npos) << r.err;
+  const double logMHz = std::stod(r.err.substr(at + 15));
   const std::string json = jsonLine(r.out);
   auto clock = json.find("\"clockHz\":");
   ASSERT_NE(clock, std::string::npos) << json;
   const double jsonMHz = std::stod(json.substr(clock + 10)) / 1e6;
   EXPECT_NEAR(jsonMHz, logMHz, 0.0005) << json;
-  EXPECT_NE(r.out.find("  Complete !"), std::string::npos);
+  EXPECT_NE(r.err.find("  Complete !"), std::string::npos);
   EXPECT_NE(json.find("\"ok\":true"), std::string::npos) << json;
 }
 

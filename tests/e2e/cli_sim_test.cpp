@@ -62,9 +62,9 @@ TEST(CliAgainstSimulator, DownloadTwiceOneAfterTheOther) {
                       "M8-6K-E2K", "--max-baud", "115200", file});
     std::string out = dl.readAll(30000ms);
     EXPECT_EQ(dl.wait(5000ms), 0) << out;
-    EXPECT_NE(out.find("Programming user code ... OK !"), std::string::npos) << out;
-    EXPECT_NE(out.find("  Complete !"), std::string::npos);
-    EXPECT_NE(out.find("{\"result\":\"success\""), std::string::npos);
+    // stdout holds the result object alone; the log went to stderr.
+    EXPECT_EQ(out.rfind("{\"ok\":true,\"exit\":0,\"result\":\"success\"", 0), 0u) << out;
+    EXPECT_EQ(out.find('\n'), out.size() - 1) << out;
   }
 }
 

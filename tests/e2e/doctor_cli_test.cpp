@@ -26,7 +26,11 @@ TEST(DoctorCli, ReportsAndExitsByTheFindings) {
 
   const CliOutcome json = runCli(VORISP_EXE, {"doctor", "--json"}, kErr);
   EXPECT_EQ(json.status, run.status);
-  EXPECT_EQ(json.out.rfind("{\"problems\":" + std::string(run.status ? "true" : "false"), 0), 0u)
+  EXPECT_EQ(json.out.rfind(std::string("{\"ok\":") + (run.status ? "false" : "true") +
+                               ",\"exit\":" + std::to_string(run.status) +
+                               ",\"problems\":" + (run.status ? "true" : "false"),
+                           0),
+            0u)
       << json.out;
   EXPECT_NE(json.out.find("\"verdict\":\"ok\""), std::string::npos) << json.out;
 }

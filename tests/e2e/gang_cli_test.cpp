@@ -85,7 +85,7 @@ TEST(GangCli, OnePortFailingFailsTheRunAndTheOthersStillProgram) {
   silent.process->signal(SIGCONT);
   EXPECT_EQ(r.status, 1) << r.out << r.err;
   EXPECT_NE(r.err.find("vorisp: " + silent.pty + ": handshake"), std::string::npos) << r.err;
-  EXPECT_NE(r.out.find("1 of 2 ports succeeded"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("1 of 2 ports succeeded"), std::string::npos) << r.err;
   const std::string json = r.out.substr(r.out.rfind("{\"ok\""));
   EXPECT_NE(json.find("{\"port\":\"" + good.pty + "\",\"ok\":true"), std::string::npos) << json;
   EXPECT_NE(json.find("{\"port\":\"" + silent.pty +

@@ -223,7 +223,9 @@ TEST(ProductionCli, LogFiltersByTimeAndRefusesWhatIsNoTime) {
       {{"log", "--db", db, "--since", "2999-01-01"}, 0, "time "},  // only the header
       {{"--json", "log", "--db", db, "--since", "2000-01-01 00:00"}, 0, "\"serials\":\"code=1\""},
       {{"log", "--db", db, "--since", "yesterday"}, 2, ""},
-      {{"--json", "log", "--db", linePath("none.sqlite")}, 0, "[]"},
+      {{"--json", "log", "--db", linePath("none.sqlite")},
+       0,
+       "{\"ok\":true,\"exit\":0,\"rows\":0}"},
   };
   for (const Case& c : cases) {
     const CliOutcome r = runCli(VORISP_EXE, c.args, linePath("log.err"));

@@ -278,10 +278,10 @@ TEST(RecordExport, CsvQuotesWhatNeedsQuotingAndJsonKeepsNumbers) {
                      "7.2.5T,ab,code=1 eeprom=2,failed,programming,port-lost,42\r\n"),
             std::string::npos)
       << csv;
-  const std::string json = recordAsJson({r});
+  const std::string json = recordRowJson(r);
   EXPECT_NE(json.find("\"station\":\"line \\\"A\\\", left\""), std::string::npos) << json;
   EXPECT_NE(json.find("\"duration_ms\":42}"), std::string::npos) << json;
-  EXPECT_EQ(recordAsJson({}), "[]\n");
+  EXPECT_EQ(json.find('\n'), std::string::npos);  // one line
 }
 
 }  // namespace
