@@ -15,14 +15,16 @@ constexpr MessagePair kHelp{
     "                      the file it has just built (power the chip on when the log asks)\n"
     "  --simulate [MODEL]  adds a simulated chip (the default model when none is named) on a\n"
     "                      pseudo-terminal to the port list, to try everything without hardware\n"
-    "  -h, --help          this text\n\n"
+    "  -h, --help          this text\n"
+    "  --version           the version\n\n"
     "In the window, Ctrl+Shift+D opens the debug console.\n",
     "  CODEFILE            Intel HEX (.hex, .ihx) 或二进制程序文件: 启动时装载并立即开始下载,\n"
     "                      集成开发环境编译后可直接用刚生成的文件启动本程序 "
     "(按日志提示给芯片上电)\n"
     "  --simulate [MODEL]  在伪终端上提供一个模拟芯片 (未指定型号时为默认型号) 并加入串口列表,\n"
     "                      无需硬件即可试用所有功能\n"
-    "  -h, --help          显示本说明\n\n"
+    "  -h, --help          显示本说明\n"
+    "  --version           显示版本\n\n"
     "在窗口中按 Ctrl+Shift+D 打开调试控制台。\n"};
 }  // namespace
 

@@ -26,6 +26,10 @@ int main(int argc, char** argv) {
   // --help needs no display: answered before the application connects to one.
   QStringList words;
   for (int i = 0; i < argc; ++i) words << QString::fromLocal8Bit(argv[i]);
+  if (words.contains(QStringLiteral("--version"))) {
+    std::printf("vorisp-gui %s\n", VOR_VERSION);
+    return 0;
+  }
   if (vor::parseGuiArguments(words, &vor::ModelTable::shipped).help) {
     const vor::Language lang = vor::languageForLocaleName(QLocale::system().name().toStdString());
     std::fputs(vor::guiHelp(lang).toUtf8().constData(), stdout);

@@ -86,7 +86,14 @@ int main(int argc, char** argv) {
                  "is left holding what the image gives it; the board's own ISP session with the "
                  "chip is not simulated)")
       ->check(CLI::Range(0, 1000));
-  CLI11_PARSE(app, argc, argv);
+  app.set_version_flag("--version", std::string("vorisp-sim ") + VOR_VERSION);
+  // The documented statuses: 0 for --help and --version, 2 for a bad command line (never the
+  // parser library's own codes).
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e) == 0 ? 0 : 2;
+  }
 
   const ModelTable& table = ModelTable::shipped();
   const ModelRecord* model =

@@ -80,6 +80,19 @@ TEST(MachineOutput, EveryLineIsOneObjectAndTheResultComesLast) {
   std::remove(latin1.c_str());
 }
 
+// Every program says its version and takes --help with exit 0, and a bad option with 2.
+TEST(MachineOutput, VersionHelpAndABadOption) {
+  for (const char* exe : {VORISP_EXE, VORISP_SIM_EXE}) {
+    SCOPED_TRACE(exe);
+    const std::string name = std::string(exe).substr(std::string(exe).rfind('/') + 1);
+    test::CliOutcome r = test::runCli(exe, {"--version"}, tempPath("v.err"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind(name + " ", 0), 0u) << r.out;
+    EXPECT_EQ(test::runCli(exe, {"--help"}, tempPath("v.err")).status, 0);
+    EXPECT_EQ(test::runCli(exe, {"--no-such-option"}, tempPath("v.err")).status, 2);
+  }
+}
+
 // A full disk: the command says so and fails.
 TEST(MachineOutput, OutputThatCannotBeWrittenFails) {
   if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";

@@ -22,14 +22,21 @@ constexpr vor::MessagePair kUsage{
     "  --download-now  start the download at once\n"
     "  --exit          then end with its exit status, the log also on stdout; without a\n"
     "                  display the download runs without the window\n"
-    "  --serial-state  the file that remembers the next serial numbers\n",
+    "  --serial-state  keep the next serial numbers in this file instead of the production\n"
+    "                  store of this machine\n"
+    "  --version       print the version and exit\n"
+    "exit status: 0 success, 1 download failed, 2 bad command line or damaged release,\n"
+    "3 stopped, 4 wrong chip model, 5 port could not be opened\n",
     "用法: %s [--check] [-p 串口] [--download-now [--exit]] [--serial-state 文件]\n"
     "  --check         显示本发布程序的内容, 不打开窗口\n"
     "  -p 串口         要选择的串口 (设备路径或串口列表中的名称)\n"
     "  --download-now  立即开始下载\n"
     "  --exit          下载结束后以其结果退出, 日志同时输出到标准输出; 没有显示器时\n"
     "                  不打开窗口直接下载\n"
-    "  --serial-state  记住下一个序列号的文件\n"};
+    "  --serial-state  用此文件而不是本机的生产记录保存下一个序列号\n"
+    "  --version       显示版本后退出\n"
+    "退出状态: 0 成功, 1 下载失败, 2 命令行错误或发布程序已损坏, 3 已停止, 4 芯片型号错误,\n"
+    "5 无法打开串口\n"};
 constexpr vor::MessagePair kUnknown{"%s: unknown option %s (--help)\n",
                                     "%s: 未知选项 %s (--help)\n"};
 
@@ -62,6 +69,9 @@ int main(int argc, char** argv) {
     } else if (a == "--exit") {
       choice.exitWhenDone = true;
       choice.echoLog = true;
+    } else if (a == "--version") {
+      std::cout << "vorisp-release " << VOR_VERSION << "\n";
+      return 0;
     } else if (a == "-h" || a == "--help") {
       std::cout << formatPrintf(kUsage.in(helpLanguage()), argv[0]);
       return 0;
