@@ -1,5 +1,7 @@
 #include "run/ChipLoop.h"
 
+#include <optional>
+
 #include "board/BoardLink.h"
 #include "platform/SerialPort.h"
 #include "support/Format.h"
@@ -76,6 +78,10 @@ PortOutcome PortRun::run(bool repeat, int delayChoice) {
   loopLog.setDebugMode(settings_.debugMode);
   loopLog.setKeepLog(settings_.keepLogInDebug);
 
+  // The block an off-line image took, told after the session: the session clears the log
+  // when it starts (the window's log pane with it).
+  std::optional<std::string> boardBlock;
+  uint32_t boardChips = 0;
   if (settings_.operation == Operation::DownloadIntoBoard) {
     SerialNumberSettings serials;
     if (hooks_.reserveBoardSerials) {
@@ -90,7 +96,8 @@ PortOutcome PortRun::run(bool repeat, int delayChoice) {
         outcome_.status = kExitBadInput;
         return outcome_;
       }
-      loopLog.logf(kBoardSerials, boardSerialText(serials).c_str(), chips);
+      boardBlock = boardSerialText(serials);
+      boardChips = chips;
     }
     frontEnd_.board->setOfflineExtras(serials, frontEnd_.boardExchange);
   }
@@ -106,6 +113,7 @@ PortOutcome PortRun::run(bool repeat, int delayChoice) {
   };
   const LoopOutcome loop =
       runDownloadLoop(*session_, loopLog, clock_, repeat, delayChoice, counted, nextChip);
+  if (boardBlock) loopLog.logf(kBoardSerials, boardBlock->c_str(), boardChips);
   // The last chip failed (a stop in the countdown comes after a success, already counted).
   if (!loop.stoppedInCountdown && (loop.last != StepResult::Success || loop.trimFailed))
     chipEnded(false, loop.last);
