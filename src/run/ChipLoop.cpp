@@ -59,8 +59,11 @@ void PortRun::chipEnded(bool succeeded, StepResult result) {
   const bool blocksSent = succeeded || s.report().blocksSent;
   // The record holds what the chip holds: numbers given back were never written.
   outcome_.serials = hooks_.serialValues && blocksSent ? hooks_.serialValues() : std::string();
-  // A port that could not be opened met no chip: one line in the log, no row.
-  if (hooks_.recordChip && !s.portOpenFailed()) {
+  // A port that could not be opened met no chip: one line in the log, no row. Nor did loading
+  // or cleaning a board (the board's chips are programmed off line, unseen by the station).
+  const bool boardOnly = settings_.operation == Operation::DownloadIntoBoard ||
+                         settings_.operation == Operation::CleanBoard;
+  if (hooks_.recordChip && !s.portOpenFailed() && !boardOnly) {
     const SessionReport report =
         completedReport(s.report(), result, s.portOpenFailed(), settings_, s.target());
     const double seconds =
