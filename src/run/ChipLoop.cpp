@@ -99,8 +99,11 @@ void PortRun::chipEnded(bool succeeded, StepResult result) {
   const bool blocksSent = succeeded || s.report().blocksSent;
   // The record holds what the chip holds: numbers given back were never written.
   outcome_.serials = hooks_.serialValues && blocksSent ? hooks_.serialValues() : std::string();
-  // A port that could not be opened met no chip: one line in the log, no row.
-  if (hooks_.recordChip && !s.portOpenFailed()) {
+  // A port that could not be opened met no chip: one line in the log, no row. Nor did loading
+  // or cleaning a board (the board's chips are programmed off line, unseen by the station).
+  const bool boardOnly = settings_.operation == Operation::DownloadIntoBoard ||
+                         settings_.operation == Operation::CleanBoard;
+  if (hooks_.recordChip && !s.portOpenFailed() && !boardOnly) {
     const SessionReport report =
         completedReport(s.report(), result, s.portOpenFailed(), settings_, s.target());
     const double seconds =
@@ -118,6 +121,10 @@ PortOutcome PortRun::run(bool repeat, int delayChoice, const RunRules& rules) {
   loopLog.setDebugMode(settings_.debugMode);
   loopLog.setKeepLog(settings_.keepLogInDebug);
 
+  // The block an off-line image took, told after the session: the session clears the log
+  // when it starts (the window's log pane with it).
+  std::optional<std::string> boardBlock;
+  uint32_t boardChips = 0;
   if (settings_.operation == Operation::DownloadIntoBoard) {
     auto refuse = [&](const OwnedMessage& why) {
       loopLog.logf(kBoardSerialsRefused, why.in(settings_.language).c_str());
@@ -143,7 +150,8 @@ PortOutcome PortRun::run(bool repeat, int delayChoice, const RunRules& rules) {
       const uint32_t chips = frontEnd_.boardChips ? frontEnd_.boardChips : kDefaultBoardChips;
       OwnedMessage why;
       if (!hooks_.reserveBoardSerials(chips, settings_.options, serials, why)) return refuse(why);
-      loopLog.logf(kBoardSerials, boardSerialText(serials).c_str(), chips);
+      boardBlock = boardSerialText(serials);
+      boardChips = chips;
     }
     frontEnd_.board->setOfflineExtras(serials, frontEnd_.boardExchange);
   }
@@ -205,6 +213,7 @@ PortOutcome PortRun::run(bool repeat, int delayChoice, const RunRules& rules) {
     loop.last = StepResult::Success;
     loop.stoppedInCountdown = false;
   }
+  if (boardBlock) loopLog.logf(kBoardSerials, boardBlock->c_str(), boardChips);
   DownloadSession& s = *session_;
   outcome_.last = loop.last;
   outcome_.stoppedInCountdown = loop.stoppedInCountdown;

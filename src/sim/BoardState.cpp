@@ -1,4 +1,5 @@
 // The simulated board's state record.
+#include <algorithm>
 #include <string>
 
 #include "board/BoardIdentity.h"
@@ -51,6 +52,18 @@ std::string headerJson(const std::vector<uint8_t>& image) {
          ",\"length\":" + u(b[h::kSerialLength + ch]) +
          ",\"format\":" + u(b[h::kSerialFormat + ch]) +
          ",\"value\":" + jsonString(hexOf(b + h::kSerialValue + 16 * ch, 16)) + "}";
+  }
+  // The exchange the board runs with each chip before its download, when the header has one.
+  if ((b[h::kFlagsB] & flags_b::kExchange) == 0) {
+    j += ",\"exchange\":null";
+  } else {
+    const size_t read = std::min<size_t>(b[h::kReadLength], kOfflineExchangeBytes);
+    const size_t reset = std::min<size_t>(b[h::kResetLength], kOfflineExchangeBytes);
+    j += ",\"exchange\":{\"baud\":" + u(b[h::kExchangeBaud] * 1200u) +
+         ",\"read\":" + jsonString(hexOf(b + h::kReadCommand, read)) +
+         ",\"replyLength\":" + u(b[h::kReplyLength]) +
+         ",\"replyAddress\":" + u(headerWord32(b, h::kReplyAddress)) +
+         ",\"reset\":" + jsonString(hexOf(b + h::kResetCommand, reset)) + "}";
   }
   j += ",\"passwordLength\":" + u(b[h::kPasswordLength]);
   j += "}";
