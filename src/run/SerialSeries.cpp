@@ -53,6 +53,10 @@ constexpr MessagePair kWrapped{
 constexpr MessagePair kWrappedRefused{
     "%s; nothing was written to the chip: give a new value or a longer field",
     "%s; 未向芯片写入任何内容: 请给出新的值或更长的字段"};
+constexpr MessagePair kBlockWraps{
+    "the board's %u chips would reach a number that does not fit: %s; give fewer chips (--chips) "
+    "or a longer field",
+    "下载板的 %u 片芯片会用到放不下的号码: %s; 请减少芯片数 (--chips) 或加长字段"};
 constexpr MessagePair kZeroStep{"every chip would get the same number; give a step of 1 or more",
                                 "每片芯片会得到相同的号码; 请给出 1 或更大的增量"};
 constexpr MessagePair kBadSeries{
@@ -418,8 +422,23 @@ struct Numbering {
             counter.value = s.next;
             counter.address -= c.shownOffset;  // the board's header holds the EEPROM offset
             *targets[i] = counter;
-            Uint128 next = s.next;
-            for (uint32_t n = 0; n < chips; ++n) next = add(next, c.counter.increment);
+            Uint128 next = s.next, last = s.next;
+            for (uint32_t n = 0; n < chips; ++n) {
+              last = next;
+              next = add(next, c.counter.increment);
+            }
+            // Every number the board may give must show in full, not only its first.
+            const auto format = static_cast<CounterFormat>(c.counter.format);
+            if (!fitsField(last, c.counter.length, format)) {
+              const std::string v = text(last);
+              auto say = [&](Language l) {
+                const std::string inner = formatPrintf(kWrapped.in(l), v.c_str(), c.counter.length,
+                                                       kFormatName[c.counter.format]);
+                return formatPrintf(kBlockWraps.in(l), chips, inner.c_str());
+              };
+              refusal = {say(Language::English), say(Language::Chinese)};
+              return false;
+            }
             s.next = next;
           }
           return true;

@@ -237,6 +237,32 @@ TEST(BoardCli, OffLineFieldsOverTheChipIdAreRefusedAsOnLine) {
   }
 }
 
+// The board numbers its chips itself: every number of the block it is given must fit the field,
+// not only the first.
+TEST(BoardCli, ABlockOfNumbersThatOutgrowsItsFieldIsRefused) {
+  BoardSimulator sim("B3-5V,flash=512K");
+  ASSERT_FALSE(sim.pty.empty());
+  ProjectData project;
+  project.modelKey = kDefaultModelKey;  // M8-60K-E2K
+  project.code.bytes = sampleCode(2000);
+  project.serialNumbers.code = {true, Uint128{9990, 0}, Uint128{1, 0}, 2, 1, 0x1000};  // DEC
+  const std::string path = tempPath("block.vor");
+  ASSERT_FALSE(saveProject(path, project));
+  const std::string maker = makerFolderWithDriver();
+  test::CliOutcome r = vorisp({"board", "load", "-p", sim.pty, "--project", path, "--maker-folder",
+                               maker, "--chips", "20"});
+  EXPECT_EQ(r.status, 2) << r.out << r.err;
+  EXPECT_NE((r.out + r.err)
+                .find("20 chips would reach a number that does not fit: serial number "
+                      "10009"),
+            std::string::npos)
+      << r.out << r.err;
+  // Ten numbers fit: 9990..9999.
+  r = vorisp({"board", "load", "-p", sim.pty, "--project", path, "--maker-folder", maker, "--chips",
+              "10"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+}
+
 // Four bytes of the secret in a row, as the byte trace would print them.
 bool traceShows(const std::string& out, const std::vector<uint8_t>& secret) {
   static const char* d = "0123456789ABCDEF";
