@@ -113,9 +113,12 @@ StepResult BoardLink::sendBlocks(SessionContext& ctx, const std::vector<uint8_t>
     const std::vector<uint8_t> payload = boardBlock(at < split ? low : high, at, block);
     // The block's data ends the payload, after the command and the address.
     TraceMask secret;
-    if (secretBytes)
-      for (const TraceMask::Span& s : secretBytes(at, n).spans())
+    if (secretBytes) {
+      // Held here: the spans live in the mask, which a temporary would take away mid-loop.
+      const TraceMask inBlock = secretBytes(at, n);
+      for (const TraceMask::Span& s : inBlock.spans())
         secret.add(payload.size() - n + s.from, s.length);
+    }
     StepResult r = transfer(ctx, payload, secret);
     if (r != StepResult::Success) return r;
     progress.setPosition(static_cast<int>(static_cast<uint64_t>(at + n) * 100 / total));
