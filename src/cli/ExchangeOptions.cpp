@@ -113,12 +113,15 @@ bool lineItems(std::map<std::string, std::string>& m, ExchangeLine& line, OwnedM
          position("stop", kStopWords, line.stopBits, "1, 1.5 or 2");
 }
 
-bool parseExchange(const std::string& text, const ModelRecord& model, UserExchangeRequest& out,
+// The exchange as the User-Face page keeps it: the last byte's address as the page shows it
+// (in the EEPROM area counted from the model's EEPROM base), from which exchangeRequestOf
+// derives the download's image address.
+bool parseExchange(const std::string& text, const ModelRecord& model, UserExchange& out,
                    OwnedMessage& why) {
   why = {};
   auto m = items(text, 0, why);
   if (!why.en.empty()) return false;
-  UserExchangeRequest x;
+  UserExchange x;
   x.enabled = true;
   if (!lineItems(m, x.line, why)) return false;
   for (const char* key : {"read", "reset"}) {
@@ -180,8 +183,8 @@ bool parseExchange(const std::string& text, const ModelRecord& model, UserExchan
                      model.eepromSize - 1);
     return false;
   }
-  // The image lays the EEPROM after the code area.
-  x.imageAddress = *addr + (eeprom ? model.codeSize : 0);
+  x.area = eeprom ? ExchangeArea::Eeprom : ExchangeArea::Code;
+  x.address = static_cast<uint32_t>(last) + (eeprom ? model.eepromBase : 0);
   out = x;
   return true;
 }
@@ -219,25 +222,44 @@ void addExchangeOptions(CLI::App& command, ExchangeArgs& args, Language helpLang
   command.add_option("--reset", args.reset, std::string(kResetHelp.in(helpLanguage)));
 }
 
-bool prepareExchange(const ExchangeArgs& args, const ModelRecord& model, Language lang,
-                     DownloadSettings& settings) {
+bool parseExchangeArgs(const ExchangeArgs& args, const ModelRecord& model, Language lang,
+                       ExchangeInputs& out) {
+  out = {};
   OwnedMessage why;
   auto fail = [&](const char* option) {
     std::cerr << "vorisp: " << option << ": " << why.in(lang) << "\n";
     return false;
   };
-  if (!args.exchange.empty() && !parseExchange(args.exchange, model, settings.userExchange, why))
-    return fail("--exchange");
+  if (!args.exchange.empty()) {
+    UserExchange exchange;
+    if (!parseExchange(args.exchange, model, exchange, why)) return fail("--exchange");
+    out.exchange = std::move(exchange);
+  }
   if (!args.selfDefine.empty()) {
-    const std::string kept = settings.selfDefine.resetSequence;
-    if (!parseSelfDefine(args.selfDefine, settings.selfDefine, why)) return fail("--self-define");
-    settings.selfDefine.resetSequence = kept;
+    SelfDefineCommand selfDefine;
+    if (!parseSelfDefine(args.selfDefine, selfDefine, why)) return fail("--self-define");
+    out.selfDefine = std::move(selfDefine);
   }
   if (!args.reset.empty()) {
     auto seq = parseResetSequence(args.reset, &why);
     if (!seq) return fail("--reset");
-    settings.resetSequence = *seq;
+    out.reset = std::move(*seq);
   }
+  return true;
+}
+
+bool prepareExchange(const ExchangeArgs& args, const ModelRecord& model, Language lang,
+                     DownloadSettings& settings) {
+  ExchangeInputs in;
+  if (!parseExchangeArgs(args, model, lang, in)) return false;
+  // The request a project's page form gives too: one conversion for both.
+  if (in.exchange) settings.userExchange = exchangeRequestOf(*in.exchange, exchangeLimitsOf(model));
+  if (in.selfDefine) {
+    const std::string kept = settings.selfDefine.resetSequence;
+    settings.selfDefine = *in.selfDefine;
+    settings.selfDefine.resetSequence = kept;
+  }
+  if (in.reset) settings.resetSequence = *in.reset;
   return true;
 }
 

@@ -59,15 +59,38 @@ void addSecretOptions(CLI::App& cmd, SecretArgs& args, Language lang) {
                  help({"The password the chip requires from the next download on, from a file "
                        "(- : standard input); an empty file removes it",
                        "下次下载时芯片要求的口令, 从文件读取 (- : 标准输入); 空文件表示取消口令"}));
-  cmd.add_option("--rs485", args.rs485,
+  addRs485Options(cmd, args.rs485, args.rs485Now, lang);
+}
+
+void addRs485Options(CLI::App& cmd, std::string& spec, bool& now, Language lang) {
+  auto help = [lang](const MessagePair& m) { return std::string(m.in(lang)); };
+  cmd.add_option("--rs485", spec,
                  help({"RS485 control at the chip's next download: rx=PIN:low|high,tx=PIN:low|high "
                        "(e.g. rx=P3.4:low,tx=P3.5:high)",
                        "下次下载时使能目标芯片的RS485控制: rx=引脚:low|high,tx=引脚:low|high "
                        "(例如 rx=P3.4:low,tx=P3.5:high)"}));
-  cmd.add_flag("--rs485-now", args.rs485Now,
+  cmd.add_flag("--rs485-now", now,
                help({"This download itself goes through an RS485 link (pauses for the "
                      "converter to turn around)",
                      "本次使用RS485进行控制下载"}));
+}
+
+bool parseRs485Args(const std::string& spec, bool now, Language lang,
+                    std::optional<Rs485Control>& out) {
+  out.reset();
+  if (now && spec.empty()) {
+    std::cerr << "vorisp: " << kRs485NowNeedsPins.in(lang) << "\n";
+    return false;
+  }
+  if (spec.empty()) return true;
+  OwnedMessage why;
+  out = parseRs485Spec(spec, why);
+  if (!out) {
+    std::cerr << "vorisp: " << why.in(lang) << "\n";
+    return false;
+  }
+  out->programWithRs485 = now;
+  return true;
 }
 
 bool prepareSecrets(const SecretArgs& args, Language lang, DownloadSettings& settings) {
@@ -99,20 +122,11 @@ bool prepareSecrets(const SecretArgs& args, Language lang, DownloadSettings& set
       !readPassword(args.newPasswordFile, lang, settings.newPassword))
     return false;
 
-  if (args.rs485Now && args.rs485.empty()) {
-    std::cerr << "vorisp: " << kRs485NowNeedsPins.in(lang) << "\n";
-    return false;
-  }
-  if (!args.rs485.empty()) {
-    OwnedMessage why;
-    std::optional<Rs485Control> rs485 = parseRs485Spec(args.rs485, why);
-    if (!rs485) {
-      std::cerr << "vorisp: " << why.in(lang) << "\n";
-      return false;
-    }
-    rs485->programWithRs485 = args.rs485Now;
+  std::optional<Rs485Control> rs485;
+  if (!parseRs485Args(args.rs485, args.rs485Now, lang, rs485)) return false;
+  if (rs485) {
     applyRs485(*rs485, settings.options);
-    settings.rs485Download = args.rs485Now;
+    settings.rs485Download = rs485->programWithRs485;
   }
   return true;
 }

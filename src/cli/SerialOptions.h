@@ -8,6 +8,10 @@
 
 namespace vor::cli {
 
+// The fields with their first values and steps (--serial…, --eeprom-serial…): what a project
+// keeps of them.
+void addSerialFieldOptions(CLI::App& command, SerialArgs& args, Language helpLanguage);
+// The fields, the series and the state file: a download's.
 void addSerialOptions(CLI::App& command, SerialArgs& args, Language helpLanguage);
 
 }  // namespace vor::cli

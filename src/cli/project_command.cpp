@@ -1,6 +1,7 @@
 // vorisp project show FILE.vor [--json] (in ProjectShow.cpp) and
 // vorisp project save OUT.vor -m MODEL CODEFILE [...]: a project made without a window.
 
+#include <charconv>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -8,7 +9,11 @@
 
 #include "cli/CliCommon.h"
 #include "cli/DownloadInputs.h"
+#include "cli/ExchangeOptions.h"
+#include "cli/SecretOptions.h"
+#include "cli/SerialOptions.h"
 #include "cli/SessionRunner.h"
+#include "engine/DebugVariables.h"
 #include "extensions/PasswordFiles.h"
 #include "options/OptionItems.h"
 #include "project/ProjectSettings.h"
@@ -28,16 +33,70 @@ constexpr MessagePair kPasswordRefused{"%s %s: %s", "%s %s: %s"};
 constexpr MessagePair kBothFromStdin{
     "only one of --password-file and --next-password-file can read standard input (-)",
     "--password-file 和 --next-password-file 只能有一个读取标准输入 (-)"};
-constexpr MessagePair kBadFrequency{"--freq %s: give the frequency in MHz, from 0.001 to 100",
-                                    "--freq %s: 频率应为 0.001 到 100 之间的 MHz 数"};
+constexpr MessagePair kBadDebugValue{"%s %s: %s takes %s", "%s %s: %s 的取值为 %s"};
 constexpr MessagePair kKeySize{"--key-file %s: a key file holds exactly 256 bytes",
                                "--key-file %s: 密钥文件必须正好是 256 字节"};
 }  // namespace texts
 
+// The stored debug variables, each with its option.
+struct DebugOption {
+  const char* option;
+  DebugVariable variable;
+};
+constexpr DebugOption kDebugOptions[] = {{"--isp-frequency", DebugVariable::Frequency},
+                                         {"--isp-baud-delay", DebugVariable::BaudDelay},
+                                         {"--isp-7f-size", DebugVariable::SyncBurst}};
+
 struct SaveArgs : DownloadInputArgs {
   std::string out, model, passwordFile, nextPasswordFile, keyFile;
   bool encryptedCode = false;
+  SerialArgs serial;
+  std::string rs485;
+  bool rs485Now = false;
+  ExchangeArgs exchange;
+  std::string debug[std::size(kDebugOptions)];  // empty: the variable's reset value
 };
+
+// A debug variable's value by the range every way into it checks (engine/DebugVariables).
+bool parseDebugValue(const DebugOption& o, const std::string& text, DebugVariables& vars,
+                     Language lang) {
+  int64_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  const DebugRange& range = debugRange(o.variable);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size() ||
+      !range.allows(value)) {
+    std::cerr << "vorisp: "
+              << formatPrintf(texts::kBadDebugValue.in(lang), o.option, text.c_str(),
+                              std::string(range.name).c_str(), std::string(range.text).c_str())
+              << "\n";
+    return false;
+  }
+  setDebugValue(vars, o.variable, value);
+  return true;
+}
+
+// The settings of the extension pages a download takes from the command line, in the form the
+// pages (and so the project) keep them. False after the download's message for a bad value.
+bool applyPageArguments(const SaveArgs& args, const ModelRecord& model, Language lang,
+                        ProjectData& data) {
+  SerialFields serial;
+  if (!parseSerialFields(args.serial, model, lang, serial)) return false;
+  data.serialNumbers = storedCounters(serial);
+  std::optional<Rs485Control> rs485;
+  if (!parseRs485Args(args.rs485, args.rs485Now, lang, rs485)) return false;
+  if (rs485) data.rs485 = *rs485;
+  ExchangeInputs exchange;
+  if (!parseExchangeArgs(args.exchange, model, lang, exchange)) return false;
+  if (exchange.exchange) data.userExchange = *exchange.exchange;
+  if (exchange.selfDefine) data.selfDefine = *exchange.selfDefine;
+  // The project keeps the sequence's text beside the self-define command.
+  if (exchange.reset) data.selfDefine.resetSequence = exchange.reset->text;
+  for (size_t i = 0; i < std::size(kDebugOptions); ++i)
+    if (!args.debug[i].empty() &&
+        !parseDebugValue(kDebugOptions[i], args.debug[i], data.debug, lang))
+      return false;
+  return true;
+}
 
 // A small secret file read whole: a regular file of at most limit bytes.
 bool readSecretFile(const std::string& flag, const std::string& path, size_t limit,
@@ -73,14 +132,9 @@ bool readPassword(const std::string& flag, const std::string& path, std::string&
 
 int save(const SaveArgs& args, const CommandContext& ctx) {
   const Language lang = ctx.global.language();
-  // The option's range check lets NaN through (every comparison with it is false), and the
-  // conversion to whole hertz below is undefined for it.
-  if (!(args.freqMHz >= 0.001 && args.freqMHz <= 100.0)) {
-    std::cerr << "vorisp: "
-              << formatPrintf(texts::kBadFrequency.in(lang), std::to_string(args.freqMHz).c_str())
-              << "\n";
-    return kExitBadInput;
-  }
+  // The option's range check lets NaN through, and the conversion to whole hertz below is
+  // undefined for it.
+  if (!checkFrequency(args.freqMHz, lang)) return kExitBadInput;
   const ModelTable& table = ModelTable::shipped();
   const ModelRecord* model = findModelOrSuggest(table, args.model, lang);
   if (!model) return kExitBadInput;
@@ -99,6 +153,7 @@ int save(const SaveArgs& args, const CommandContext& ctx) {
   data.code.sourcePath.clear();
   data.eeprom.sourcePath.clear();
   data.frequencyHz = static_cast<uint32_t>(args.freqMHz * 1e6);
+  if (!applyPageArguments(args, *model, lang, data)) return kExitBadInput;
   data.encryption.encryptedCode = args.encryptedCode;
   if (args.passwordFile == "-" && args.nextPasswordFile == "-") {
     std::cerr << "vorisp: " << texts::kBothFromStdin.in(lang) << "\n";
@@ -189,6 +244,20 @@ void registerProjectCommand(CLI::App& app, CommandContext& ctx) {
                                 "下载代码前更新的用户密钥文件 (.k, 256 字节)"}));
   saveCmd->add_flag("--encrypted-code", args->encryptedCode,
                     ctx.help({"The code file is encrypted code", "程序文件是已加密的代码"}));
+  // As a download takes them; the series is the project's file name, as for every project.
+  addSerialFieldOptions(*saveCmd, args->serial, ctx.helpLanguage);
+  addRs485Options(*saveCmd, args->rs485, args->rs485Now, ctx.helpLanguage);
+  addExchangeOptions(*saveCmd, args->exchange, ctx.helpLanguage);
+  const MessagePair debugHelp[] = {
+      {"IspFrequency: the chip's clock in Hz, taken instead of the one the handshake measures "
+       "(0: measured; 1000000..100000000)",
+       "IspFrequency: 芯片时钟 (Hz), 代替握手时测得的时钟 (0: 测量; 1000000..100000000)"},
+      {"IspBaudDelay: the pause in ms before a baud-rate change (0: chosen by the rate; ..5000)",
+       "IspBaudDelay: 切换波特率前的停顿, 毫秒 (0: 按波特率选择; 最大 5000)"},
+      {"Isp7FSize: how many 0x7F bytes the handshake writes at a time (1..8)",
+       "Isp7FSize: 握手时每次发送的 0x7F 字节数 (1..8)"}};
+  for (size_t i = 0; i < std::size(kDebugOptions); ++i)
+    saveCmd->add_option(kDebugOptions[i].option, args->debug[i], ctx.help(debugHelp[i]));
   saveCmd->callback([args, &ctx] { ctx.exitStatus = save(*args, ctx); });
 }
 

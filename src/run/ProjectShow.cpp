@@ -3,10 +3,14 @@
 
 #include <iostream>
 
+#include "extensions/ExchangeRules.h"
+#include "extensions/Rs485Pins.h"
 #include "options/OptionItems.h"
 #include "project/ProjectSettings.h"
+#include "project/ReleaseBlock.h"
 #include "run/MachineOutput.h"
 #include "run/ProjectInputs.h"
+#include "run/SerialSeries.h"
 #include "support/Format.h"
 #include "support/Json.h"
 #include "support/Sha256.h"
@@ -27,26 +31,29 @@ constexpr MessagePair kOptions{"  hardware options (bytes %s):", "  硬件选项
 constexpr MessagePair kBuffer{"  %s: %zu bytes, SHA-256 %s", "  %s: %zu 字节, SHA-256 %s"};
 constexpr MessagePair kCode{"code", "程序"};
 constexpr MessagePair kEeprom{"EEPROM", "EEPROM"};
+// The stored value is where a download's series starts at the least (it never goes back).
 constexpr MessagePair kCounter{
-    "  serial number, %s area: %s, %u bytes at %XH, next 0x%s, step 0x%s, format %s",
-    "  序列号, %s区: %s, %u 字节, 地址 %XH, 下一个 0x%s, 增量 0x%s, 格式 %s"};
+    "  serial number, %s area: %s, %u bytes at %XH, first number %s (0x%s), step %s, format %s",
+    "  序列号, %s区: %s, %u 字节, 地址 %XH, 起始号码 %s (0x%s), 增量 %s, 格式 %s"};
+constexpr MessagePair kSeries{"  serial series: %s", "  序列号系列: %s"};
+constexpr MessagePair kDefaultSeries{"the station's default series", "本工位的默认系列"};
 constexpr MessagePair kRs485{
-    "  RS485 control at next program: %s, RX pin %02XH %s, TX pin %02XH %s; "
+    "  RS485 control at next program: %s, RX pin %s (%02XH) %s, TX pin %s (%02XH) %s; "
     "program with RS485 now: %s",
-    "  下次下载使能 RS485 控制: %s, 接收引脚 %02XH %s, 发送引脚 %02XH %s; "
+    "  下次下载使能 RS485 控制: %s, 接收引脚 %s (%02XH) %s, 发送引脚 %s (%02XH) %s; "
     "本次使用 RS485 下载: %s"};
 constexpr MessagePair kEncryption{"  encrypted code: %s; user key: %s",
                                   "  已加密的代码: %s; 用户密钥: %s"};
 constexpr MessagePair kPasswords{"  current password: %s; next password: %s",
                                  "  本次下载口令: %s; 下次下载口令: %s"};
-constexpr MessagePair kSelfDefine{
-    "  custom command: %s, %u baud, parity %u, stop bits %u, %zu bytes",
-    "  自定义命令: %s, %u 波特, 校验 %u, 停止位 %u, %zu 字节"};
+constexpr MessagePair kSelfDefine{"  custom command: %s, %s, %zu bytes: %s",
+                                  "  自定义命令: %s, %s, %zu 字节: %s"};
+constexpr MessagePair kLine{"%u baud, parity %s, stop bits %s", "%u 波特, 校验 %s, 停止位 %s"};
 constexpr MessagePair kExchange{
-    "  user exchange: %s, %u baud, parity %u, stop bits %u, %u bytes up to %XH, "
-    "read command %zu bytes, reset command %zu bytes",
-    "  用户交互: %s, %u 波特, 校验 %u, 停止位 %u, %u 字节, 末地址 %XH, "
-    "读命令 %zu 字节, 复位命令 %zu 字节"};
+    "  user exchange: %s, %s, %u bytes at %s%04XH..%04XH, read command: %s, reset command: %s",
+    "  用户交互: %s, %s, %u 字节, 位于 %s%04XH..%04XH, 读命令: %s, 复位命令: %s"};
+constexpr MessagePair kEepromOffset{"EEPROM offset ", "EEPROM 偏移 "};
+constexpr MessagePair kNone{"none", "无"};
 constexpr MessagePair kResetSequence{"  reset sequence: %s", "  复位序列: %s"};
 constexpr MessagePair kMisc{"  beep: %s; pins entry: %u", "  提示音: %s; 管脚数: %u"};
 constexpr MessagePair kBoard{
@@ -129,11 +136,55 @@ std::string_view level(uint8_t index, Language lang) {
   return (index == 0 ? texts::kHigh : texts::kLow).in(lang);
 }
 
+// A pin by its name on the RS485 page, or its code for one the page does not list.
+std::string pinName(uint8_t code) {
+  if (auto i = rs485PinIndex(code)) return std::string(rs485Pins()[*i].name);
+  return formatPrintf("%02XH", unsigned{code});
+}
+
+// The page as --rs485 takes it: "rx=P3.4:low,tx=P3.5:high".
+std::string rs485Spec(const Rs485Control& rs) {
+  auto side = [](const char* name, uint8_t pin, uint8_t level) {
+    return std::string(name) + "=" + pinName(pin) + ":" + (level == 0 ? "high" : "low");
+  };
+  return side("rx", rs.receivePin, rs.receiveLevel) + "," +
+         side("tx", rs.transmitPin, rs.transmitLevel);
+}
+
+// A counter as --serial and --eeprom-serial take it: "0x17F0:4:dec".
+std::string counterSpec(const IncrementCounter& c) {
+  static const char* const kNames[] = {"hex", "dec", "ascii"};
+  return formatPrintf("0x%X:%u:%s", c.address, c.length, c.format < 3 ? kNames[c.format] : "?");
+}
+
+std::string lineWords(const ExchangeLine& line, Language lang) {
+  const std::string parity(line.parity < kParityWords.size() ? kParityWords[line.parity] : "?");
+  const std::string stop(line.stopBits < kStopWords.size() ? kStopWords[line.stopBits] : "?");
+  return formatPrintf(texts::kLine.in(lang), line.baud, parity.c_str(), stop.c_str());
+}
+
+// Where the exchange's first byte goes, as --exchange's addr= takes it (a code address or an
+// EEPROM offset), with the download's corrections; without a model, as stored.
+uint32_t exchangeFirst(const UserExchange& ux, const ModelRecord* model) {
+  if (!model) return ux.address - ux.size + 1;
+  const UserExchangeRequest r = exchangeRequestOf(ux, exchangeLimitsOf(*model));
+  return ux.area == ExchangeArea::Eeprom ? r.imageAddress - model->codeSize : r.imageAddress;
+}
+
 struct Shown {
   const ProjectReadResult& r;
   const ModelRecord* model;  // null: the project names none the table knows
   HardwareOptions options;   // bytes 0..15 as a download takes them
+  std::string series;        // the series its chips are numbered from; empty: the default one
 };
+
+// A project's chips are numbered from the series of its file's name; a release's from the one
+// it carries (its project's).
+std::string seriesOf(const std::string& path, const ProjectReadResult& r) {
+  if (!r.fields.has(ProjectField::ReleaseBlock)) return seriesOfProject(path);
+  const std::optional<ReleaseBlock> block = decodeReleaseBlock(r.releaseBlock);
+  return block ? block->series : std::string();
+}
 
 std::string jsonCounter(const IncrementCounter& c) {
   JsonObject o;
@@ -141,6 +192,7 @@ std::string jsonCounter(const IncrementCounter& c) {
   o.add("address", static_cast<long long>(c.address));
   o.add("value", "0x" + hex128(c.value)).add("increment", "0x" + hex128(c.increment));
   o.add("format", formatName(c.format));
+  o.add("spec", counterSpec(c));
   return o.str();
 }
 
@@ -182,7 +234,8 @@ std::string showJson(const std::string& path, const Shown& s, Language lang) {
   };
   j += ",\"code\":" + buffer(p.code) + ",\"eeprom\":" + buffer(p.eeprom);
   j += ",\"serialNumbers\":{\"code\":" + jsonCounter(p.serialNumbers.code) +
-       ",\"eeprom\":" + jsonCounter(p.serialNumbers.eeprom) + "}";
+       ",\"eeprom\":" + jsonCounter(p.serialNumbers.eeprom) +
+       ",\"series\":" + jsonString(s.series) + "}";
   JsonObject rs;
   rs.add("enableAtNextProgram", p.rs485.enableAtNextProgram);
   rs.add("receivePin", hexBytes(std::span(&p.rs485.receivePin, 1)));
@@ -190,6 +243,7 @@ std::string showJson(const std::string& path, const Shown& s, Language lang) {
   rs.add("transmitPin", hexBytes(std::span(&p.rs485.transmitPin, 1)));
   rs.add("transmitLevel", int{p.rs485.transmitLevel});
   rs.add("programWithRs485", p.rs485.programWithRs485);
+  rs.add("spec", rs485Spec(p.rs485));
   j += ",\"rs485\":" + rs.str();
   const bool key = p.encryption.updateKey && p.encryption.keyPresent;
   j += ",\"encryptedCode\":" + std::string(p.encryption.encryptedCode ? "true" : "false");
@@ -205,6 +259,7 @@ std::string showJson(const std::string& path, const Shown& s, Language lang) {
        ",\"line\":" + jsonLine(ux.line) + ",\"size\":" + std::to_string(ux.size) +
        ",\"area\":" + jsonString(ux.area == ExchangeArea::Eeprom ? "eeprom" : "code") +
        ",\"lastAddress\":" + std::to_string(ux.address) +
+       ",\"firstAddress\":" + std::to_string(exchangeFirst(ux, s.model)) +
        ",\"readCommand\":" + jsonString(hexBytes(ux.readCommand)) +
        ",\"resetCommand\":" + jsonString(hexBytes(ux.resetCommand)) + "}";
   j += ",\"beep\":" + std::string(p.beep ? "true" : "false");
@@ -256,28 +311,38 @@ void showText(const std::string& path, const Shown& s, Language lang) {
       sha256Hex(p.eeprom.bytes).c_str());
   auto counter = [&](const MessagePair& area, const IncrementCounter& c) {
     say(t::kCounter, std::string(area.in(lang)).c_str(),
-        std::string(onOff(c.enabled, lang)).c_str(), c.length, c.address, hex128(c.value).c_str(),
-        hex128(c.increment).c_str(), formatName(c.format));
+        std::string(onOff(c.enabled, lang)).c_str(), c.length, c.address,
+        toText(c.value, 10).c_str(), hex128(c.value).c_str(), toText(c.increment, 10).c_str(),
+        formatName(c.format));
   };
   counter(t::kCode, p.serialNumbers.code);
   counter(t::kEeprom, p.serialNumbers.eeprom);
+  say(t::kSeries,
+      s.series.empty() ? std::string(t::kDefaultSeries.in(lang)).c_str() : s.series.c_str());
   const Rs485Control& rs = p.rs485;
-  say(t::kRs485, std::string(onOff(rs.enableAtNextProgram, lang)).c_str(), unsigned{rs.receivePin},
-      std::string(level(rs.receiveLevel, lang)).c_str(), unsigned{rs.transmitPin},
-      std::string(level(rs.transmitLevel, lang)).c_str(),
+  say(t::kRs485, std::string(onOff(rs.enableAtNextProgram, lang)).c_str(),
+      pinName(rs.receivePin).c_str(), unsigned{rs.receivePin},
+      std::string(level(rs.receiveLevel, lang)).c_str(), pinName(rs.transmitPin).c_str(),
+      unsigned{rs.transmitPin}, std::string(level(rs.transmitLevel, lang)).c_str(),
       std::string(onOff(rs.programWithRs485, lang)).c_str());
   say(t::kEncryption, std::string(onOff(p.encryption.encryptedCode, lang)).c_str(),
       std::string(setNotSet(p.encryption.updateKey && p.encryption.keyPresent, lang)).c_str());
   say(t::kPasswords, std::string(setNotSet(!p.passwords.current.empty(), lang)).c_str(),
       std::string(setNotSet(!p.passwords.next.empty(), lang)).c_str());
+  auto bytes = [lang](const std::vector<uint8_t>& b) {
+    return b.empty() ? std::string(t::kNone.in(lang)) : hexBytes(b, " ");
+  };
   const SelfDefineCommand& sd = p.selfDefine;
-  say(t::kSelfDefine, std::string(onOff(sd.enabled, lang)).c_str(), sd.line.baud,
-      unsigned{sd.line.parity}, unsigned{sd.line.stopBits}, sd.command.size());
+  say(t::kSelfDefine, std::string(onOff(sd.enabled, lang)).c_str(),
+      lineWords(sd.line, lang).c_str(), sd.command.size(), bytes(sd.command).c_str());
   if (!sd.resetSequence.empty()) say(t::kResetSequence, sd.resetSequence.c_str());
   const UserExchange& ux = p.userExchange;
-  say(t::kExchange, std::string(onOff(ux.enabled, lang)).c_str(), ux.line.baud,
-      unsigned{ux.line.parity}, unsigned{ux.line.stopBits}, unsigned{ux.size}, ux.address,
-      ux.readCommand.size(), ux.resetCommand.size());
+  const uint32_t first = exchangeFirst(ux, s.model);
+  const std::string area =
+      ux.area == ExchangeArea::Eeprom ? std::string(t::kEepromOffset.in(lang)) : std::string();
+  say(t::kExchange, std::string(onOff(ux.enabled, lang)).c_str(), lineWords(ux.line, lang).c_str(),
+      unsigned{ux.size}, area.c_str(), first, first + ux.size - 1, bytes(ux.readCommand).c_str(),
+      bytes(ux.resetCommand).c_str());
   say(t::kMisc, std::string(onOff(p.beep, lang)).c_str(), unsigned{p.pins});
   const BoardSettings& b = p.board;
   say(t::kBoard, unsigned{b.svccVoltage}, unsigned{b.powerOnDelay},
@@ -297,7 +362,7 @@ int showProject(const std::string& path, const GlobalOptions& global) {
   const ModelRecord* model = r.fields.has(ProjectField::Model)
                                  ? ModelTable::shipped().findByKey(r.data.modelKey)
                                  : nullptr;
-  Shown s{r, model, r.data.options};
+  Shown s{r, model, r.data.options, seriesOf(path, r)};
   if (model) s.options = projectOptions(r, *model);
   if (global.json)
     machineOutput().resultObject(showJson(path, s, lang), kExitSuccess);

@@ -501,6 +501,64 @@ std::string defaultSerialStatePath() {
   return (userDataFolder() / "serial-numbers").string();
 }
 
+bool parseSerialFields(const SerialArgs& args, const ModelRecord& model, Language lang,
+                       SerialFields& out) {
+  out = {};
+  const std::string* specs[2] = {&args.code, &args.eeprom};
+  const std::string* values[2] = {&args.codeValue, &args.eepromValue};
+  const std::string* steps[2] = {&args.codeStep, &args.eepromStep};
+  const std::string options[2] = {"--serial", "--eeprom-serial"};
+  const uint32_t maxLength[2] = {kCodeCounterMaxLength, kEepromCounterMaxLength};
+  IncrementCounter* counters[2] = {&out.counters.code, &out.counters.eeprom};
+  for (int i = 0; i < 2; ++i) {
+    const std::string& option = options[i];
+    if (specs[i]->empty()) {
+      for (const std::string* extra : {values[i], steps[i]})
+        if (!extra->empty())
+          return fail(option + (extra == values[i] ? "-value" : "-step"), *extra,
+                      formatPrintf(kNeedsField.in(lang), option.c_str()));
+      continue;
+    }
+    IncrementCounter counter;
+    if (!parseField(*specs[i], maxLength[i], counter))
+      return fail(option, *specs[i], formatPrintf(kFieldSyntax.in(lang), maxLength[i]));
+    for (const std::string* number : {values[i], steps[i]}) {
+      if (number->empty()) continue;
+      auto v = parseUint128(*number);
+      if (!v)
+        return fail(option + (number == values[i] ? "-value" : "-step"), *number,
+                    std::string(kBadNumber.in(lang)));
+      if (number == values[i])
+        out.firstValue[i] = *v;
+      else
+        counter.increment = *v;
+    }
+    if (counter.increment == Uint128{})
+      return fail(option + "-step", *steps[i], std::string(kZeroStep.in(lang)));
+    const uint32_t last = counter.address + counter.length - 1;
+    if (i == 0 && last >= model.usableCodeSize())
+      return fail(option, *specs[i],
+                  formatPrintf(kOutsideCode.in(lang), counter.address, last, model.name.c_str(),
+                               model.usableCodeSize() - 1));
+    if (i == 1 && model.eepromSize == 0)
+      return fail(option, *specs[i], formatPrintf(kNoEeprom.in(lang), model.name.c_str()));
+    if (i == 1 && last >= model.eepromSize)
+      return fail(option, *specs[i],
+                  formatPrintf(kOutsideEeprom.in(lang), counter.address, last, model.name.c_str(),
+                               model.eepromSize - 1));
+    *counters[i] = counter;
+  }
+  return true;
+}
+
+SerialNumberSettings storedCounters(const SerialFields& fields) {
+  SerialNumberSettings stored = fields.counters;
+  IncrementCounter* counters[2] = {&stored.code, &stored.eeprom};
+  for (int i = 0; i < 2; ++i)
+    if (counters[i]->enabled) counters[i]->value = fields.firstValue[i].value_or(Uint128{});
+  return stored;
+}
+
 bool prepareSerialNumbers(const SerialArgs& args, const ModelRecord& model,
                           const GlobalOptions& global, DownloadSettings& settings,
                           ChipHooks& hooks) {
@@ -518,48 +576,17 @@ bool prepareSerialNumbers(const SerialArgs& args, const ModelRecord& model,
     numbering->keys[i] = args.series.empty() ? kChannelKey[i] : args.series + "/" + kChannelKey[i];
   // Only the default series had a state file of its own before the counters moved to the store.
   if (args.sharedCounters && args.series.empty()) numbering->legacyStatePath = args.legacyStatePath;
-  const std::string* specs[2] = {&args.code, &args.eeprom};
-  const std::string* values[2] = {&args.codeValue, &args.eepromValue};
-  const std::string* steps[2] = {&args.codeStep, &args.eepromStep};
+  SerialFields given;
+  if (!parseSerialFields(args, model, lang, given)) return false;
+  const IncrementCounter* counters[2] = {&given.counters.code, &given.counters.eeprom};
   const char* options[2] = {"--serial", "--eeprom-serial"};
-  const uint32_t maxLength[2] = {kCodeCounterMaxLength, kEepromCounterMaxLength};
   bool any = false;
   for (int i = 0; i < 2; ++i) {
     Channel& c = numbering->channels[i];
     c.option = options[i];
-    if (specs[i]->empty()) {
-      for (const std::string* extra : {values[i], steps[i]})
-        if (!extra->empty())
-          return fail(c.option + (extra == values[i] ? "-value" : "-step"), *extra,
-                      formatPrintf(kNeedsField.in(lang), options[i]));
-      continue;
-    }
-    if (!parseField(*specs[i], maxLength[i], c.counter))
-      return fail(c.option, *specs[i], formatPrintf(kFieldSyntax.in(lang), maxLength[i]));
-    for (const std::string* number : {values[i], steps[i]}) {
-      if (number->empty()) continue;
-      auto v = parseUint128(*number);
-      if (!v)
-        return fail(c.option + (number == values[i] ? "-value" : "-step"), *number,
-                    std::string(kBadNumber.in(lang)));
-      if (number == values[i])
-        c.firstValue = *v;
-      else
-        c.counter.increment = *v;
-    }
-    if (c.counter.increment == Uint128{})
-      return fail(c.option + "-step", *steps[i], std::string(kZeroStep.in(lang)));
-    const uint32_t last = c.counter.address + c.counter.length - 1;
-    if (i == 0 && last >= model.usableCodeSize())
-      return fail(c.option, *specs[i],
-                  formatPrintf(kOutsideCode.in(lang), c.counter.address, last, model.name.c_str(),
-                               model.usableCodeSize() - 1));
-    if (i == 1 && model.eepromSize == 0)
-      return fail(c.option, *specs[i], formatPrintf(kNoEeprom.in(lang), model.name.c_str()));
-    if (i == 1 && last >= model.eepromSize)
-      return fail(c.option, *specs[i],
-                  formatPrintf(kOutsideEeprom.in(lang), c.counter.address, last, model.name.c_str(),
-                               model.eepromSize - 1));
+    if (!counters[i]->enabled) continue;
+    c.counter = *counters[i];
+    c.firstValue = given.firstValue[i];
     if (i == 1) {
       // The image lays the EEPROM after the code.
       c.shownOffset = model.codeSize;

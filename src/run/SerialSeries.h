@@ -6,6 +6,7 @@
 // written to the chip, so neither a crash nor a second program on the same series issues a
 // number twice; a chip that failed before any program block gives its numbers back.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,23 @@ struct SerialArgs {
   // (the window shows it on its page).
   std::function<void(int channel, const Uint128& next)> seriesNext;
 };
+
+// The fields the serial arguments name, checked against the model: each enabled counter as a
+// project and the window's page keep it (the EEPROM field at its offset in the EEPROM), with its
+// step, and the first value given for it (none: the series goes on where it stands).
+struct SerialFields {
+  SerialNumberSettings counters;
+  std::optional<Uint128> firstValue[2];  // code, EEPROM
+};
+
+// Reads --serial, --eeprom-serial and their values and steps by the download's rules. False after
+// a message on stderr ("vorisp: OPTION VALUE: why").
+bool parseSerialFields(const SerialArgs& args, const ModelRecord& model, Language lang,
+                       SerialFields& out);
+
+// The counters a project keeps for the fields, so that serialArgsFrom gives back the same
+// fields, first values (0 when none was given) and steps.
+SerialNumberSettings storedCounters(const SerialFields& fields);
 
 // The serial arguments counters stand for (address, length, format, first value as a floor,
 // step): a project's, or the window's page.
