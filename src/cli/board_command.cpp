@@ -206,7 +206,7 @@ void registerLoad(CLI::App& board, CommandContext& ctx) {
       // The board numbers its chips from the project's series, as the station's other
       // programs do.
       SerialArgs serial = serialArgsFromProject(data);
-      serial.series = a->series.empty() ? seriesOfProject(a->project) : a->series;
+      serial.series = a->series.empty() ? projectSeries(a->project, project.reading) : a->series;
       serial.sharedCounters = record->counters();
       serial.sharedName = record->shownName();
       if (!prepareSerialNumbers(serial, *model, ctx.global, settings, hooks)) {

@@ -162,7 +162,7 @@ void registerDownloadCommand(CLI::App& app, CommandContext& ctx) {
       serial = fromProject;
     }
     if (project.loaded && serial.series.empty() && cmd->count("--series") == 0)
-      serial.series = seriesOfProject(args->project);
+      serial.series = projectSeries(args->project, project.reading);
     std::vector<std::string> ports = gangPorts(args->ports, args->portsGlob, lang);
     if (args->ports.empty() && args->portsGlob.empty())
       std::cerr << "vorisp: " << ctx.say(kNoPortGiven) << "\n";

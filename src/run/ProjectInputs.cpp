@@ -3,6 +3,8 @@
 #include <iostream>
 
 #include "options/OptionModel.h"
+#include "project/ReleaseBlock.h"
+#include "run/SerialSeries.h"
 
 #include "extensions/ResetSequence.h"
 #include "options/OptionItems.h"
@@ -38,6 +40,12 @@ std::string withoutLineEnd(std::string text) {
 std::string openFailureLine(const std::string& path, const ProjectError& error, Language lang) {
   return withoutLineEnd(openProjectFailedMessage(path).in(lang)) + " (" + error.reason.in(lang) +
          ")";
+}
+
+std::string projectSeries(const std::string& path, const ProjectReadResult& r) {
+  if (!r.fields.has(ProjectField::ReleaseBlock)) return seriesOfProject(path);
+  const std::optional<ReleaseBlock> block = decodeReleaseBlock(r.releaseBlock);
+  return block ? block->series : std::string();
 }
 
 bool loadProjectInput(const std::string& path, Language lang, ProjectInput& out) {

@@ -39,6 +39,11 @@ bool settingsFromProject(const ProjectInput& project, const ModelTable& table,
                          const ProjectDownloadChoices& choices, Language lang, bool quiet,
                          DownloadSettings& settings);
 
+// The series a project's chips are numbered from: its file's name; a release's, the one its
+// block carries (its project's), so that the release program and `download --project` of the
+// release agree.
+std::string projectSeries(const std::string& path, const ProjectReadResult& reading);
+
 // The open-failure message of a reading on one terminal line, with its reason.
 std::string openFailureLine(const std::string& path, const ProjectError& error, Language lang);
 

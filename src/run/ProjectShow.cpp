@@ -178,14 +178,6 @@ struct Shown {
   std::string series;        // the series its chips are numbered from; empty: the default one
 };
 
-// A project's chips are numbered from the series of its file's name; a release's from the one
-// it carries (its project's).
-std::string seriesOf(const std::string& path, const ProjectReadResult& r) {
-  if (!r.fields.has(ProjectField::ReleaseBlock)) return seriesOfProject(path);
-  const std::optional<ReleaseBlock> block = decodeReleaseBlock(r.releaseBlock);
-  return block ? block->series : std::string();
-}
-
 std::string jsonCounter(const IncrementCounter& c) {
   JsonObject o;
   o.add("enabled", c.enabled).add("length", static_cast<long long>(c.length));
@@ -362,7 +354,7 @@ int showProject(const std::string& path, const GlobalOptions& global) {
   const ModelRecord* model = r.fields.has(ProjectField::Model)
                                  ? ModelTable::shipped().findByKey(r.data.modelKey)
                                  : nullptr;
-  Shown s{r, model, r.data.options, seriesOf(path, r)};
+  Shown s{r, model, r.data.options, projectSeries(path, r)};
   if (model) s.options = projectOptions(r, *model);
   if (global.json)
     machineOutput().resultObject(showJson(path, s, lang), kExitSuccess);

@@ -154,10 +154,14 @@ TEST_F(RunLayer, CommandLineAndReleaseShareTheProjectsSeries) {
   r = run(VORISP_EXE, {"download", "--project", project, "-p", chip.pty});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(fieldAfter(3), "00000502");
+  // The release opened as a project numbers from the series it carries, not from its own name.
+  r = run(VORISP_EXE, {"download", "--project", tool, "-p", chip.pty});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(fieldAfter(4), "00000503");
 
   r = run(VORISP_EXE, {"--json", "log"});
   ASSERT_EQ(r.status, 0) << r.err;
-  for (const char* serial : {"code=500", "code=501", "code=502"})
+  for (const char* serial : {"code=500", "code=501", "code=502", "code=503"})
     EXPECT_NE(r.out.find(std::string("\"serials\":\"") + serial + "\""), std::string::npos)
         << serial << "\n"
         << r.out;
