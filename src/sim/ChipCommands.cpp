@@ -207,6 +207,18 @@ bool SimulatedChip::checkGuard(std::span<const uint8_t> p, size_t at, double now
 }
 
 bool SimulatedChip::onConfirm(std::span<const uint8_t>, double now) {
+  if (faults_.refuse()) {
+    // It answers, but not with the code that says it is ready, and leaves its boot loader: the
+    // session never started.
+    current_.faults.push_back("confirmation refused");
+    Pending a;
+    a.atMs = now + config_.timing.answerMs;
+    a.payload = {0x00};
+    a.endsSession = true;
+    schedule(std::move(a), now);
+    hung_ = true;  // deaf to whatever the host sends until the session is over
+    return false;
+  }
   phase_ = Phase::Session;
   reach(SessionStep::Identified);
   answer({0x50}, now);

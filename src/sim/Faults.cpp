@@ -55,10 +55,11 @@ std::optional<FaultSpec> FaultSpec::parse(std::string_view text, std::string* er
                      : name == "drop"    ? &spec.drop
                      : name == "repeat"  ? &spec.repeat
                      : name == "hang"    ? &spec.hang
+                     : name == "refuse"  ? &spec.refuse
                                          : nullptr;
     if (!target) {
       fail(error, "unknown fault \"" + std::string(name) +
-                      "\" (known: noise, corrupt, drop, repeat, hang, seed)");
+                      "\" (known: noise, corrupt, drop, repeat, hang, refuse, seed)");
       return std::nullopt;
     }
     if (!parseProbability(value, *target)) {
@@ -71,9 +72,10 @@ std::optional<FaultSpec> FaultSpec::parse(std::string_view text, std::string* er
 }
 
 std::string FaultSpec::toString() const {
-  char buf[160];
-  std::snprintf(buf, sizeof buf, "noise=%g,corrupt=%g,drop=%g,repeat=%g,hang=%g,seed=%llu", noise,
-                corrupt, drop, repeat, hang, static_cast<unsigned long long>(seed));
+  char buf[192];
+  std::snprintf(buf, sizeof buf,
+                "noise=%g,corrupt=%g,drop=%g,repeat=%g,hang=%g,refuse=%g,seed=%llu", noise, corrupt,
+                drop, repeat, hang, refuse, static_cast<unsigned long long>(seed));
   return buf;
 }
 

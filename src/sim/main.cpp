@@ -26,6 +26,7 @@ const char* kFaultHelp =
     "  drop=P     per answer, the answer is not sent\n"
     "  repeat=P   per program block of the older protocols, the chip asks for it again\n"
     "  hang=P     per received command, the chip stops answering until the session ends\n"
+    "  refuse=P   per confirmation the oldest boot loaders ask for, the chip refuses it\n"
     "  seed=N     the generator's seed (default 1)\n"
     "P is a probability from 0 to 1.";
 
