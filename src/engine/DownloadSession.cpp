@@ -191,9 +191,16 @@ StepResult DownloadSession::runSteps(SessionContext& ctx) {
   // refused by name here, before a confirmation in the wrong frame format could time out.
   ctx.stage = SessionStage::Identification;
   r = identify(ctx);
-  if (r != StepResult::Success) return r;
+  if (r != StepResult::Success && r != StepResult::CheckOnlyDone) return r;
+  // A boot loader that asked for the confirmation is in its session only once it has taken it:
+  // a check ends after it too, and a chip that refuses it is not reported as identified.
   ctx.stage = SessionStage::Handshake;
-  if ((r = confirmReady(ctx)) != StepResult::Success) return r;
+  const StepResult confirmed = confirmReady(ctx);
+  if (confirmed != StepResult::Success) return confirmed;
+  if (r == StepResult::CheckOnlyDone) {
+    ctx.stage = SessionStage::Identification;
+    return r;
+  }
   resolveOptions(ctx);
   if ((r = checkExchangePlacement(ctx)) != StepResult::Success) return r;
 

@@ -53,11 +53,12 @@ void sendSync(SessionContext& ctx, int count) {
 }
 
 // Variant 0 boot loaders that answer 0x80 want a confirmation before they are ready. It goes
-// out in the selected model's frame format, as the status frame was received.
+// out in the frame format of the boot loader's own generation (the identified row's, before
+// firmware 7.2 raises it), which a check also reaches with another model chosen.
 StepResult confirm(SessionContext& ctx) {
   auto& link = ctx.link;
   const int variant = link.protocolVariant;
-  link.protocolVariant = ctx.selected.protocolVariant();
+  link.protocolVariant = ctx.model().protocolVariant();
   link.pauseMs(kConfirmDelayMs);
   sendFrame(link, {kConfirmCommand});
   link.startTimer(kConfirmTimeoutMs);
