@@ -37,6 +37,7 @@ enum class FailureCause {
   Unsupported,         // firmware this operation or this program does not support
   TrimOutOfTolerance,  // code written, but the oscillator is off by more than the tolerance
   Refused,             // refused before anything reached the chip (detail says why)
+  StatusFrameDamaged,  // the status frame failed its checksum and named what cannot be
   Other,               // a failure whose message the log already holds
 };
 
