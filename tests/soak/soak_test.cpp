@@ -5,6 +5,7 @@
 // is; any false success, and any result the engine does not define, fails the run.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <random>
@@ -42,6 +43,8 @@ TEST(Soak, RandomDownloadsNeverFakeASuccess) {
   std::mt19937_64 rng(20261218);
   std::map<std::string, int> outcomes, causes, faultKinds;
   int falseSuccesses = 0, damagedStatusLogged = 0, misledByTakenStatus = 0;
+  constexpr int kExamples = 20;
+  std::string misledExamples;
   const int only = onlyRun();
   const int runs = only >= 0 ? only + 1 : soakRuns();
   for (int run = 0; run < runs; ++run) {
@@ -105,7 +108,15 @@ TEST(Soak, RandomDownloadsNeverFakeASuccess) {
       // the chosen model with a firmware of its family is still taken (and said so in the log),
       // and a damaged firmware byte can then shorten the sequence.
       if (tookDamagedStatus) {
-        ++misledByTakenStatus;
+        if (++misledByTakenStatus <= kExamples) {
+          char taken[64];
+          std::snprintf(taken, sizeof taken, "%d.%d%c", h.info.firmwareMajor(),
+                        h.info.firmwareMinor(), h.info.firmwareLetter);
+          misledExamples += "\n    download " + std::to_string(run) + ": " + model.name + " " +
+                            firmware.toString() + " taken as " +
+                            (h.info.model ? h.info.model->name : std::string("?")) + " " + taken +
+                            (chipComplete ? "" : ", a step left out");
+        }
       } else {
         ++falseSuccesses;
         ADD_FAILURE() << "download " << run << ", " << model.name << " " << firmware.toString()
@@ -130,7 +141,8 @@ TEST(Soak, RandomDownloadsNeverFakeASuccess) {
   for (const auto& [k, n] : causes) std::cout << " " << k << "=" << n;
   std::cout << "\n  downloads with a status frame that failed its checksum: "
             << damagedStatusLogged;
-  std::cout << "\n  successes misled by such a frame taken as expected: " << misledByTakenStatus;
+  std::cout << "\n  successes misled by such a frame taken as expected: " << misledByTakenStatus
+            << misledExamples;
   std::cout << "\n  false successes: " << falseSuccesses << "\n";
 }
 
