@@ -55,6 +55,20 @@ constexpr MessagePair kEncryptedNotSupportedDetail{
     "this MCU does not decrypt code while it is programmed: download the plain code",
     "此型号的MCU不支持下载时解密: 请下载未加密的代码"};
 
+constexpr MessagePair kEncryptedPlacement{
+    "  Encrypted download refused : the chip decrypts every byte sent with the code, so serial "
+    "numbers, the user data and the chip ID / reset code can only be added with firmware 7.2 or "
+    "later and after the end of the encrypted code, and EEPROM data not at all . Nothing was "
+    "written .\r\n",
+    "  拒绝加密下载 : 芯片会解密随代码发送的每个字节, 因此序列号, 用户数据和芯片ID/复位代码只能"
+    "在固件 7.2 或更高版本中, 且位于加密代码结束之后才能加入, EEPROM 数据则完全不能加入 . "
+    "没有写入任何内容 .\r\n"};
+constexpr MessagePair kEncryptedPlacementDetail{
+    "encrypted code: serial numbers, user data and the ID / reset code need firmware 7.2 and a "
+    "place after the encrypted code; EEPROM data cannot go with it",
+    "加密代码: 序列号, 用户数据和ID/复位代码需要固件 7.2 且位于加密代码之后; EEPROM "
+    "数据不能随之下载"};
+
 }  // namespace
 
 DownloadSession::DownloadSession(const DownloadSettings& settings, const ModelTable& models,
@@ -109,6 +123,14 @@ StepResult DownloadSession::run() {
       return StepResult::FailureReported;
     }
     settings_.codeImage.resize(selected->usableCodeSize());
+  }
+  if (encryptedDataOverPlacedBytes(settings_, *selected)) {
+    sound.error();
+    log.log(kEncryptedPlacement);
+    report_.result = StepResult::FailureReported;
+    report_.cause = FailureCause::Refused;
+    report_.detail = std::string(kEncryptedPlacementDetail.in(settings_.language));
+    return StepResult::FailureReported;
   }
   if (auto usb = resolvePortArgument(settings_.port); usb && usb->usbLink > 0)
     return runUsb(log, sound, *selected, usb->usbLink);
@@ -191,11 +213,26 @@ StepResult DownloadSession::runSteps(SessionContext& ctx) {
   // refused by name here, before a confirmation in the wrong frame format could time out.
   ctx.stage = SessionStage::Identification;
   r = identify(ctx);
-  if (r != StepResult::Success) return r;
+  if (r != StepResult::Success && r != StepResult::CheckOnlyDone) return r;
+  // A boot loader that asked for the confirmation is in its session only once it has taken it:
+  // a check ends after it too, and a chip that refuses it is not reported as identified.
   ctx.stage = SessionStage::Handshake;
-  if ((r = confirmReady(ctx)) != StepResult::Success) return r;
+  const StepResult confirmed = confirmReady(ctx);
+  if (confirmed != StepResult::Success) return confirmed;
+  if (r == StepResult::CheckOnlyDone) {
+    ctx.stage = SessionStage::Identification;
+    return r;
+  }
   resolveOptions(ctx);
   if ((r = checkExchangePlacement(ctx)) != StepResult::Success) return r;
+  if (encryptedPlacementNeedsRecords(ctx)) {
+    SoundSink& sound = settings_.silent ? static_cast<SoundSink&>(nullSound_) : *sinks_.sound;
+    sound.error();
+    ctx.log.log(kEncryptedPlacement);
+    ctx.cause = FailureCause::Refused;
+    ctx.causeDetail = std::string(kEncryptedPlacementDetail.in(settings_.language));
+    return StepResult::FailureReported;
+  }
 
   unsigned family = ctx.model().family();
   uint8_t version = ctx.target.firmwareVersion;

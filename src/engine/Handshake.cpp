@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "engine/Generation.h"
 #include "engine/OptionReportStep.h"
 #include "engine/SessionReport.h"
 #include "engine/Wait.h"
@@ -37,6 +38,16 @@ constexpr uint8_t kConfirmAnswer = 0x50;
 constexpr uint8_t kPrepareCommand = 0x50;
 constexpr uint8_t kPrepareAnswer = 0x8F;
 
+constexpr MessagePair kStatusTakenAnyway{
+    "  The status frame failed its checksum ; what it names is as expected, so it is taken .\r\n",
+    "  状态帧校验和错误 ; 其内容与预期相符, 仍予采用 .\r\n"};
+constexpr MessagePair kStatusNotTaken{
+    "  The status frame failed its checksum and names another chip or firmware than expected : "
+    "not taken, waiting for another ...\r\n",
+    "  状态帧校验和错误, 且其内容与预期不符 : 不予采用, 等待下一个状态帧 ...\r\n"};
+constexpr MessagePair kStatusDamaged{"  The chip's status frame was damaged on the line .\r\n",
+                                     "  芯片的状态帧在线路上被损坏 .\r\n"};
+
 constexpr MessagePair kReconnectBoard{"Reconnect download board ... \r\n",
                                       "重新连接下载板 ... \r\n"};
 constexpr MessagePair kRecheckingTarget{"Re-Checking target MCU ... \r\n",
@@ -53,11 +64,12 @@ void sendSync(SessionContext& ctx, int count) {
 }
 
 // Variant 0 boot loaders that answer 0x80 want a confirmation before they are ready. It goes
-// out in the selected model's frame format, as the status frame was received.
+// out in the frame format of the boot loader's own generation (the identified row's, before
+// firmware 7.2 raises it), which a check also reaches with another model chosen.
 StepResult confirm(SessionContext& ctx) {
   auto& link = ctx.link;
   const int variant = link.protocolVariant;
-  link.protocolVariant = ctx.selected.protocolVariant();
+  link.protocolVariant = ctx.model().protocolVariant();
   link.pauseMs(kConfirmDelayMs);
   sendFrame(link, {kConfirmCommand});
   link.startTimer(kConfirmTimeoutMs);
@@ -94,6 +106,41 @@ bool letterIn(char letter, char first, char last) {
 
 namespace {
 
+bool chipAnswerCode(uint8_t code) {
+  return code == kAnswerReady0 || code == kAnswerReady50 || code == kAnswerReady8F ||
+         code == kAnswerConfirm;
+}
+
+// A chip answers in its own generation's checksum width, which is not the chosen model's when
+// another chip sits in the socket: the width is the one of the row the frame names (any width
+// when it names none).
+bool statusChecksumHolds(const SessionContext& ctx) {
+  const StatusNames n = statusNames(ctx);
+  const ModelRecord* row = chipAnswerCode(ctx.target.status[status_pos::kAnswer])
+                               ? ctx.models.findByStatus(n.magic, n.subCode)
+                               : nullptr;
+  if (!row) return ctx.rx.checksumHolds(false) || ctx.rx.checksumHolds(true);
+  return ctx.rx.checksumHolds(ctx.link.viaBoard || row->protocolVariant() != 0);
+}
+
+// A damaged frame is not acted on when what it names cannot be the chip the session expects.
+bool namesTheUnexpected(const SessionContext& ctx) {
+  if (!chipAnswerCode(ctx.target.status[status_pos::kAnswer])) return true;
+  const StatusNames n = statusNames(ctx);
+  const ModelRecord* row = ctx.models.findByStatus(n.magic, n.subCode);
+  if (!row) return true;
+  const auto& accepted = ctx.settings.acceptedMagics;
+  if (std::find(accepted.begin(), accepted.end(), row->magic) == accepted.end()) return true;
+  return !firmwareKnownFor(row->family(), n.version, n.letter);
+}
+
+void keepStatus(SessionContext& ctx) {
+  auto& t = ctx.target;
+  t.statusLength = ctx.rx.receivedLength();
+  t.statusPayloadSize = ctx.rx.payload(ctx.link.twoByteChecksum()).size();
+  std::copy(ctx.rx.buffer(), ctx.rx.buffer() + FrameReceiver::kBufferSize, t.status.begin());
+}
+
 // One attempt: the link prepared, sync bytes (directly) until a status frame comes.
 StepResult statusAttempt(SessionContext& ctx) {
   auto& link = ctx.link;
@@ -104,24 +151,41 @@ StepResult statusAttempt(SessionContext& ctx) {
   link.startTimer(ctx.settings.handshakeTimeoutMs > 0 ? ctx.settings.handshakeTimeoutMs : -1);
   ctx.rx.reset();
   const uint32_t started = link.clock().nowMs();
+  uint32_t hintFrom = started;
   bool hinted = false;
   for (;;) {
     ctx.handshakeWaitedMs = link.clock().nowMs() - started;
     if (!link.running()) return StepResult::Terminated;
     if (link.lost()) return StepResult::PortLost;
-    if (link.timerExpired()) return StepResult::Timeout;
-    if (!hinted && ctx.handshakeWaitedMs >= kPowerCycleHintAfterMs) {
+    if (link.timerExpired()) {
+      if (ctx.droppedStatusFrames == 0) return StepResult::Timeout;
+      // The one frame that came could not be taken, and no other followed.
+      ctx.log.log(kStatusDamaged);
+      ctx.cause = FailureCause::StatusFrameDamaged;
+      return StepResult::WrongAnswer;
+    }
+    if (!hinted && link.clock().nowMs() - hintFrom >= kPowerCycleHintAfterMs) {
       hinted = true;
       if (ctx.waitingHint) ctx.waitingHint(kPowerCycleHint);
     }
     if (!ctx.rx.frameInProgress() && !link.viaBoard) sendSync(ctx, link.tuning.syncBurst);
-    if (ctx.rx.receive(link, false)) break;
+    if (!ctx.rx.receive(link, false)) continue;
+    // Identification reads this frame even after the confirmation exchange.
+    keepStatus(ctx);
+    if (statusChecksumHolds(ctx)) break;
+    if (!namesTheUnexpected(ctx)) {
+      ctx.log.log(kStatusTakenAnyway);
+      break;
+    }
+    // As if nothing had come: the sync bytes go on, and a chip that starts its boot loader
+    // again (a power cycle) answers with a frame of its own.
+    ctx.log.log(kStatusNotTaken);
+    ++ctx.droppedStatusFrames;
+    ctx.rx.reset();
+    hintFrom = link.clock().nowMs();
+    hinted = false;
   }
-  // Identification reads this frame even after the confirmation exchange.
   auto& t = ctx.target;
-  t.statusLength = ctx.rx.receivedLength();
-  t.statusPayloadSize = ctx.rx.payload(link.twoByteChecksum()).size();
-  std::copy(ctx.rx.buffer(), ctx.rx.buffer() + FrameReceiver::kBufferSize, t.status.begin());
   t.needsConfirmation = false;
   switch (ctx.rx.answerCode()) {
     case kAnswerReady0:
@@ -194,16 +258,36 @@ std::optional<uint64_t> statusClockHz(unsigned family, int rowVariant, uint8_t v
   return std::nullopt;
 }
 
+StatusNames statusNames(const SessionContext& ctx) {
+  const TargetInfo& t = ctx.target;
+  StatusNames n;
+  n.version = t.statusByte(status_pos::kFirmwareVersion);
+  n.letter = static_cast<char>(t.statusByte(status_pos::kFirmwareLetter));
+  n.subCode = (n.letter >= 'Q' && n.version >= 0x71) ? t.statusByte(status_pos::kSubCode) : 0;
+  size_t noMagicLength = kNoMagicLength + (ctx.link.viaBoard ? 1 : 0);
+  n.magic =
+      t.statusLength == noMagicLength ? kNoSignatureMagic : t.statusWord(status_pos::kMagicHigh);
+  return n;
+}
+
+bool firmwareKnownFor(unsigned family, uint8_t version, char letter) {
+  // The version's two digits are decimal; the newest boot loaders known are 7.x, the first
+  // generations start at 3.x, the first trimmed chips at 6.x and the later families at 7.0.
+  constexpr uint8_t kNewest = 0x79;
+  if (letter < 'A' || letter > 'Z' || (version & 0x0F) > 9 || version > kNewest) return false;
+  const uint8_t oldest = family >= 34 ? 0x70 : (isEarlyTrimFamily(family) ? 0x60 : 0x30);
+  return version >= oldest;
+}
+
 StepResult identify(SessionContext& ctx) {
   auto& t = ctx.target;
   const uint8_t* s = t.status.data();
+  const StatusNames names = statusNames(ctx);
   t.answerCode = s[status_pos::kAnswer];
-  t.firmwareVersion = s[status_pos::kFirmwareVersion];
-  t.firmwareLetter = static_cast<char>(s[status_pos::kFirmwareLetter]);
-  t.subCode = (t.firmwareLetter >= 'Q' && t.firmwareVersion >= 0x71) ? s[status_pos::kSubCode] : 0;
-  size_t noMagicLength = kNoMagicLength + (ctx.link.viaBoard ? 1 : 0);
-  t.magic =
-      t.statusLength == noMagicLength ? kNoSignatureMagic : t.statusWord(status_pos::kMagicHigh);
+  t.firmwareVersion = names.version;
+  t.firmwareLetter = names.letter;
+  t.subCode = names.subCode;
+  t.magic = names.magic;
 
   const ModelRecord* row = ctx.models.findByStatus(t.magic, t.subCode);
   if (!row) {

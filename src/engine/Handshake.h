@@ -22,7 +22,10 @@ constexpr uint32_t kClockNormalHz = 11059200;
 inline constexpr MessagePair kCheckingTarget{"Checking target MCU ... \r\n",
                                              "正在检测目标单片机 ... \r\n"};
 
-// The status frame: 0x7F until one comes (a frame asking for confirmation counts).
+// The status frame: 0x7F until one comes (a frame asking for confirmation counts). A frame whose
+// checksum fails is taken only when what it names fits the chosen model (a known row, one of
+// the accepted models, a firmware of its family); otherwise the wait goes on, and ends with
+// FailureCause::StatusFrameDamaged if no other frame comes.
 StepResult receiveStatus(SessionContext& ctx);
 // The confirmation exchange a status frame with code 0x80 asks for; nothing for the others.
 // The session identifies the chip first, so a chip of another generation is named, not timed out.
@@ -31,6 +34,17 @@ StepResult confirmReady(SessionContext& ctx);
 StepResult handshake(SessionContext& ctx);
 StepResult identify(SessionContext& ctx);
 StepResult prepare(SessionContext& ctx);
+
+// What a status frame names, read as identification reads it.
+struct StatusNames {
+  uint8_t version = 0;
+  char letter = 0;
+  uint8_t subCode = 0;
+  uint16_t magic = 0;
+};
+StatusNames statusNames(const SessionContext& ctx);
+// The firmware is one a chip of this family may report (damage shows as anything else).
+bool firmwareKnownFor(unsigned family, uint8_t version, char letter);
 
 // The pieces of identification that depend only on the status frame.
 bool optionsModifiable(uint8_t version, char letter);

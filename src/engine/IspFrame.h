@@ -73,6 +73,9 @@ class FrameReceiver {
   std::span<const uint8_t> payload(bool twoByteChecksum) const;
   uint8_t answerCode() const { return buffer_[0]; }
   bool frameInProgress() const { return inProgress_; }
+  // The last frame's checksum and end byte hold for this checksum width (a frame taken without
+  // verification can be looked at afterwards).
+  bool checksumHolds(bool twoByteChecksum) const { return verifyChecksum(twoByteChecksum); }
 
  private:
   void hunt(uint8_t byte, bool rs485Mode);

@@ -28,6 +28,14 @@ bool addIdArea(const SessionContext& ctx) {
   return (ctx.settings.options[15] & 0x02) != 0;
 }
 
+// The chip ID's 7 bytes at the end of the code area, and the reset block's 15 in front of them.
+constexpr uint32_t kChipIdBytes = 7;
+constexpr uint32_t kIdAndResetBytes = 22;
+
+bool programsCodeImage(Operation op) {
+  return op == Operation::Download || op == Operation::RepeatedDownload;
+}
+
 void push24(std::vector<uint8_t>& v, uint32_t x) {
   v.insert(v.end(),
            {static_cast<uint8_t>(x >> 16), static_cast<uint8_t>(x >> 8), static_cast<uint8_t>(x)});
@@ -150,6 +158,9 @@ ProgramImage buildImage(const SessionContext& ctx, const ImagePlan& plan) {
   if (plan.newStyle) {
     if (m.codeSize >= 7 && m.codeSize <= kImageCapacity)
       std::copy(t.chipId.begin(), t.chipId.end(), image.buffer.begin() + idAt);
+    // What the download places itself goes after an encrypted stream, never into it.
+    if (ctx.settings.encryptedCode)
+      image.length = std::min(image.length, encryptedStreamEnd(ctx.settings, m));
     placeSerials(ctx, image, t.firmwareVersion >= kFirmware72);
     if (t.firmwareVersion >= kFirmware72) {
       if (idArea) image.extras.push_back({static_cast<uint16_t>(m.codeSize - 22), resetBlock(t)});
@@ -171,6 +182,32 @@ ProgramImage buildImage(const SessionContext& ctx, const ImagePlan& plan) {
   if (plan.flashLimit && !t.optionsModifiable)
     image.length = std::min(image.length, m.flashSpan - kFlashLimitReserve);
   return image;
+}
+
+uint32_t encryptedStreamEnd(const DownloadSettings& s, const ModelRecord& m) {
+  auto end = static_cast<uint32_t>(std::min<size_t>(s.codeImage.size(), kImageCapacity));
+  const uint32_t idBytes = (s.options[15] & 0x02) != 0 ? kIdAndResetBytes : kChipIdBytes;
+  if (m.codeSize >= idBytes) end = std::min(end, m.codeSize - idBytes);
+  for (const SerialField& f : s.serials)
+    if (f.enabled && !f.bytes.empty()) end = std::min(end, f.address);
+  if (s.userExchange.enabled) end = std::min(end, s.userExchange.imageAddress);
+  return end;
+}
+
+bool encryptedDataOverPlacedBytes(const DownloadSettings& s, const ModelRecord& m) {
+  if (!s.encryptedCode || !programsCodeImage(s.operation)) return false;
+  // Fill bytes there (the image rounded up, the gap before EEPROM data) are left out instead.
+  return dataBeyond(s.codeImage, encryptedStreamEnd(s, m), s.options.codeFillValue()).has_value();
+}
+
+bool encryptedPlacementNeedsRecords(const SessionContext& ctx) {
+  const DownloadSettings& s = ctx.settings;
+  if (!s.encryptedCode || !programsCodeImage(s.operation) ||
+      ctx.target.firmwareVersion >= kFirmware72)
+    return false;
+  bool placed = addIdArea(ctx) || s.userExchange.enabled;
+  for (const SerialField& f : s.serials) placed = placed || (f.enabled && !f.bytes.empty());
+  return placed;
 }
 
 uint32_t eepromSectorsToErase(const SessionContext& ctx, const ImagePlan& plan) {

@@ -52,6 +52,18 @@ inline bool decryptsWhileProgramming(const ModelRecord& model) {
   return model.protocolVariant() == 3;
 }
 
+// The chip decrypts every byte the program stream of an encrypted download carries, so the
+// stream holds the user's encrypted code only: it ends before the first byte the download
+// places itself (a serial number, the user exchange's reply, the chip ID or the reset block in
+// front of it), which then go as records after the code (firmware 7.2 and later).
+uint32_t encryptedStreamEnd(const DownloadSettings& settings, const ModelRecord& model);
+// An encrypted download as set would have to send image data at or after that end (code under
+// a field, EEPROM data): known before the port opens.
+bool encryptedDataOverPlacedBytes(const DownloadSettings& settings, const ModelRecord& model);
+// Below firmware 7.2 there are no records: whatever the download places would be written into
+// the stream and decrypted into garbage.
+bool encryptedPlacementNeedsRecords(const SessionContext& ctx);
+
 // The flash limit applies to these families when the model has a separate or IAP data area.
 bool flashLimitApplies(const ModelRecord& model);
 // The first offset at or beyond limit that holds data (neither the fill byte nor erased 0xFF),

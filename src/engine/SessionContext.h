@@ -68,6 +68,9 @@ struct SessionContext {
   FailureCause cause = FailureCause::None;  // None: derived from the result
   std::string causeDetail;
   uint32_t handshakeWaitedMs = 0;
+  // Status frames the handshake did not act on: their checksum failed and what they named
+  // could not be this chip.
+  int droppedStatusFrames = 0;
   uint32_t fastBaud = 0;    // the rate the baud switch moves to (or tried to); 0 before it
   bool blocksSent = false;  // a program block went out: the chip may hold the image
   std::function<void(const MessagePair&)> waitingHint;

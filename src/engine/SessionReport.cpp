@@ -86,6 +86,8 @@ OwnedMessage causeText(const SessionReport& r) {
     case FailureCause::ChipLocked:
       return {"the chip is locked (five wrong download passwords)",
               "芯片已被锁死 (下载口令已错误5次)"};
+    case FailureCause::StatusFrameDamaged:
+      return {"the chip's status frame was damaged on the line", "芯片的状态帧在线路上被损坏"};
     case FailureCause::Other:
       return {"failed (see the log)", "失败 (见日志)"};
   }
@@ -148,6 +150,8 @@ const char* causeKey(FailureCause cause) {
       return "wrong-password";
     case FailureCause::ChipLocked:
       return "locked";
+    case FailureCause::StatusFrameDamaged:
+      return "status-frame-damaged";
     case FailureCause::Other:
       return "other";
   }
@@ -204,6 +208,9 @@ OwnedMessage failureHint(const SessionReport& r, bool cliHints) {
     case FailureCause::UnknownModel:
     case FailureCause::Unsupported:
       return {"a newer version of this program may know this chip", "新版本的软件可能支持此芯片"};
+    case FailureCause::StatusFrameDamaged:
+      return {"check the cable and the line for noise, power-cycle the target and try again",
+              "请检查连线和线路干扰, 给目标单片机重新上电后重试"};
     case FailureCause::TrimOutOfTolerance:
       return {"try again; if it persists, choose another frequency",
               "请重试; 如仍失败, 请选择其他频率"};

@@ -39,6 +39,7 @@ enum class FailureCause {
   Refused,             // refused before anything reached the chip (detail says why)
   WrongPassword,       // the chip refused the download password (answer 0x0E)
   ChipLocked,          // the chip is locked after five wrong passwords (answer 0x0F)
+  StatusFrameDamaged,  // the status frame failed its checksum and named what cannot be
   Other,               // a failure whose message the log already holds
 };
 

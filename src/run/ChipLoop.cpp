@@ -22,6 +22,8 @@ constexpr MessagePair kRetry{"\r\nThe line failed: trying the chip again (%d of 
 // moment) that another try of the same chip may well not meet.
 bool lineFault(const SessionReport& r, StepResult result) {
   switch (r.cause) {
+    case FailureCause::StatusFrameDamaged:
+      return true;
     case FailureCause::Timeout:
     case FailureCause::WrongAnswer:
     case FailureCause::PortLost:

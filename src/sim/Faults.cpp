@@ -57,10 +57,11 @@ std::optional<FaultSpec> FaultSpec::parse(std::string_view text, std::string* er
                      : name == "drop"    ? &spec.drop
                      : name == "repeat"  ? &spec.repeat
                      : name == "hang"    ? &spec.hang
+                     : name == "refuse"  ? &spec.refuse
                                          : nullptr;
     if (!target) {
       fail(error, "unknown fault \"" + std::string(name) +
-                      "\" (known: noise, corrupt, drop, dropat, repeat, hang, seed)");
+                      "\" (known: noise, corrupt, drop, dropat, repeat, hang, refuse, seed)");
       return std::nullopt;
     }
     if (!parseProbability(value, *target)) {
@@ -74,8 +75,9 @@ std::optional<FaultSpec> FaultSpec::parse(std::string_view text, std::string* er
 
 std::string FaultSpec::toString() const {
   char buf[192];
-  std::snprintf(buf, sizeof buf, "noise=%g,corrupt=%g,drop=%g,repeat=%g,hang=%g,seed=%llu", noise,
-                corrupt, drop, repeat, hang, static_cast<unsigned long long>(seed));
+  std::snprintf(buf, sizeof buf,
+                "noise=%g,corrupt=%g,drop=%g,repeat=%g,hang=%g,refuse=%g,seed=%llu", noise, corrupt,
+                drop, repeat, hang, refuse, static_cast<unsigned long long>(seed));
   std::string text = buf;
   if (dropAt != 0) text += ",dropat=" + std::to_string(dropAt);
   return text;

@@ -11,6 +11,8 @@
 //   dropat   the answer of this number (1 the first the chip sends) is not sent, once
 //   repeat   per program block (older protocols only): the chip asks for the block again
 //   hang     per received command: the chip stops answering until the session ends
+//   refuse   per confirmation the oldest boot loaders ask for: the chip refuses it (answers 0x00
+//            instead of 0x50) and leaves its boot loader
 //   seed     the generator's seed (default 1)
 // Probabilities are numbers from 0 to 1.
 #include <cstdint>
@@ -28,11 +30,13 @@ struct FaultSpec {
   double drop = 0;
   double repeat = 0;
   double hang = 0;
+  double refuse = 0;
   uint64_t seed = 1;
   uint64_t dropAt = 0;  // 0: none
 
   bool any() const {
-    return noise > 0 || corrupt > 0 || drop > 0 || repeat > 0 || hang > 0 || dropAt > 0;
+    return noise > 0 || corrupt > 0 || drop > 0 || repeat > 0 || hang > 0 || refuse > 0 ||
+           dropAt > 0;
   }
   // Empty with a message in error when the text does not follow the syntax above.
   static std::optional<FaultSpec> parse(std::string_view text, std::string* error = nullptr);
@@ -53,6 +57,8 @@ class FaultInjector {
   }
   bool repeat() { return rng_.chance(spec_.repeat); }
   bool hang() { return rng_.chance(spec_.hang); }
+  // Drawn only when asked for, so that the other faults keep their sequence.
+  bool refuse() { return spec_.refuse > 0 && rng_.chance(spec_.refuse); }
   uint64_t draw() { return rng_.next(); }
 
  private:

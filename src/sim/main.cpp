@@ -27,6 +27,7 @@ const char* kFaultHelp =
     "  dropat=N   the N-th answer (1: the first the chip sends) is not sent, once\n"
     "  repeat=P   per program block of the older protocols, the chip asks for it again\n"
     "  hang=P     per received command, the chip stops answering until the session ends\n"
+    "  refuse=P   per confirmation the oldest boot loaders ask for, the chip refuses it\n"
     "  seed=N     the generator's seed (default 1)\n"
     "P is a probability from 0 to 1.";
 

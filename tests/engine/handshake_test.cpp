@@ -251,3 +251,128 @@ TEST_F(HandshakeTest, AnImpossibleClockIsAWrongAnswer) {
 
 }  // namespace
 }  // namespace vor
+
+namespace vor {
+namespace {
+
+// The status frame is taken without verifying its checksum; but a frame that fails it and
+// names what cannot be the chip (another model, an unknown signature, a firmware no chip of the
+// family has, no chip's answer) is not acted on: the handshake waits on, takes a frame that
+// follows, and otherwise ends with its own cause.
+TEST_F(HandshakeTest, ADamagedStatusFrameIsNotActedOn) {
+  // Damage on the line: one byte of the frame (payload position, or -1 for the checksum byte).
+  struct Damage {
+    int pos;
+    uint8_t value;
+  };
+  struct Case {
+    const char* name;
+    std::string selected;
+    uint8_t answer;  // 0x50, or 0x80 for a chip that asks to be confirmed
+    uint16_t magic;
+    uint8_t version;
+    char letter;
+    std::optional<Damage> damage;
+    bool goodFrameFollows;
+    StepResult result;
+    FailureCause cause;
+    const char* line;  // in the log, or nullptr for no checksum line at all
+  };
+  const char* kTaken = "failed its checksum ; what it names is as expected, so it is taken";
+  const char* kNotTaken = "failed its checksum and names another chip or firmware";
+  const char* kDamaged = "The chip's status frame was damaged on the line .";
+  const Case cases[] = {
+      {"only the checksum byte damaged", "M8-6K-E2K", 0x50, 0xF440, 0x72, 'T', Damage{-1, 0x11},
+       false, StepResult::Success, FailureCause::None, kTaken},
+      {"the magic names another model", "M8-6K-E2K", 0x50, 0xF440, 0x72, 'T', Damage{20, 0xF5},
+       false, StepResult::WrongAnswer, FailureCause::StatusFrameDamaged, kDamaged},
+      {"the magic names no model", "M8-6K-E2K", 0x50, 0xF440, 0x72, 'T', Damage{20, 0x12}, false,
+       StepResult::WrongAnswer, FailureCause::StatusFrameDamaged, kDamaged},
+      {"a firmware outside the family's", "M8-6K-E2K", 0x50, 0xF440, 0x72, 'T', Damage{17, 0x2C},
+       false, StepResult::WrongAnswer, FailureCause::StatusFrameDamaged, kNotTaken},
+      {"a letter that is none", "M8-6K-E2K", 0x50, 0xF440, 0x72, 'T', Damage{18, 0x94}, false,
+       StepResult::WrongAnswer, FailureCause::StatusFrameDamaged, kNotTaken},
+      {"a board's answer code", "M8-6K-E2K", 0x50, 0xF440, 0x72, 'T', Damage{0, 0x51}, false,
+       StepResult::WrongAnswer, FailureCause::StatusFrameDamaged, kNotTaken},
+      {"another frame follows and is taken", "M8-6K-E2K", 0x50, 0xF440, 0x72, 'T', Damage{20, 0xF5},
+       true, StepResult::Success, FailureCause::None, kNotTaken},
+      {"a chip asking for confirmation gets none", "M1-2K-E4K", 0x80, 0xC000, 0x48, 'C',
+       Damage{21, 0x77}, false, StepResult::WrongAnswer, FailureCause::StatusFrameDamaged,
+       kDamaged},
+      // A sound frame in another generation's checksum width is a chip of that generation.
+      {"another generation's sound frame", "M8-6K-E2K", 0x80, 0xC000, 0x48, 'C', std::nullopt,
+       false, StepResult::WrongModel, FailureCause::None, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sink.clear();
+    device->written.clear();
+    settings.handshakeTimeoutMs = 3000;
+    auto ctx = context(c.selected, Operation::Download);
+    Bytes payload = statusPayload(40, c.version, c.letter, c.magic);
+    payload[0] = c.answer;
+    const bool twoByte = table.findByStatus(c.magic, 0)->protocolVariant() != 0;
+    const Bytes good = buildFrame(kFrameFromTarget, payload, twoByte);
+    Bytes frame = good;
+    if (c.damage) frame[c.damage->pos < 0 ? frame.size() - 2 : 5 + c.damage->pos] = c.damage->value;
+    device->queue(frame);
+    if (c.goodFrameFollows) device->queue(good);
+    // In the session's order: the frame named first, then confirmed.
+    StepResult r = receiveStatus(*ctx);
+    if (r == StepResult::Success) r = identify(*ctx);
+    if (r == StepResult::Success) r = confirmReady(*ctx);
+    EXPECT_EQ(r, c.result) << sink.text;
+    EXPECT_EQ(ctx->cause, c.cause) << sink.text;
+    if (c.line) {
+      EXPECT_NE(sink.text.find(c.line), std::string::npos) << sink.text;
+    } else {
+      EXPECT_EQ(sink.text.find("failed its checksum"), std::string::npos) << sink.text;
+    }
+    if (c.cause == FailureCause::StatusFrameDamaged) {
+      EXPECT_EQ(sink.text.find("MCU type"), std::string::npos) << sink.text;
+      EXPECT_EQ(sink.text.find("Unknown MCU type"), std::string::npos) << sink.text;
+      for (bool width : {false, true}) {
+        const Bytes confirmation = buildFrame(kFrameFromHost, Bytes{0x80}, width);
+        EXPECT_EQ(std::search(device->written.begin(), device->written.end(), confirmation.begin(),
+                              confirmation.end()),
+                  device->written.end());
+      }
+    }
+    if (c.goodFrameFollows) {
+      EXPECT_EQ(ctx->target.model->name, c.selected);
+    }
+  }
+}
+
+// A two-byte frame damaged so that, read with one checksum byte, it happens to hold: only the
+// width of the generation it names counts.
+TEST_F(HandshakeTest, ADamagedFrameDoesNotPassInTheOtherWidth) {
+  settings.handshakeTimeoutMs = 3000;
+  auto ctx = context("M8-6K-E2K", Operation::Download);
+  Bytes payload = statusPayload(40, 0x72, 'T', 0xF440);
+  std::fill(payload.begin() + 23, payload.end(), 0xFF);  // bytes no layout uses
+  Bytes frame = buildFrame(kFrameFromTarget, payload, true);
+  const uint8_t high = frame[frame.size() - 3];
+  frame[5 + 17] = static_cast<uint8_t>(0x72 - high);  // the sum read with one byte still holds
+  FrameReceiver rx;
+  struct Reader final : ByteReader {
+    Bytes bytes;
+    size_t at = 0;
+    size_t read(uint8_t* b, size_t n) override {
+      size_t k = std::min(n, bytes.size() - at);
+      std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), k, b);
+      at += k;
+      return k;
+    }
+  } reader;
+  reader.bytes = frame;
+  ASSERT_TRUE(rx.receive(reader, false, true, false));
+  ASSERT_TRUE(rx.checksumHolds(false));
+  ASSERT_FALSE(rx.checksumHolds(true));
+  device->queue(frame);
+  EXPECT_EQ(handshake(*ctx), StepResult::WrongAnswer) << sink.text;
+  EXPECT_EQ(ctx->cause, FailureCause::StatusFrameDamaged);
+}
+
+}  // namespace
+}  // namespace vor

@@ -65,6 +65,31 @@ TEST(Faults, NoiseBeforeAnswersStillLetsFramesThrough) {
   EXPECT_GE(h.chip().currentSession().faults.size(), 10u);
 }
 
+// The oldest boot loaders enter their session on the host's confirmation; one that refuses it
+// answers with another code and leaves its boot loader: nothing more is heard, and the session
+// it began counts as never identified.
+TEST(Faults, ARefusedConfirmationLeavesNoIdentifiedSession) {
+  auto spec = FaultSpec::parse("refuse=1");
+  ASSERT_TRUE(spec && spec->any());
+  EXPECT_EQ(FaultSpec::parse(spec->toString())->refuse, 1.0);
+  for (const char* faults : {"", "refuse=1"}) {
+    SCOPED_TRACE(faults);
+    const bool refuses = *faults != 0;
+    Host h(rowOf(0, 0), {6, 6, 4, 'C'}, withFaults(faults));
+    auto status = h.handshake();
+    ASSERT_TRUE(status);
+    EXPECT_EQ((*status)[0], 0x80);
+    EXPECT_EQ(h.exchange({0x80}), (Bytes{static_cast<uint8_t>(refuses ? 0x00 : 0x50)}));
+    EXPECT_EQ(h.exchange({0x82}, 500).has_value(), false);  // the end frame has no answer
+    h.drain(2000);
+    ASSERT_EQ(h.chip().sessions().size(), 1u);
+    const SessionRecord& s = h.chip().sessions()[0];
+    EXPECT_EQ(s.reached, refuses ? SessionStep::None : SessionStep::Identified);
+    EXPECT_EQ(s.endedByHost, !refuses);
+    EXPECT_TRUE(s.errors.empty()) << s.errors.front().text;
+  }
+}
+
 TEST(Faults, HungChipAnswersNothingUntilTheSessionEnds) {
   Host h(rowOf(36, 3), {7, 2, 5, 'T'}, withFaults("hang=1"));
   ASSERT_TRUE(h.handshake());
