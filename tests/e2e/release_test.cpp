@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -184,6 +185,39 @@ TEST_F(ReleaseCli, OffscreenReleaseProgramsTheChipWithTheNextSerialNumber) {
   std::remove(state.c_str());
   std::remove(serials.c_str());
   std::remove((serials + ".lock").c_str());
+}
+
+// A release finds the stand-in for libusb beside itself, as vorisp does in the build tree, and
+// programs the chip of a USB writer.
+TEST_F(ReleaseCli, AReleaseProgramsTheChipOfAUsbWriter) {
+  namespace fs = std::filesystem;
+  const fs::path folder = tempPath("usb");
+  fs::create_directories(folder);
+  const fs::path release = folder / "tool";
+  fs::copy_file(tool, release);
+  fs::copy_file(fs::read_symlink("/proc/self/exe").parent_path() / "libvorisp-usbsim.so",
+                folder / "libvorisp-usbsim.so");
+  const std::string state = tempPath("usb_chip.json");
+  std::remove(state.c_str());
+  test::Process sim({VORISP_SIM_EXE, "--usb", "--model", kModel, "--state", state});
+  const std::string first = sim.readLine(5000ms);
+  ASSERT_EQ(first.rfind("USB-SIM ", 0), 0u) << first;
+  Outcome r =
+      run(release,
+          {"-p", "USB1", "--download-now", "--exit", "--serial-state", tempPath("usb_serials")},
+          "QT_QPA_PLATFORM=offscreen VORISP_USB_SIM='" + first.substr(8) + "'");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("Complete !"), std::string::npos) << r.out;
+  const std::string json = slurp(state);
+  const size_t code = json.find("\"code\":{");
+  ASSERT_NE(code, std::string::npos) << json;
+  const size_t hexAt = json.find("\"hex\":\"", code) + 7;
+  EXPECT_EQ(json.substr(hexAt, 0x100 * 2),
+            hexOf({data.code.bytes.begin(), data.code.bytes.begin() + 0x100}));
+  EXPECT_EQ(json.substr(hexAt + 0x100 * 2, 8), "000003E8");  // the first serial number
+  fs::remove_all(folder);
+  std::remove(state.c_str());
+  for (const char* end : {"", ".lock"}) std::remove((tempPath("usb_serials") + end).c_str());
 }
 
 }  // namespace
