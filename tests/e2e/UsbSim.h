@@ -32,12 +32,21 @@ struct UsbWriter {
     const std::string first = process->readLine(5000ms);
     if (first.rfind("USB-SIM ", 0) == 0) socket = first.substr(8);
   }
-  ~UsbWriter() { std::remove(state.c_str()); }
+  // Ends the simulator as Ctrl-C does, so that it removes its socket and folder.
+  ~UsbWriter() {
+    if (!ended) end();
+    std::remove(state.c_str());
+  }
 
   // Pulls the writer out: the simulator ends as on Ctrl-C and removes its socket.
   int end() {
     process->signal(SIGTERM);
-    return process->wait(5000ms);
+    return waitForEnd();
+  }
+  // The simulator's exit status once it has ended by itself (-1 when it did not, in time).
+  int waitForEnd(std::chrono::milliseconds limit = 5000ms) {
+    ended = true;
+    return process->wait(limit);
   }
   // The simulator's output so far (its session lines), waiting at most wait for more.
   std::string output(std::chrono::milliseconds wait = 300ms) {
@@ -53,6 +62,7 @@ struct UsbWriter {
 
   std::unique_ptr<Process> process;
   std::string socket, state, seen;
+  bool ended = false;
 };
 
 // The environment that shows the programs these writers, in this order.

@@ -12,6 +12,7 @@
 
 #include "CliRun.h"
 #include "Process.h"
+#include "UsbSim.h"
 #include "model/ModelTable.h"
 #include "project/ProjectFile.h"
 #include "project/ProjectSettings.h"
@@ -197,18 +198,15 @@ TEST_F(ReleaseCli, AReleaseProgramsTheChipOfAUsbWriter) {
   fs::copy_file(tool, release);
   fs::copy_file(fs::read_symlink("/proc/self/exe").parent_path() / "libvorisp-usbsim.so",
                 folder / "libvorisp-usbsim.so");
-  const std::string state = tempPath("usb_chip.json");
-  std::remove(state.c_str());
-  test::Process sim({VORISP_SIM_EXE, "--usb", "--model", kModel, "--state", state});
-  const std::string first = sim.readLine(5000ms);
-  ASSERT_EQ(first.rfind("USB-SIM ", 0), 0u) << first;
+  test::UsbWriter writer(kModel);
+  ASSERT_FALSE(writer.socket.empty()) << writer.output();
   Outcome r =
       run(release,
           {"-p", "USB1", "--download-now", "--exit", "--serial-state", tempPath("usb_serials")},
-          "QT_QPA_PLATFORM=offscreen VORISP_USB_SIM='" + first.substr(8) + "'");
+          "QT_QPA_PLATFORM=offscreen " + test::usbSimEnv({writer.socket}));
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("Complete !"), std::string::npos) << r.out;
-  const std::string json = slurp(state);
+  const std::string json = writer.stateJson();
   const size_t code = json.find("\"code\":{");
   ASSERT_NE(code, std::string::npos) << json;
   const size_t hexAt = json.find("\"hex\":\"", code) + 7;
@@ -216,7 +214,6 @@ TEST_F(ReleaseCli, AReleaseProgramsTheChipOfAUsbWriter) {
             hexOf({data.code.bytes.begin(), data.code.bytes.begin() + 0x100}));
   EXPECT_EQ(json.substr(hexAt + 0x100 * 2, 8), "000003E8");  // the first serial number
   fs::remove_all(folder);
-  std::remove(state.c_str());
   for (const char* end : {"", ".lock"}) std::remove((tempPath("usb_serials") + end).c_str());
 }
 

@@ -240,7 +240,7 @@ TEST(UsbSimCli, FaultsEndAsClearFailures) {
       EXPECT_FALSE(has(sessions, "error:")) << sessions;
     } else {
       EXPECT_TRUE(has(sessions, "writer pulled out at request 5")) << sessions;
-      EXPECT_EQ(writer.process->wait(5000ms), 0);
+      EXPECT_EQ(writer.waitForEnd(), 0);
       EXPECT_TRUE(listedWriters({writer.socket}).empty());
       struct stat info {};
       EXPECT_NE(::stat(writer.socket.c_str(), &info), 0) << "the socket stayed";
@@ -281,7 +281,7 @@ TEST(UsbSimCli, AWriterPulledOutAndPluggedInAgain) {
     UsbWriter killed("M8b-20K", {}, socket);
     ASSERT_EQ(killed.socket, socket);
     killed.process->signal(SIGKILL);
-    killed.process->wait(5000ms);
+    killed.waitForEnd();
   }
   struct stat info {};
   ASSERT_EQ(::stat(socket.c_str(), &info), 0);
@@ -296,7 +296,7 @@ TEST(UsbSimCli, AWriterPulledOutAndPluggedInAgain) {
   std::ofstream(file) << "keep me";
   UsbWriter refused("M8b-20K", {}, file);
   EXPECT_TRUE(refused.socket.empty());
-  EXPECT_EQ(refused.process->wait(5000ms), 5);
+  EXPECT_EQ(refused.waitForEnd(), 5);
   EXPECT_EQ(test::slurp(file), "keep me");
   std::remove(file.c_str());
 }
