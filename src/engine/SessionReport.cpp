@@ -61,6 +61,7 @@ OwnedMessage causeText(const SessionReport& r) {
       return {"wrong answer (code " + hex2(r.answerCode) + ")",
               "应答错误 (代码 " + hex2(r.answerCode) + ")"};
     case FailureCause::PortLost:
+      if (!r.detail.empty()) return {r.detail, r.detail};  // a link other than a serial port
       return {"the serial port was lost", "串口已断开"};
     case FailureCause::PortOpen:
       return {r.detail.empty() ? std::string("the port could not be opened") : r.detail,

@@ -228,8 +228,10 @@ void checkWriters(const DoctorSystem& system, DoctorReport& report) {
   char product[8];
   std::snprintf(vendor, sizeof vendor, "%04x", kUsbWriterVendorId);
   std::snprintf(product, sizeof product, "%04x", kUsbWriterProductId);
+  bool found = false;
   for (const UsbDeviceEntry& device : usbDevices(system.root)) {
     if (device.vendor != vendor || device.product != product) continue;
+    found = true;
     const std::string bus = firstLine(device.dir / "busnum");
     const std::string number = firstLine(device.dir / "devnum");
     char node[32];
@@ -241,6 +243,29 @@ void checkWriters(const DoctorSystem& system, DoctorReport& report) {
     } else {
       report.findings.push_back(
           {Verdict::Problem, formatPair(kDenied, place.c_str()), udevRuleFix()});
+    }
+  }
+  if (found || !system.usbWriters) return;
+  static constexpr MessagePair kLibusbOpens{"VOR USB Writer USB%d: can be opened",
+                                            "VOR USB 下载器 USB%d: 可以打开"};
+  static constexpr MessagePair kLibusbDenied{"VOR USB Writer USB%d: no permission to open it",
+                                             "VOR USB 下载器 USB%d: 没有打开的权限"};
+  static constexpr MessagePair kLibusbBusy{"VOR USB Writer USB%d: in use by another program",
+                                           "VOR USB 下载器 USB%d: 已被其他程序占用"};
+  static constexpr MessagePair kLibusbFails{"VOR USB Writer USB%d: cannot be opened",
+                                            "VOR USB 下载器 USB%d: 无法打开"};
+  const auto writers = system.usbWriters();
+  for (size_t i = 0; i < writers.size(); ++i) {
+    const int n = static_cast<int>(i + 1);
+    const DoctorSystem::WriterProbe& w = writers[i];
+    if (w.opens) {
+      report.findings.push_back(ok(formatPair(kLibusbOpens, n)));
+    } else if (w.kind == UsbOpenErrorKind::Permission) {
+      report.findings.push_back({Verdict::Problem, formatPair(kLibusbDenied, n), udevRuleFix()});
+    } else if (w.kind == UsbOpenErrorKind::Busy) {
+      report.findings.push_back({Verdict::Note, formatPair(kLibusbBusy, n), {}});
+    } else if (w.kind != UsbOpenErrorKind::NotFound) {  // not one pulled out meanwhile
+      report.findings.push_back({Verdict::Problem, formatPair(kLibusbFails, n), {}});
     }
   }
 }
@@ -351,6 +376,14 @@ DoctorSystem thisSystem() {
   active.push_back(::getegid());
   system.activeGroups = groupNames(active);
   system.superUser = ::geteuid() == 0;
+  system.usbWriters = [] {
+    std::vector<DoctorSystem::WriterProbe> writers;
+    for (int n = 1, attached = countUsbWriters(); n <= attached; ++n) {
+      UsbOpenResult r = openUsbWriter(n);
+      writers.push_back({static_cast<bool>(r), r.kind});
+    }
+    return writers;
+  };
   if (const passwd* me = ::getpwuid(::geteuid())) {
     system.user = me->pw_name;
     int many = 64;

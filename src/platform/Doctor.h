@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/UsbDevice.h"
 #include "support/MessagePair.h"
 
 namespace vor {
@@ -23,6 +24,14 @@ struct DoctorSystem {
   std::vector<std::string> accountGroups;  // the groups the account has (from the next login)
   std::string user;
   bool superUser = false;
+  // The writers libusb finds, in "USBn" order, each opened and closed again: whether it opens,
+  // and why not. Asked only when sysfs shows no writer, as on a machine whose USB is simulated
+  // through the stand-in for libusb.
+  struct WriterProbe {
+    bool opens = false;
+    UsbOpenErrorKind kind = UsbOpenErrorKind::Other;
+  };
+  std::function<std::vector<WriterProbe>()> usbWriters;
 };
 
 DoctorSystem thisSystem();

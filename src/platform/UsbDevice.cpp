@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <limits>
 #include <mutex>
 #include <string>
@@ -44,12 +45,38 @@ const LibUsb& usb() {
   return gLibUsb;
 }
 
+#ifndef VOR_USB_STAND_IN
+#define VOR_USB_STAND_IN "libvorisp-usbsim.so"
+#endif
+#ifndef VOR_LIBRARY_FOLDER
+#define VOR_LIBRARY_FOLDER "../lib/vorisp"
+#endif
+
+// With VORISP_USB_SIM set (the sockets of `vorisp-sim --usb`), our stand-in takes libusb's
+// place, so that this file runs for real without a USB bus. It is taken only from beside the
+// program or from the install's library folder: the setting names sockets, never code to load.
+// Empty for the system's libusb; the reason in error when the stand-in is asked for but missing.
+std::string standInLibusb(std::string& error) {
+  const char* sockets = std::getenv("VORISP_USB_SIM");
+  if (sockets == nullptr || *sockets == '\0') return {};
+  std::string path = besideProgram(VOR_USB_STAND_IN, {".", VOR_LIBRARY_FOLDER});
+  if (path.empty())
+    error = std::string("VORISP_USB_SIM is set, but the stand-in " VOR_USB_STAND_IN
+                        " is neither beside the program nor in ") +
+            VOR_LIBRARY_FOLDER + " from it";
+  return path;
+}
+
 // False with the reason when libusb cannot be loaded.
 bool loadLibUsb(std::string& error) {
   return bindOnce(
       gLibUsb,
       [](LibUsb& api) {
-        static SharedLibrary lib("libusb-1.0.so.0", "libusb-1.0-0");
+        std::string missing;
+        static const std::string standIn = standInLibusb(missing);
+        if (!missing.empty()) return missing;
+        static SharedLibrary lib(standIn.empty() ? "libusb-1.0.so.0" : standIn.c_str(),
+                                 standIn.empty() ? "libusb-1.0-0" : "");
         lib.bind(api.exit, "libusb_exit");
         lib.bind(api.init, "libusb_init");
         lib.bind(api.strerror, "libusb_strerror");

@@ -11,6 +11,7 @@
 #include "sim/ChipState.h"
 #include "sim/PtyTransport.h"
 #include "sim/SimulatedChip.h"
+#include "sim/UsbSocketServer.h"
 
 namespace {
 
@@ -31,6 +32,16 @@ const char* kFaultHelp =
     "  seed=N     the generator's seed (default 1)\n"
     "P is a probability from 0 to 1.";
 
+const char* kUsbFaultHelp =
+    "With --usb, faults of the writer: comma-separated items, counted in each session, e.g.\n"
+    "\"stall=5\" or \"short=0\".\n"
+    "  stall=N    the N-th request is stalled (the host sees a pipe error)\n"
+    "  timeout=N  the N-th request never completes: the host's time-out passes\n"
+    "  short=N    the N-th reply (0: the status reply) comes cut short\n"
+    "  silent=N   from the N-th reply on, nothing is answered\n"
+    "  vanish=N   at the N-th request the writer is pulled out and the simulator ends\n"
+    "  deny       opening the writer is refused for want of permission";
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -40,7 +51,11 @@ int main(int argc, char** argv) {
       "vorisp-sim: a simulated target chip's boot loader on a pseudo-terminal.\n"
       "Prints \"PTY /dev/pts/N\" on the first line, then serves one download session after\n"
       "another until it is ended (Ctrl-C); the chip reboots into its boot loader shortly\n"
-      "after each session."};
+      "after each session.\n"
+      "With --usb the chip is a VOR USB Writer instead: it prints \"USB-SIM SOCKET\" on the\n"
+      "first line, and a program started with VORISP_USB_SIM=SOCKET (several joined by \":\")\n"
+      "sees the writer through the stand-in for libusb that comes with it. Ending the\n"
+      "simulator pulls the writer out; starting it again plugs a writer in."};
   std::string modelName, firmwareText, faultsText, statePath;
   uint32_t clockHz = 0;
   uint64_t seed = 1;
@@ -87,6 +102,16 @@ int main(int argc, char** argv) {
                  "is left holding what the image gives it; the board's own ISP session with the "
                  "chip is not simulated)")
       ->check(CLI::Range(0, 1000));
+  bool usb = false;
+  std::string socketPath, usbFaultsText;
+  app.add_flag("--usb", usb, "Serve the chip's USB boot loader as a VOR USB Writer on a socket");
+  app.add_option("--socket", socketPath,
+                 "With --usb: the socket's path (default: a new one in a private folder); one "
+                 "left by a simulator that has ended is replaced")
+      ->needs("--usb");
+  app.add_option("--usb-faults", usbFaultsText, kUsbFaultHelp)->needs("--usb");
+  app.get_option("--board")->excludes("--usb");
+  app.get_option("--user-firmware")->excludes("--usb");
   app.set_version_flag("--version", std::string("vorisp-sim ") + VOR_VERSION);
   // The documented statuses: 0 for --help and --version, 2 for a bad command line (never the
   // parser library's own codes).
@@ -144,8 +169,23 @@ int main(int argc, char** argv) {
 
   if (!boardSpec.empty())
     return runBoardSimulator(boardSpec, boardOfflineRuns, *model, firmware, config, statePath);
-  auto pty = PtyTransport::open(&why);
-  if (!pty) {
+  std::optional<UsbFaults> usbFaults = UsbFaults::parse(usbFaultsText, &why);
+  if (!usbFaults) {
+    std::cerr << "vorisp-sim: --usb-faults: " << why << "\n";
+    return 2;
+  }
+  if (usb && !firmware.atLeast(0x72)) {
+    std::cerr << "vorisp-sim: --usb: the USB boot loader came with firmware 7.2; "
+              << firmware.toString() << " has none\n";
+    return 2;
+  }
+  std::unique_ptr<PtyTransport> pty;
+  std::unique_ptr<UsbSocketServer> server;
+  if (usb)
+    server = UsbSocketServer::open(socketPath, &why);
+  else
+    pty = PtyTransport::open(&why);
+  if (!pty && !server) {
     std::cerr << "vorisp-sim: " << why << "\n";
     return 5;
   }
@@ -175,13 +215,18 @@ int main(int argc, char** argv) {
   std::signal(SIGINT, onSignal);
   std::signal(SIGTERM, onSignal);
   std::signal(SIGPIPE, SIG_IGN);
-  std::printf("PTY %s\n", pty->slavePath().c_str());
-  std::printf("chip %s, firmware %s%s%s\n", model->name.c_str(), firmware.toString().c_str(),
-              pace ? ", paced" : "", config.userFirmware ? ", running the user's firmware" : "");
+  if (server)
+    std::printf("USB-SIM %s\n", server->path().c_str());
+  else
+    std::printf("PTY %s\n", pty->slavePath().c_str());
+  std::printf("chip %s, firmware %s%s%s%s\n", model->name.c_str(), firmware.toString().c_str(),
+              server ? ", USB writer" : "", pace ? ", paced" : "",
+              config.userFirmware ? ", running the user's firmware" : "");
   std::fflush(stdout);
-  int rc = pty->run(chip, gStop);
+  int rc = server ? server->run(chip, *usbFaults, gStop) : pty->run(chip, gStop);
   if (rc != 0) {
-    std::fprintf(stderr, "vorisp-sim: pseudo-terminal failed: %s\n", std::strerror(rc));
+    std::fprintf(stderr, "vorisp-sim: %s failed: %s\n", server ? "socket" : "pseudo-terminal",
+                 std::strerror(rc));
     return 1;
   }
   return 0;

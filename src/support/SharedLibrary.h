@@ -2,6 +2,7 @@
 // A shared library opened when first needed rather than at every start. Libraries that only a
 // few commands use (USB, the production record's databases) would otherwise be mapped and
 // relocated on every start of vorisp, which for the quick commands costs more than their work.
+#include <initializer_list>
 #include <mutex>
 #include <string>
 
@@ -9,7 +10,8 @@ namespace vor {
 
 class SharedLibrary {
  public:
-  // Opens soname. On failure error() names the library and the Debian package that has it.
+  // Opens soname (or the file at a path). On failure error() names the library and, when package
+  // is not empty, the Debian package that has it.
   SharedLibrary(const char* soname, const char* package);
   // Never closed: the functions taken from it stay valid for the life of the process.
   SharedLibrary(const SharedLibrary&) = delete;
@@ -31,6 +33,10 @@ class SharedLibrary {
   std::string soname_;
   std::string error_;
 };
+
+// The file in the first of folders (relative to the running program's own folder) that has it,
+// as a full path; empty when none has.
+std::string besideProgram(const std::string& file, std::initializer_list<const char*> folders);
 
 // Fills table once for the whole process: bind(api) binds a fresh table and returns the
 // libraries' error() (empty when everything was found); only a complete table is kept. Every

@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "CliRun.h"
 #include "Process.h"
+#include "UsbSim.h"
 #include "model/ModelTable.h"
 #include "project/ProjectFile.h"
 #include "project/ProjectSettings.h"
@@ -184,6 +186,35 @@ TEST_F(ReleaseCli, OffscreenReleaseProgramsTheChipWithTheNextSerialNumber) {
   std::remove(state.c_str());
   std::remove(serials.c_str());
   std::remove((serials + ".lock").c_str());
+}
+
+// A release finds the stand-in for libusb beside itself, as vorisp does in the build tree, and
+// programs the chip of a USB writer.
+TEST_F(ReleaseCli, AReleaseProgramsTheChipOfAUsbWriter) {
+  namespace fs = std::filesystem;
+  const fs::path folder = tempPath("usb");
+  fs::create_directories(folder);
+  const fs::path release = folder / "tool";
+  fs::copy_file(tool, release);
+  fs::copy_file(fs::read_symlink("/proc/self/exe").parent_path() / "libvorisp-usbsim.so",
+                folder / "libvorisp-usbsim.so");
+  test::UsbWriter writer(kModel);
+  ASSERT_FALSE(writer.socket.empty()) << writer.output();
+  Outcome r =
+      run(release,
+          {"-p", "USB1", "--download-now", "--exit", "--serial-state", tempPath("usb_serials")},
+          "QT_QPA_PLATFORM=offscreen " + test::usbSimEnv({writer.socket}));
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("Complete !"), std::string::npos) << r.out;
+  const std::string json = writer.stateJson();
+  const size_t code = json.find("\"code\":{");
+  ASSERT_NE(code, std::string::npos) << json;
+  const size_t hexAt = json.find("\"hex\":\"", code) + 7;
+  EXPECT_EQ(json.substr(hexAt, 0x100 * 2),
+            hexOf({data.code.bytes.begin(), data.code.bytes.begin() + 0x100}));
+  EXPECT_EQ(json.substr(hexAt + 0x100 * 2, 8), "000003E8");  // the first serial number
+  fs::remove_all(folder);
+  for (const char* end : {"", ".lock"}) std::remove((tempPath("usb_serials") + end).c_str());
 }
 
 }  // namespace

@@ -153,6 +153,38 @@ TEST(Doctor, TheWriterWithoutPermission) {
       << text;
 }
 
+// Without a writer in sysfs (no USB bus, or libusb's stand-in), the writers libusb opens count.
+TEST(Doctor, WritersThatOnlyLibusbSees) {
+  FakeMachine m;
+  m.write("etc/udev/rules.d/60-vorisp.rules", kRule);
+  using Probe = DoctorSystem::WriterProbe;
+  m.system.usbWriters = [] {
+    return std::vector<Probe>{{true, UsbOpenErrorKind::Other},
+                              {false, UsbOpenErrorKind::Permission},
+                              {false, UsbOpenErrorKind::Busy},
+                              {false, UsbOpenErrorKind::NotFound}};
+  };
+  const DoctorReport report = examineSystem(m.system);
+  EXPECT_TRUE(report.hasProblems());
+  const std::string text = doctorText(report, Language::English);
+  EXPECT_NE(text.find("ok       VOR USB Writer USB1: can be opened"), std::string::npos) << text;
+  EXPECT_NE(text.find("PROBLEM  VOR USB Writer USB2: no permission"), std::string::npos) << text;
+  EXPECT_NE(text.find("note     VOR USB Writer USB3: in use by another program"), std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("USB4"), std::string::npos) << text;  // pulled out meanwhile
+  EXPECT_NE(text.find("vorisp doctor --udev-rule | sudo tee"), std::string::npos) << text;
+
+  // A writer in sysfs is the one reported; libusb is not asked again.
+  bool asked = false;
+  m.system.usbWriters = [&asked] {
+    asked = true;
+    return std::vector<Probe>{};
+  };
+  m.usbDevice("1-4", "564f", "5212");
+  EXPECT_NE(textOf(m).find("VOR USB Writer on USB 1-4: can be opened"), std::string::npos);
+  EXPECT_FALSE(asked);
+}
+
 TEST(Doctor, BrlttyAndCh340Cables) {
   struct Case {
     bool running;

@@ -200,6 +200,40 @@ TEST(UsbSession, InvalidRepliesAreFailureOne) {
     EXPECT_EQ(h.run(Operation::Download), StepResult::WrongAnswer) << h.log.text;
     EXPECT_TRUE(contains(h.log.text, "\r\nDownload failed !")) << h.log.text;
     EXPECT_EQ(h.bus.writer(1).requests().back().request, 0xFF);
+    // No reply was taken, so the report names no answer code (nor one the serial side held).
+    EXPECT_EQ(h.report.answerCode, -1);
+    EXPECT_FALSE(contains(failureText(h.report).en, "code")) << failureText(h.report).en;
+  }
+}
+
+// What the report says of a valid reply that is the wrong answer, and of a writer pulled out.
+TEST(UsbSession, TheReportNamesTheReplyThatBrokeTheStep) {
+  const ModelRecord& m = *ModelTable::shipped().findByName("M8-6K-E2K");
+  {
+    SCOPED_TRACE("a block without its acknowledgement");
+    UsbHarness h(m);
+    h.attach();
+    h.bus.writer(1).tamperReply(4, [](Bytes& r) {
+      r[3] = 0x21;
+      r[4] = 0x00;
+      r.back() = usbReplyCheck({r.data(), r.size() - 1});
+    });
+    h.settings.codeImage = randomBytes(400, 2);
+    EXPECT_EQ(h.run(Operation::Download), StepResult::WrongAnswer) << h.log.text;
+    EXPECT_EQ(h.report.stage, SessionStage::Programming);
+    EXPECT_EQ(h.report.answerCode, 0x21);
+    EXPECT_EQ(failureText(h.report).en, "programming: wrong answer (code 0x21)");
+  }
+  {
+    SCOPED_TRACE("pulled out after the first block");
+    UsbHarness h(m);
+    h.attach();
+    h.bus.writer(1).tamperReply(4, [&h](Bytes&) { h.bus.writer(1).unplug(); });
+    h.settings.codeImage = randomBytes(400, 2);
+    EXPECT_NE(h.run(Operation::Download), StepResult::Success) << h.log.text;
+    EXPECT_EQ(h.report.cause, FailureCause::PortLost);
+    EXPECT_EQ(failureText(h.report).en, "programming: the USB writer was pulled out");
+    EXPECT_FALSE(contains(h.log.text, "Complete !"));
   }
 }
 

@@ -11,6 +11,7 @@ namespace {
 
 constexpr MessagePair kOpenDeviceBox{"Device open fail !\r\nPlease check the device .",
                                      "设备打开失败 !\r\n请检查设备是否与电脑正确连接 ."};
+constexpr MessagePair kWriterLost{"the USB writer was pulled out", "USB 下载器已被拔出"};
 
 std::unique_ptr<UsbDevice> openWriter(int ordinal, std::string& error, Language language) {
   UsbOpenResult r = openUsbWriter(ordinal);
@@ -44,11 +45,17 @@ StepResult DownloadSession::runUsb(TraceLog& log, SoundSink& sound, const ModelR
   if (result == StepResult::Success && settings_.writeUserKey) result = usbWriteUserKey(ctx, usb);
   if (result == StepResult::Success) result = usbProgram(ctx, usb);
   if (result == StepResult::Success) result = usbWriteOptions(ctx, usb);
+  // The serial receiver holds nothing of this link: a wrong answer's code is the USB reply's,
+  // and a stalled request or a reply cut short brought no code at all.
+  const int answerCode = usb.answered() ? usb.reply().answerCode() : -1;
   usbEndSession(usb, clock_);
 
   if (result == StepResult::Success) ctx.stage = SessionStage::Done;
   target_ = ctx.target;
   fillReport(ctx, result);
+  if (report_.cause == FailureCause::WrongAnswer) report_.answerCode = answerCode;
+  if (report_.cause == FailureCause::PortLost)
+    report_.detail = std::string(kWriterLost.in(settings_.language));
   outcome(ctx, result);
   usb.close();
   running_.end();

@@ -12,6 +12,7 @@ UsbLink::UsbLink(std::unique_ptr<UsbDevice> device, Clock& clock, TraceLog& log,
 StepResult UsbLink::send(uint8_t request, std::span<const uint8_t> payload, uint16_t index,
                          uint16_t value, bool secret) {
   // No Stop check here: the request that ends a session goes out after a Stop as well.
+  answered_ = false;
   if (!device_ || gone_) return StepResult::WrongAnswer;
   const std::vector<uint8_t> stage = encodeUsbRequest(payload);
   if (log_.debugMode()) {
@@ -30,6 +31,7 @@ StepResult UsbLink::send(uint8_t request, std::span<const uint8_t> payload, uint
 
 StepResult UsbLink::readReply(uint32_t timeoutMs) {
   reply_ = {};
+  answered_ = false;
   if (!device_ || gone_) return StepResult::WrongAnswer;
   const uint32_t started = clock_.nowMs();
   std::array<uint8_t, kUsbReplySize> buffer{};
@@ -48,6 +50,7 @@ StepResult UsbLink::readReply(uint32_t timeoutMs) {
     std::optional<UsbReply> r = decodeUsbReply({buffer.data(), received});
     if (!r) return StepResult::WrongAnswer;
     reply_ = *r;
+    answered_ = true;
     return StepResult::Success;
   }
 }

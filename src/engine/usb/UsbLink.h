@@ -31,6 +31,9 @@ class UsbLink {
   // Timeout, or WrongAnswer for an invalid reply or a failed transfer.
   StepResult readReply(uint32_t timeoutMs);
   const UsbReply& reply() const { return reply_; }
+  // The last read brought a valid reply and nothing was sent since: reply() is the answer the
+  // step got (a stalled request or a reply cut short brought none).
+  bool answered() const { return answered_; }
   // False when Stop ended the pause.
   bool pauseMs(uint32_t ms);
 
@@ -46,6 +49,7 @@ class UsbLink {
   TraceLog& log_;
   RunFlag& running_;
   UsbReply reply_;
+  bool answered_ = false;
   bool gone_ = false;
 };
 
