@@ -161,8 +161,10 @@ version=$(dpkg-deb -f "$deb" Version)
 
 # Hardened with Debian's flags: bound at load time (BIND_NOW), fortified calls.
 for exe in "$work"/root/usr/bin/*; do
-  readelf -dW "$exe" | grep -qE "\(FLAGS(_1)?\).*\bNOW\b" || fail "$exe is not linked with -z now"
-  readelf --dyn-syms -W "$exe" | grep -q "__[a-z]*_chk@" || fail "$exe has no fortified calls"
+  dynamic=$(readelf -dW "$exe")
+  grep -qE "\(FLAGS(_1)?\).*\bNOW\b" <<<"$dynamic" || fail "$exe is not linked with -z now"
+  symbols=$(readelf --dyn-syms -W "$exe")
+  grep -q "__[a-z]*_chk@" <<<"$symbols" || fail "$exe has no fortified calls"
 done
 # The builder's folders leave no trace.
 if grep -rlF -e "$build" -e "$src" "$work/root"; then fail "a build path in the package"; fi
@@ -183,7 +185,10 @@ long_options() {
 subcommands() {
   "$@" --help | awk '/^Subcommands:/ { s = 1; next } s && /^  [a-z]/ { print $1 }'
 }
-in_page() { sed 's/\\-/-/g' "$work/$1.1" | grep -qE -- "(^|[^a-z0-9-])$2([^a-z0-9-]|\$)"; }
+# The page's text without roff's escapes for "-" and fonts.
+page_text() { sed 's/\\-/-/g; s/\\f[BIRP]//g' "$work/$1.1"; }
+# (grep reads a copy: with pipefail, grep -q ending a pipe early would fail it.)
+in_page() { grep -qE -- "(^|[^a-z0-9-])$2([^a-z0-9-]|\$)" <<<"$(page_text "$1")"; }
 check_options() {  # PAGE PROGRAM WORDS...
   local page=$1 option sub
   shift
@@ -191,7 +196,7 @@ check_options() {  # PAGE PROGRAM WORDS...
     in_page "$page" "$option" || fail "$page.1 lacks $option of \"${*:2} --help\""
   done
   for sub in $(subcommands "$@"); do
-    sed 's/\\-/-/g' "$work/$page.1" | grep "^\.SS" | grep -qw -- "$sub" \
+    grep "^\.SS" <<<"$(page_text "$page")" | grep -qw -- "$sub" \
       || fail "$page.1 has no section for ${*:2} $sub"
     check_options "$page" "$@" "$sub"
   done
