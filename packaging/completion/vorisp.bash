@@ -1,6 +1,6 @@
 # bash completion for vorisp: the commands, their options, and the values of --lang, --port
 # and --model. Commands and options are read from vorisp's own help, so they follow the
-# program; everything else completes as file names.
+# program; everything else completes as file names (also those with spaces).
 
 # The subcommands and the options of "vorisp WORDS... --help".
 _vorisp_subcommands() {
@@ -51,7 +51,15 @@ _vorisp() {
     COMPREPLY=($(compgen -W "$subcommands" -- "$cur"))
     return
   fi
-  COMPREPLY=($(compgen -f -- "$cur"))
+  # File names, spaces and all: bash-completion's _filedir takes the word as typed (quotes,
+  # backslashes); without it, one name per line, from the word without its quoting.
+  if declare -F _filedir >/dev/null; then
+    _filedir
+    return
+  fi
+  local word=${cur//\\ / } IFS=$'\n'
+  word=${word#[\"\']}
+  COMPREPLY=($(compgen -f -- "$word"))
 }
 
 complete -o filenames -F _vorisp vorisp

@@ -1,8 +1,9 @@
 #pragma once
 // The desktop program's command line: an optional code file that is loaded and downloaded at
-// once (for IDEs that start the programmer after a build), and --simulate [MODEL], which serves
-// a simulated chip on a pseudo-terminal inside the program so that every button can be tried
-// without hardware.
+// once (for IDEs that start the programmer after a build), --open FILE, which only opens a
+// project or code file (the file manager's way: opening a file never programs a chip), and
+// --simulate [MODEL], which serves a simulated chip on a pseudo-terminal inside the program so
+// that every button can be tried without hardware.
 #include <functional>
 #include <string>
 
@@ -18,6 +19,7 @@ class MainWindow;
 
 struct GuiArguments {
   QString codeFile;
+  QString openFile;  // --open FILE: opened as Open Code File would, no download
   bool simulate = false;
   bool help = false;                            // -h or --help: print guiHelp() and end
   const ModelRecord* simulatedModel = nullptr;  // with simulate: the chip to simulate

@@ -27,7 +27,7 @@ FamilyTreePopup::FamilyTreePopup(QWidget* parent) : QTreeWidget(parent) {
   setUniformRowHeights(true);
   connect(this, &QTreeWidget::itemClicked, this,
           [this](QTreeWidgetItem* item) { itemActivated(item); });
-  connect(this, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+  connect(this, &QTreeWidget::itemDoubleClicked, this, [](QTreeWidgetItem* item) {
     // The first click of a double click already acted; a family toggles once more.
     if (!isModel(item)) item->setExpanded(!item->isExpanded());
   });

@@ -2,6 +2,8 @@
 // notice, the data check, the user-key question, the Release Settings dialog and the save
 // dialog.
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 
 #include "app/LeftColumn.h"
 #include "app/MainTexts.h"
@@ -20,7 +22,8 @@ namespace vor {
 namespace {
 
 constexpr MessagePair kSaveTitle{"Save Project Release File", "保存项目发布文件"};
-constexpr const char* kFilter = "VOR Project Release File (*.exe)|*.exe|All (*.*)|*.*||";
+// A release is a Linux program: no ".exe" in its name.
+constexpr const char* kFilter = "VOR Project Release File (*)|*|All (*.*)|*.*||";
 constexpr MessagePair kUserKeyQuestion{
     "The User-Key will be included in the release file. \r\n\r\nAre you sure to release the "
     "project ?",
@@ -49,8 +52,11 @@ void MainWindow::releaseProject() {
   ReleaseDialog dialog(settings_, prompts_, row ? row->name : std::string(), serials.code.enabled,
                        serials.eeprom.enabled, this);
   if (dialog.exec() != QDialog::Accepted) return;
-  const QString path = prompts_.saveFile(this, uiText(kSaveTitle), kFilter, QStringLiteral("exe"),
-                                         qs(lastProjectPath_));
+  // The project's own name without ".vor", beside it.
+  const QFileInfo last(qs(lastProjectPath_));
+  const QString suggested =
+      lastProjectPath_.empty() ? QString() : last.dir().filePath(last.completeBaseName());
+  const QString path = prompts_.saveFile(this, uiText(kSaveTitle), kFilter, QString(), suggested);
   if (path.isEmpty()) return;
   const std::string out = path.toStdString();
 

@@ -1,11 +1,13 @@
 // vorisp-gui: the desktop program. The first argument, when given, is a code file that is
-// loaded and downloaded at once (for IDEs that start the programmer after a build);
+// loaded and downloaded at once (for IDEs that start the programmer after a build); --open FILE
+// only opens a project or code file (the desktop entry's way);
 // --simulate [MODEL] adds a simulated chip on a pseudo-terminal to the port list.
 #include <cstdio>
 #include <memory>
 #include <string>
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QIcon>
 #include <QLocale>
 
@@ -94,8 +96,9 @@ int main(int argc, char** argv) {
   vor::reportFirstPaintIfAsked(window);
   // What the first frame does not show waits for it: the port scan, the update check, the
   // driver step's findings, a download an IDE asked for.
-  vor::afterFirstPaint(window, [&window, file = arguments.codeFile] {
+  vor::afterFirstPaint(window, [&window, file = arguments.codeFile, open = arguments.openFile] {
     window.start(file);
+    if (!open.isEmpty()) window.openCodeFile(QFileInfo(open).absoluteFilePath());
     window.startServices();
   });
   return app.exec();

@@ -8,7 +8,7 @@
 
 namespace vor {
 
-class ModelRecord;
+struct ModelRecord;
 
 // Status-frame payload positions the engine reads.
 namespace status_pos {

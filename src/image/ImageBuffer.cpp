@@ -77,7 +77,8 @@ std::vector<uint8_t> joinDownloadImage(std::span<const uint8_t> code,
   length = (length + kDownloadImageUnit - 1) / kDownloadImageUnit * kDownloadImageUnit;
   std::vector<uint8_t> image(length, fill);
   std::copy(code.begin(), code.end(), image.begin());
-  std::copy(eeprom.begin(), eeprom.end(), image.begin() + codeSize);
+  // Without EEPROM data the image may end before codeSize: no iterator may point past it.
+  if (!eeprom.empty()) std::copy(eeprom.begin(), eeprom.end(), image.begin() + codeSize);
   return image;
 }
 

@@ -15,6 +15,11 @@ extern "C" const unsigned long vor_udev_rule_size;
 constexpr MessagePair kReadme{
     "Upgrade tool: before the first use\n"
     "\n"
+    "0. What the PC needs: Linux on the same kind of processor as the PC that made this tool\n"
+    "   (usually x86-64) and the Qt 6 libraries it links, Qt Core, Gui and Widgets 6.4 or\n"
+    "   newer (Debian, Ubuntu: sudo apt install libqt6widgets6; Fedora: sudo dnf install\n"
+    "   qt6-qtbase-gui). libusb-1.0 (for the VOR USB Writer) and SQLite (for the record of\n"
+    "   each chip) are used when present: libusb-1.0-0 and libsqlite3-0 on Debian, Ubuntu.\n"
     "1. Serial ports, USB-serial cables included, belong to the dialout group: add yourself\n"
     "   (sudo usermod -aG dialout $USER) and log in again.\n"
     "2. For the VOR USB Writer, install the rule beside this file:\n"
@@ -26,6 +31,11 @@ constexpr MessagePair kReadme{
     "   button, then power the device on.\n",
     "升级工具: 首次使用前\n"
     "\n"
+    "0. 电脑需要: 与生成本工具的电脑相同处理器 (通常为 x86-64) 的 Linux, 以及本工具链接的\n"
+    "   Qt 6 库: Qt Core、Gui 和 Widgets 6.4 或更新版本 (Debian、Ubuntu: sudo apt install\n"
+    "   libqt6widgets6; Fedora: sudo dnf install qt6-qtbase-gui)。libusb-1.0 (用于 VOR USB\n"
+    "   Writer) 和 SQLite (用于每颗芯片的记录) 存在时使用: Debian、Ubuntu 上为 libusb-1.0-0\n"
+    "   和 libsqlite3-0。\n"
     "1. 串口 (包括 USB 转串口线) 属于 dialout 组: 请把自己加入该组\n"
     "   (sudo usermod -aG dialout $USER), 然后重新登录。\n"
     "2. 使用 VOR USB Writer 时, 请安装本文件旁的规则:\n"

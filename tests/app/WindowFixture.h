@@ -32,6 +32,8 @@ class FakePrompts final : public UserPrompts {
   QString fileToOpen;      // what the open dialog "chooses"; empty = cancelled
   std::string openFilter;  // the filter the last open dialog was given
   QString fileToSave;
+  std::string saveFilter;  // what the last save dialog was given
+  QString saveSuffix, saveSuggested;
 
   void message(QWidget*, Icon icon, const QString& caption, const QString& text) override {
     messages.push_back({icon, caption, text});
@@ -44,7 +46,11 @@ class FakePrompts final : public UserPrompts {
     openFilter = filter;
     return fileToOpen;
   }
-  QString saveFile(QWidget*, const QString&, const char*, const QString&, const QString&) override {
+  QString saveFile(QWidget*, const QString&, const char* filter, const QString& suffix,
+                   const QString& suggested) override {
+    saveFilter = filter;
+    saveSuffix = suffix;
+    saveSuggested = suggested;
     return fileToSave;
   }
 };

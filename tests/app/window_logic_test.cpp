@@ -229,6 +229,33 @@ class WindowLogicTest : public QObject {
     if (parsed.simulate) QCOMPARE(QString::fromStdString(parsed.simulatedModel->name), simulated);
   }
 
+  // The desktop entry's way of opening a file: it only opens, so it cannot be given together
+  // with a code file to download.
+  void openArgument_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("openFile");
+    QTest::addColumn<bool>("wrong");
+    QTest::newRow("a project") << QStringList{"--open", "my board.vor"} << "my board.vor" << false;
+    QTest::newRow("with =") << QStringList{"--open=app.hex"} << "app.hex" << false;
+    QTest::newRow("with a simulated chip")
+        << QStringList{"--simulate", "--open", "app.hex"} << "app.hex" << false;
+    // The desktop entry's "--open %f" started from the menu: nothing to open.
+    QTest::newRow("no file") << QStringList{"--open"} << "" << false;
+    QTest::newRow("and a code file to download")
+        << QStringList{"--open", "a.vor", "b.hex"} << "" << true;
+  }
+  void openArgument() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, openFile);
+    QFETCH(bool, wrong);
+    const GuiArguments parsed =
+        parseGuiArguments(QStringList{"vorisp-gui"} + args, ModelTable::shipped());
+    QCOMPARE(!parsed.error.isEmpty(), wrong);
+    if (wrong) return;
+    QCOMPARE(parsed.openFile, openFile);
+    QVERIFY(parsed.codeFile.isEmpty());
+  }
+
   void dialogFontPrefersTheChineseSans() {
     QCOMPARE(chooseDialogFontFamily({"DejaVu Sans", "SimSun"}, {"SimSun"}, "X"),
              QStringLiteral("SimSun"));

@@ -118,6 +118,11 @@ class WindowReleaseTest : public QObject {
     QCOMPARE(rw.f.settings->read(settings::kReleaseSoftwareTitle, Language::English),
              std::string("Line 3 Tool"));
 
+    // A Linux program: the save dialog neither adds nor offers ".exe".
+    QVERIFY(rw.f.prompts.saveSuffix.isEmpty());
+    QVERIFY(rw.f.prompts.saveFilter.find(".exe") == std::string::npos);
+    QVERIFY(!rw.f.prompts.saveSuggested.endsWith(QStringLiteral(".vor")));
+
     const ReleaseReading r = loadRelease(tool.toStdString());
     QVERIFY(r.project.ok());
     QVERIFY(r.block.has_value());

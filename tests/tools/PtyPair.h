@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -18,9 +19,9 @@ struct PtyPair {
   std::string name;
 
   PtyPair() {
-    char buffer[256];
-    if (openpty(&master, &slave, buffer, nullptr, nullptr) != 0) return;
-    name = buffer;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return;
+    // The slave's name from the master: openpty's name buffer has no stated size.
+    if (const char* path = ptsname(master)) name = path;
     termios t{};
     tcgetattr(slave, &t);
     cfmakeraw(&t);

@@ -15,7 +15,7 @@ class QPushButton;
 
 namespace vor {
 
-class ModelRecord;
+struct ModelRecord;
 class UserPrompts;
 
 class OfflineBoardPage final : public QWidget {
