@@ -81,7 +81,12 @@ void TerminalProgress::logWritten() {
 
 std::string transferSummary(size_t bytes, double seconds) {
   char buf[96];
-  double rate = seconds > 0 ? static_cast<double>(bytes) / seconds / 1000.0 : 0.0;
+  // A transfer shorter than the clock's steps says nothing of the link's rate.
+  if (seconds < kShortestTimedTransferS) {
+    std::snprintf(buf, sizeof buf, "%zu bytes", bytes);
+    return buf;
+  }
+  const double rate = static_cast<double>(bytes) / seconds / 1000.0;
   std::snprintf(buf, sizeof buf, "%zu bytes in %.2f s (%.1f kB/s)", bytes, seconds, rate);
   return buf;
 }

@@ -69,7 +69,8 @@ class TerminalProgress final : public ProgressSink {
   double seconds_ = -1;
 };
 
-// "N bytes in T s (R kB/s)".
+// "N bytes in T s (R kB/s)"; only "N bytes" for a transfer shorter than this.
+constexpr double kShortestTimedTransferS = 0.05;
 std::string transferSummary(size_t bytes, double seconds);
 
 class TerminalSound final : public SoundSink {

@@ -69,6 +69,9 @@ struct DownloadSettings {
   OptionBase optionBase = OptionBase::Given;
   std::vector<OptionEdit> optionEdits;  // applied on the chip's options (OptionBase::Chip)
   bool logOptionChanges = false;        // log each item the write changes, old -> new
+  // A download logs the options once: what changes, then what the chip holds afterwards (the
+  // chip's whole list before the write only when asked). Check MCU always shows the list.
+  bool briefOptionLog = false;
   uint32_t targetFrequencyHz = kDefaultTargetFrequencyHz;
   uint32_t defaultClockHz = kDefaultTargetFrequencyHz;
   bool clockForced = false;

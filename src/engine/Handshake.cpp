@@ -329,8 +329,10 @@ StepResult identify(SessionContext& ctx) {
     if (hz && row->protocolVariant() == 4 && row->family() >= 32 && row->family() <= 51)
       t.adjustedFrequencyHz = static_cast<uint32_t>(*hz);
   }
-  ctx.log.log(kCurrentOptionsHeading);
-  reportOptions(ctx, OptionReportSource::Status);
+  if (!ctx.settings.briefOptionLog || ctx.settings.operation == Operation::CheckOnly) {
+    ctx.log.log(kCurrentOptionsHeading);
+    reportOptions(ctx, OptionReportSource::Status);
+  }
 
   if (ctx.settings.operation == Operation::CheckOnly) return StepResult::CheckOnlyDone;
   const auto& accepted = ctx.settings.acceptedMagics;

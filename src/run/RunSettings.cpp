@@ -111,6 +111,8 @@ bool prepareSettings(const GlobalOptions& global, const ModelTable& table, const
   settings.silent = !global.beep;
   settings.debugMode = global.debug;
   settings.keepLogInDebug = true;
+  // The chip's list before the write too only when asked for the details (-v).
+  settings.briefOptionLog = !global.verbose;
   settings.handshakeTimeoutMs =
       static_cast<int32_t>(std::min(global.timeoutS, kMaxTimeoutS) * 1000);
   settings.modelIndex = table.indexOf(&model);

@@ -84,13 +84,13 @@ TEST(CliOutcomes, AgainstTheSimulator) {
       {"success, model in another case, global options after the command",
        {"download", "-p", sim.pty, "-m", "m8-6k-e2k", code, "--timeout", "10", "--json"},
        0,
-       {"Programming user code ... OK !", "  Complete !", "3072 bytes in "},
+       {"Programming user code ... OK !", "  Complete !", "3072 bytes"},
        {},
        {"\"result\":\"success\"", "\"stage\":\"done\"", "\"cause\":\"none\""}},
       {"quiet: only the result line",
        {"-q", "--timeout", "10", "download", "-p", sim.pty, "-m", "M8-6K-E2K", code},
        0,
-       {"3072 bytes in "},
+       {"3072 bytes"},
        {},
        {}},
       {"wrong model names both",
@@ -289,6 +289,31 @@ TEST(CliOutcomes, OptionsCommandListsKeysValuesAndDefaults) {
 
 namespace vor {
 namespace {
+
+// A download logs the options once (what changes, then what the chip holds), unless -v asks for
+// the chip's list before the write too; a check always shows it.
+TEST(CliOutcomes, TheOptionListIsLoggedOnce) {
+  Simulator sim;
+  ASSERT_FALSE(sim.pty.empty());
+  const std::string code = writeFile("outcome_once.bin", std::string(512, '\x22'));
+  auto count = [](const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  const Outcome brief =
+      vorisp({"--timeout", "10", "download", "-p", sim.pty, "-m", "M8-6K-E2K", code});
+  ASSERT_EQ(brief.status, 0) << brief.err;
+  EXPECT_EQ(count(brief.out, "Current H/W Option:"), 0u) << brief.out;
+  EXPECT_EQ(count(brief.out, "H/W Option upgrade to:"), 1u) << brief.out;
+  EXPECT_LE(count(brief.out, "MCU type: M8-6K-E2K"), 2u) << brief.out;
+  const Outcome verbose =
+      vorisp({"-v", "--timeout", "10", "download", "-p", sim.pty, "-m", "M8-6K-E2K", code});
+  ASSERT_EQ(verbose.status, 0) << verbose.err;
+  EXPECT_EQ(count(verbose.out, "Current H/W Option:"), 1u) << verbose.out;
+  const Outcome check = vorisp({"--timeout", "10", "check", "-p", sim.pty, "-m", "M8-6K-E2K"});
+  EXPECT_EQ(count(check.out, "Current H/W Option:"), 1u) << check.out;
+}
 
 // check --json names the clock the log names, and the result the log ends with.
 TEST(CliOutcomes, CheckJsonAgreesWithTheLog) {
