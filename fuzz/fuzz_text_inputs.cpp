@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "extensions/ResetSequence.h"
+#include "engine/ResetSequence.h"
 #include "support/Digest.h"
 #include "support/UpdateCheck.h"
 

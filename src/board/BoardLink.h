@@ -9,13 +9,13 @@
 
 #include "board/BoardCommands.h"
 #include "board/BoardIdentity.h"
-#include "board/BoardSettings.h"
 #include "board/MakerFiles.h"
 #include "board/OfflineImage.h"
+#include "engine/BoardSettings.h"
 #include "engine/LogSink.h"
 #include "engine/SessionContext.h"
+#include "engine/UserExchange.h"
 #include "extensions/SerialNumbers.h"
-#include "extensions/UserExchange.h"
 
 namespace vor {
 

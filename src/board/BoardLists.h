@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "board/BoardSettings.h"
+#include "engine/BoardSettings.h"
 #include "model/ModelRecord.h"
 #include "support/MessagePair.h"
 

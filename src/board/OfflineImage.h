@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "board/BoardSettings.h"
+#include "engine/BoardSettings.h"
 #include "engine/TraceLog.h"
+#include "engine/UserExchange.h"
 #include "extensions/SerialNumbers.h"
-#include "extensions/UserExchange.h"
 #include "model/ModelRecord.h"
 #include "options/HardwareOptions.h"
 #include "support/MessagePair.h"

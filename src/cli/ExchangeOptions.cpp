@@ -4,8 +4,8 @@
 #include <iostream>
 #include <map>
 
+#include "engine/ResetSequence.h"
 #include "extensions/ExchangeRules.h"
-#include "extensions/ResetSequence.h"
 #include "support/Format.h"
 
 namespace vor::cli {

@@ -8,8 +8,8 @@
 
 #include "cli/CliCommon.h"
 #include "engine/DownloadSettings.h"
-#include "extensions/ResetSequence.h"
-#include "extensions/UserExchange.h"
+#include "engine/ResetSequence.h"
+#include "engine/UserExchange.h"
 #include "model/ModelRecord.h"
 
 namespace vor::cli {

@@ -1,5 +1,7 @@
 #include "engine/DownloadSession.h"
 
+#include "engine/BeforeHandshake.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -12,7 +14,6 @@
 #include "engine/Programming.h"
 #include "engine/SessionContext.h"
 #include "engine/Trimming.h"
-#include "extensions/ExchangeSteps.h"
 #include "options/OptionModel.h"
 #include "options/OptionReport.h"
 #include "platform/PortList.h"
@@ -21,6 +22,11 @@
 namespace vor {
 
 namespace {
+
+constexpr MessagePair kNoStepsBeforeHandshake{
+    "This program cannot talk to the user's firmware before the handshake here: nothing was "
+    "written .\r\n",
+    "此处无法在握手前与用户程序通讯: 未写入任何内容 .\r\n"};
 
 constexpr MessagePair kOpenPortFailed{"Open port failed !\r\n", "通讯端口打开失败 !\r\n"};
 constexpr MessagePair kErrorCaption{"ERROR", "错误"};
@@ -199,12 +205,20 @@ void DownloadSession::startContext(SessionContext& ctx, const ModelRecord& selec
   ctx.target.baudScheme = selected.baudScheme();
 }
 
+StepResult DownloadSession::stepsBeforeHandshake(SessionContext& ctx) {
+  if (beforeHandshake_) return beforeHandshake_->run(ctx);
+  if (!wantsStepsBeforeHandshake(settings_)) return StepResult::Success;
+  ctx.log.log(kNoStepsBeforeHandshake);
+  ctx.cause = FailureCause::Refused;
+  return StepResult::FailureReported;
+}
+
 StepResult DownloadSession::runSteps(SessionContext& ctx) {
   if (!operationAvailable(ctx)) return StepResult::FailureReported;
   if (settings_.operation == Operation::DownloadIntoBoard ||
       settings_.operation == Operation::CleanBoard)
     return board_->runBoardOperation(ctx);  // the board does the rest, off line
-  StepResult r = runBeforeHandshake(ctx);
+  StepResult r = stepsBeforeHandshake(ctx);
   if (r != StepResult::Success) return r;
   ctx.stage = SessionStage::Handshake;
   r = receiveStatus(ctx);
@@ -224,7 +238,8 @@ StepResult DownloadSession::runSteps(SessionContext& ctx) {
     return r;
   }
   resolveOptions(ctx);
-  if ((r = checkExchangePlacement(ctx)) != StepResult::Success) return r;
+  if (beforeHandshake_ && (r = beforeHandshake_->checkPlacement(ctx)) != StepResult::Success)
+    return r;
   if (encryptedPlacementNeedsRecords(ctx)) {
     SoundSink& sound = settings_.silent ? static_cast<SoundSink&>(nullSound_) : *sinks_.sound;
     sound.error();

@@ -22,6 +22,7 @@ namespace vor {
 
 struct SessionContext;
 class BoardBridge;
+class BeforeHandshakeSteps;
 
 // Opens the named port; on failure returns null and says why in error.
 using PortOpener =
@@ -57,6 +58,9 @@ class DownloadSession {
   // The offline board that runs the board operations and relays to a chip behind it; without
   // one a board's answer is a wrong answer. Not owned.
   void setBoardBridge(BoardBridge* board) { board_ = board; }
+  // The steps before the handshake (user exchange, self-define command, reset sequence); without
+  // them a session that asks for one is refused before the port is touched. Not owned.
+  void setBeforeHandshake(BeforeHandshakeSteps* steps) { beforeHandshake_ = steps; }
   // The settings of the next run (a repeat run takes a fresh snapshot before each chip).
   void replaceSettings(DownloadSettings settings) { settings_ = std::move(settings); }
   // Safe from any thread and from a signal handler.
@@ -81,6 +85,8 @@ class DownloadSession {
   StepResult writeAndReportOptions(SessionContext& ctx);
   void useExternalClock(SessionContext& ctx);
   StepResult reserveSerials(SessionContext& ctx);
+  // The steps before the handshake, or a refusal when they were asked for and none were given.
+  StepResult stepsBeforeHandshake(SessionContext& ctx);
   // Refuses an image whose data reaches end where the chip takes only limit bytes.
   void refuseDataBeyond(TraceLog& log, SoundSink& sound, uint32_t end, uint32_t limit);
   // The port or USB writer could not be opened: sound, log lines, the message box with box.
@@ -101,6 +107,7 @@ class DownloadSession {
   PortOpener openPort_;
   UsbOpener openUsb_;
   BoardBridge* board_ = nullptr;
+  BeforeHandshakeSteps* beforeHandshake_ = nullptr;
   RunFlag running_;
   TargetInfo target_;
   SessionReport report_;

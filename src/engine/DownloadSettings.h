@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "board/BoardSettings.h"
+#include "engine/BoardSettings.h"
 #include "engine/DebugVariables.h"
-#include "extensions/ResetSequence.h"
-#include "extensions/UserExchange.h"
+#include "engine/ResetSequence.h"
+#include "engine/UserExchange.h"
 #include "options/HardwareOptions.h"
 #include "support/MessagePair.h"
 

@@ -4,9 +4,9 @@
 #include <cstdlib>
 
 #include "extensions/SerialNumbers.h"
+#include "platform/UartLists.h"
 #include "support/Format.h"
-#include "tools/uart/HexBytes.h"
-#include "tools/uart/UartLists.h"
+#include "support/HexBytes.h"
 
 namespace vor {
 

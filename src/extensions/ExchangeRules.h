@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/DownloadSettings.h"
-#include "extensions/UserExchange.h"
+#include "engine/UserExchange.h"
 #include "model/ModelRecord.h"
 #include "platform/SerialDevice.h"
 #include "support/MessagePair.h"

@@ -158,4 +158,15 @@ StepResult checkExchangePlacement(SessionContext& ctx) {
   return refuse(ctx, OwnedMessage{"  " + why->en + " .\r\n", "  " + why->zh + " .\r\n"}, *why);
 }
 
+BeforeHandshakeSteps& userFirmwareSteps() {
+  class Steps final : public BeforeHandshakeSteps {
+   public:
+    StepResult run(SessionContext& ctx) override { return runBeforeHandshake(ctx); }
+    StepResult checkUsb(SessionContext& ctx) override { return checkUsbBeforeHandshake(ctx); }
+    StepResult checkPlacement(SessionContext& ctx) override { return checkExchangePlacement(ctx); }
+  };
+  static Steps steps;
+  return steps;
+}
+
 }  // namespace vor

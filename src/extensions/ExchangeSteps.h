@@ -4,6 +4,7 @@
 // the self-define command and the reset sequence on the modem lines, each when asked for.
 #include <cstdint>
 
+#include "engine/BeforeHandshake.h"
 #include "engine/SessionContext.h"
 #include "engine/StepResult.h"
 
@@ -28,5 +29,8 @@ StepResult checkUsbBeforeHandshake(SessionContext& ctx);
 // Once the options this session writes are known: refuses a reply that would share bytes with
 // a serial number or with the chip ID and reset block at the end of the code area.
 StepResult checkExchangePlacement(SessionContext& ctx);
+
+// The steps above, as a session takes them (DownloadSession::setBeforeHandshake).
+BeforeHandshakeSteps& userFirmwareSteps();
 
 }  // namespace vor

@@ -4,13 +4,13 @@
 #include <cstdint>
 #include <string>
 
-#include "board/BoardSettings.h"
+#include "engine/BoardSettings.h"
 #include "engine/DownloadSettings.h"
+#include "engine/UserExchange.h"
 #include "extensions/DownloadPassword.h"
 #include "extensions/Encryption.h"
 #include "extensions/Rs485Control.h"
 #include "extensions/SerialNumbers.h"
-#include "extensions/UserExchange.h"
 #include "image/ImageBuffer.h"
 #include "model/ModelRecord.h"
 #include "options/HardwareOptions.h"

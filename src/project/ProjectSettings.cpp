@@ -2,8 +2,8 @@
 
 #include <ctime>
 
+#include "engine/ResetSequence.h"
 #include "extensions/ExchangeRules.h"
-#include "extensions/ResetSequence.h"
 #include "model/PinChoices.h"
 #include "options/OptionItems.h"
 #include "support/AtomicFile.h"

@@ -4,6 +4,7 @@
 
 #include "board/BoardLink.h"
 #include "extensions/ExchangeRules.h"
+#include "extensions/ExchangeSteps.h"
 #include "platform/SerialPort.h"
 #include "support/Format.h"
 
@@ -91,6 +92,7 @@ PortRun::PortRun(const DownloadSettings& settings, const ModelTable& table, Port
     frontEnd_.board = ownBoard_.get();
   }
   session_->setBoardBridge(frontEnd_.board);
+  session_->setBeforeHandshake(&userFirmwareSteps());
 }
 
 PortRun::~PortRun() = default;

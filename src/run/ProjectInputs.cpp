@@ -6,7 +6,7 @@
 #include "project/ReleaseBlock.h"
 #include "run/SerialSeries.h"
 
-#include "extensions/ResetSequence.h"
+#include "engine/ResetSequence.h"
 #include "options/OptionItems.h"
 #include "project/ProjectSettings.h"
 #include "run/RunSettings.h"

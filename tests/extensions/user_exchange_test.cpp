@@ -3,8 +3,8 @@
 // the reply may not go, and the reset sequences of the modem lines.
 #include <gtest/gtest.h>
 
+#include "engine/ResetSequence.h"
 #include "extensions/ExchangeRules.h"
-#include "extensions/ResetSequence.h"
 
 namespace vor {
 namespace {

@@ -5,6 +5,7 @@
 
 #include "engine/DownloadSession.h"
 #include "engine/Handshake.h"
+#include "extensions/ExchangeSteps.h"
 #include "model/ModelTable.h"
 #include "sim/SimulatedPort.h"
 
@@ -35,6 +36,7 @@ struct SessionHarness {
     log.text.clear();
     DownloadSession session(settings, ModelTable::shipped(), {log}, target.clock,
                             [this](const std::string&, std::string&) { return target.port(); });
+    session.setBeforeHandshake(&userFirmwareSteps());
     StepResult r = session.run();
     info = session.target();
     report = session.report();

@@ -145,6 +145,7 @@ TEST(UserExchangeSession, StopEndsTheWaitAtOnce) {
                           [&h](const std::string&, std::string&) { return h.target.port(); });
   sink.session = &session;
   const uint32_t start = h.target.clock.nowMs();
+  session.setBeforeHandshake(&userFirmwareSteps());
   EXPECT_EQ(session.run(), StepResult::Terminated);
   EXPECT_LT(h.target.clock.nowMs() - start, 500u);
   EXPECT_NE(sink.text.find("Terminated !"), std::string::npos) << sink.text;
@@ -253,10 +254,27 @@ TEST(ResetSequenceSession, APortWithoutModemLinesIsRefused) {
                           [&h](const std::string&, std::string&) {
                             return std::make_unique<NoModemLines>(h.target.port());
                           });
+  session.setBeforeHandshake(&userFirmwareSteps());
   EXPECT_EQ(session.run(), StepResult::FailureReported);
   EXPECT_EQ(session.report().stage, SessionStage::BootEntry);
   EXPECT_EQ(session.report().cause, FailureCause::Refused);
   EXPECT_NE(h.log.text.find("no modem lines"), std::string::npos) << h.log.text;
+  EXPECT_TRUE(h.target.chip.sessions().empty());
+}
+
+// A session given no steps before the handshake refuses one that asks for them, before the port
+// is touched, rather than leave it out.
+TEST(ResetSequenceSession, WithoutTheStepsASessionThatAsksForThemIsRefused) {
+  test::SessionHarness h("M8-6K-E2K", {7, 2, 5, 'T'});
+  h.settings.codeImage = code(300);
+  h.settings.resetSequence = *parseResetSequence("rts-power");
+  h.settings.operation = Operation::Download;
+  DownloadSession session(h.settings, ModelTable::shipped(), {h.log}, h.target.clock,
+                          [&h](const std::string&, std::string&) { return h.target.port(); });
+  EXPECT_EQ(session.run(), StepResult::FailureReported);
+  EXPECT_EQ(session.report().cause, FailureCause::Refused);
+  EXPECT_NE(h.log.text.find("cannot talk to the user's firmware"), std::string::npos)
+      << h.log.text;
   EXPECT_TRUE(h.target.chip.sessions().empty());
 }
 
@@ -287,6 +305,7 @@ TEST(UserExchangeSession, OverUsbTheExchangeIsRefusedAndTheCommandLeftOut) {
         s, ModelTable::shipped(), {log}, bus.clock,
         [](const std::string&, std::string&) { return std::unique_ptr<SerialDevice>(); });
     session.setUsbOpener([&bus](int n, std::string& error) { return bus.open(n, error); });
+    session.setBeforeHandshake(&userFirmwareSteps());
     const StepResult r = session.run();
     if (exchangeOn) {
       EXPECT_EQ(r, StepResult::FailureReported) << log.text;

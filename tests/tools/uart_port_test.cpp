@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "PtyPair.h"
-#include "tools/uart/HexBytes.h"
-#include "tools/uart/UartLists.h"
+#include "platform/UartLists.h"
+#include "support/HexBytes.h"
 
 namespace vor {
 namespace {

@@ -5,7 +5,7 @@
 // owns its settings; the window reads them for a download and a project.
 #include <QWidget>
 
-#include "board/BoardSettings.h"
+#include "engine/BoardSettings.h"
 
 class QCheckBox;
 class QComboBox;

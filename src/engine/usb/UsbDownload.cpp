@@ -1,9 +1,9 @@
 // The USB half of DownloadSession::run: the same report, outcome and bookkeeping as over a serial
 // port, with the USB boot loader's steps in between.
+#include "engine/BeforeHandshake.h"
 #include "engine/DownloadSession.h"
 #include "engine/SessionContext.h"
 #include "engine/usb/UsbSteps.h"
-#include "extensions/ExchangeSteps.h"
 
 namespace vor {
 
@@ -38,7 +38,8 @@ StepResult DownloadSession::runUsb(TraceLog& log, SoundSink& sound, const ModelR
 
   StepResult result = StepResult::Success;
   if (!operationAvailable(ctx)) result = StepResult::FailureReported;
-  if (result == StepResult::Success) result = checkUsbBeforeHandshake(ctx);
+  if (result == StepResult::Success)
+    result = beforeHandshake_ ? beforeHandshake_->checkUsb(ctx) : stepsBeforeHandshake(ctx);
   if (result == StepResult::Success) result = usbIdentify(ctx, usb);
   if (result == StepResult::Success) result = reserveSerials(ctx);
   if (result == StepResult::Success) result = usbErase(ctx, usb);

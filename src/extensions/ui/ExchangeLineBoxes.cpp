@@ -6,7 +6,7 @@
 #include <QLineEdit>
 
 #include "app/QtText.h"
-#include "tools/uart/UartLists.h"
+#include "platform/UartLists.h"
 
 namespace vor {
 

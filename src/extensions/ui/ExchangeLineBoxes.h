@@ -3,7 +3,7 @@
 // the rate), parity and stop bits, whose positions are the codes a download takes.
 #include <QObject>
 
-#include "extensions/UserExchange.h"
+#include "engine/UserExchange.h"
 
 class QComboBox;
 class QGridLayout;

@@ -8,8 +8,8 @@
 
 #include <QWidget>
 
-#include "extensions/ResetSequence.h"
-#include "extensions/UserExchange.h"
+#include "engine/ResetSequence.h"
+#include "engine/UserExchange.h"
 
 class QCheckBox;
 class QLabel;

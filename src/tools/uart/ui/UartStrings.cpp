@@ -15,7 +15,7 @@
 #include "app/QtText.h"
 #include "app/SettingsStore.h"
 #include "app/UserPrompts.h"
-#include "tools/uart/HexBytes.h"
+#include "support/HexBytes.h"
 #include "tools/uart/ui/UartTexts.h"
 
 namespace vor {

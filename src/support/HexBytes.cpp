@@ -1,4 +1,4 @@
-#include "tools/uart/HexBytes.h"
+#include "support/HexBytes.h"
 
 namespace vor {
 

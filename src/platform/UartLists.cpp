@@ -1,4 +1,4 @@
-#include "tools/uart/UartLists.h"
+#include "platform/UartLists.h"
 
 #include <cerrno>
 #include <cstdlib>

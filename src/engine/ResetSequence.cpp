@@ -1,4 +1,4 @@
-#include "extensions/ResetSequence.h"
+#include "engine/ResetSequence.h"
 
 #include <charconv>
 
