@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/QtText.h"
+#include "app/ScrollBody.h"
 #include "app/UserPrompts.h"
 #include "board/BoardLists.h"
 #include "board/ControlChip.h"
@@ -116,7 +117,7 @@ OfflineBoardPage::OfflineBoardPage(UserPrompts& prompts, QWidget* parent)
   grid->addWidget(svcc_, 1, 1);
   grid->addWidget(delayLabel_, 1, 2);
   grid->addWidget(delay_, 1, 3);
-  auto* column = new QVBoxLayout(this);
+  auto* column = new QVBoxLayout(scrollBody(this));
   column->addLayout(grid);
   for (QWidget* w : std::initializer_list<QWidget*>{keepOnline_, keepOffline_, download_, clean_,
                                                     chip3V_, chip5V_, help_})

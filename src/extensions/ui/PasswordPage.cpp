@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "app/QtText.h"
+#include "app/ScrollBody.h"
 #include "app/UserPrompts.h"
 #include "extensions/KeyFiles.h"
 #include "extensions/PasswordFiles.h"
@@ -53,7 +54,8 @@ PasswordPage::PasswordPage(UserPrompts& prompts, QWidget* parent)
       saveNext_(new QPushButton),
       show_(new QCheckBox),
       help_(new QLabel) {
-  auto* grid = new QGridLayout(this);
+  auto* grid = new QGridLayout(scrollBody(this));
+  help_->setWordWrap(true);  // the help follows the page's width instead of widening it
   grid->addWidget(currentLabel_, 0, 0, 1, 3);
   grid->addWidget(current_, 1, 0);
   grid->addWidget(openCurrent_, 1, 1);

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/QtText.h"
+#include "app/ScrollBody.h"
 #include "extensions/Rs485Pins.h"
 
 namespace vor {
@@ -65,7 +66,8 @@ Rs485Page::Rs485Page(QWidget* parent)
   };
   group(rxGroup_, rxPinLabel_, rxPin_, rxLevelLabel_, rxLevel_);
   group(txGroup_, txPinLabel_, txPin_, txLevelLabel_, txLevel_);
-  auto* column = new QVBoxLayout(this);
+  auto* column = new QVBoxLayout(scrollBody(this));
+  help_->setWordWrap(true);  // the help follows the page's width instead of widening it
   for (QWidget* w :
        std::initializer_list<QWidget*>{rxGroup_, txGroup_, enableNext_, programNow_, help_})
     column->addWidget(w);

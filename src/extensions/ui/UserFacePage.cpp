@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/QtText.h"
+#include "app/ScrollBody.h"
 #include "app/SettingsKeys.h"
 #include "app/SettingsStore.h"
 #include "extensions/ui/ExchangeLineBoxes.h"
@@ -96,7 +97,7 @@ UserFacePage::UserFacePage(SettingsStore* store, QWidget* parent)
   process->addWidget(addressLabel_, 1, 0);
   process->addWidget(address_, 1, 1);
   row(steps_[3], {resetLabel_, resetCommand_});
-  auto* column = new QVBoxLayout(this);
+  auto* column = new QVBoxLayout(scrollBody(this));
   column->addWidget(enabled_);
   column->addLayout(lineGrid);
   for (QGroupBox* g : steps_) column->addWidget(g);

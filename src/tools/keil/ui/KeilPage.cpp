@@ -81,7 +81,6 @@ KeilPage::KeilPage(SettingsStore& settings, UserPrompts& prompts, const ModelTab
   grid->addWidget(wiring, 3, 0, 1, 2);
   grid->setColumnStretch(1, 1);
   grid->setRowStretch(3, 1);
-  setMinimumSize(CodePage::kMinimumWidth, CodePage::kMinimumHeight);
 
   connect(installButton, &QPushButton::clicked, this,
           [this] { runKeilInstall(this, prompts_, chooseFolder, makerFolder()); });

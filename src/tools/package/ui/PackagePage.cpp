@@ -49,7 +49,6 @@ PackagePage::PackagePage(UserPrompts& prompts, const ModelTable& models, QWidget
   grid->setColumnStretch(1, 1);
   grid->setRowStretch(2, 1);
   family->setMinimumWidth(300);
-  setMinimumSize(CodePage::kMinimumWidth, CodePage::kMinimumHeight);
 
   for (unsigned number : packageFamilies()) {
     QString name = qs(models.familyName(number));

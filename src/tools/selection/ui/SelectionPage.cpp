@@ -102,7 +102,6 @@ SelectionPage::SelectionPage(const ModelTable& models, QWidget* parent)
   grid->addWidget(table, 2, 0, 1, 6);
   grid->setColumnStretch(3, 1);
   grid->setRowStretch(2, 1);
-  setMinimumSize(CodePage::kMinimumWidth, CodePage::kMinimumHeight);
 
   connect(voltage, &QComboBox::currentIndexChanged, this, &SelectionPage::rebuild);
   connect(romMin, &QComboBox::currentIndexChanged, this, &SelectionPage::requirementChanged);
@@ -172,6 +171,11 @@ void SelectionPage::applyTexts() {
   QStringList headings;
   for (const ColumnHeading& h : columnHeadings()) headings << uiText(h.title);
   table->setHorizontalHeaderLabels(headings);
+  // A column is at least as wide as its heading in either language.
+  for (int c = 0; c < kColumnCount; ++c) {
+    table->setColumnWidth(
+        c, std::max(table->columnWidth(c), table->horizontalHeader()->sectionSizeHint(c)));
+  }
   rebuild();
 }
 

@@ -63,7 +63,6 @@ UartPage::UartPage(SettingsStore& settings, UserPrompts& prompts, QWidget* paren
   layout->setContentsMargins(4, 4, 4, 4);
   layout->addWidget(splitter, 1);
   layout->addWidget(buildControls());
-  setMinimumSize(CodePage::kMinimumWidth, CodePage::kMinimumHeight);
 
   batchTimer_ = new QTimer(this);
   batchTimer_->setInterval(kBatchMs);
