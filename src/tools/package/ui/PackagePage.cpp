@@ -33,7 +33,7 @@ constexpr const char* kExportFilter = "SVG picture (*.svg)|*.svg|PNG picture (*.
 }  // namespace
 
 PackagePage::PackagePage(UserPrompts& prompts, const ModelTable& models, QWidget* parent)
-    : ToolPage(parent), prompts_(prompts) {
+    : ToolPage(parent), prompts_(prompts), models_(models) {
   family = new QComboBox(this);
   packageList = new QComboBox(this);
   exportButton = new QPushButton(this);
@@ -50,11 +50,7 @@ PackagePage::PackagePage(UserPrompts& prompts, const ModelTable& models, QWidget
   grid->setRowStretch(2, 1);
   family->setMinimumWidth(300);
 
-  for (unsigned number : packageFamilies()) {
-    QString name = qs(models.familyName(number));
-    if (name.isEmpty()) name = QStringLiteral("%1").arg(number);
-    family->addItem(name, number);
-  }
+  for (unsigned number : packageFamilies()) family->addItem(QString(), number);
   connect(family, &QComboBox::currentIndexChanged, this, &PackagePage::familyChanged);
   connect(packageList, &QComboBox::currentIndexChanged, this, &PackagePage::packageChanged);
   connect(exportButton, &QPushButton::clicked, this, [this] {
@@ -72,6 +68,12 @@ MessagePair PackagePage::title() const {
 
 void PackagePage::applyTexts() {
   exportButton->setText(uiText(kExport));
+  for (int i = 0; i < family->count(); ++i) {
+    const unsigned number = family->itemData(i).toUInt();
+    QString name = qs(models_.familyDisplayName(number, currentLanguage()));
+    if (name.isEmpty()) name = QString::number(number);
+    family->setItemText(i, name);
+  }
   note->setText(namesMissing_ ? uiText(kNoNames) : QString());
 }
 
