@@ -12,10 +12,8 @@
 namespace vor {
 
 namespace {
-constexpr MessagePair kTitle{
-    "UART Baudrate Calculator (Close can return to main window) -- VOR: The most powerful 8051 "
-    "designer --",
-    "串口波特率计算器 (直接关闭可以返回主界面) -- VOR: 全球最大的8051单片机设计公司 --"};
+constexpr MessagePair kTitle{"UART Baudrate Calculator (Close can return to main window)",
+                             "串口波特率计算器 (直接关闭可以返回主界面)"};
 constexpr std::array<MessagePair, 6> kLabels{{{"Baudrate", "波特率"},
                                               {"Deviation", "误差"},
                                               {"UART-Sel", "UART选择"},

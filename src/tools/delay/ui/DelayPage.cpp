@@ -12,10 +12,8 @@
 namespace vor {
 
 namespace {
-constexpr MessagePair kTitle{
-    "Software Delay Calculator (Close can return to main window) -- VOR: The most powerful 8051 "
-    "designer --",
-    "软件延时计算器 (直接关闭可以返回主界面) -- VOR: 全球最大的8051单片机设计公司 --"};
+constexpr MessagePair kTitle{"Software Delay Calculator (Close can return to main window)",
+                             "软件延时计算器 (直接关闭可以返回主界面)"};
 constexpr MessagePair kCaption{"Delay Tool", "软件延时计算器"};
 constexpr MessagePair kInterval{"Interval", "定时长度"};
 constexpr MessagePair kInsSet{"Ins. Set", "8051指令集"};

@@ -24,8 +24,7 @@ using namespace demo;
 
 namespace {
 
-constexpr MessagePair kTitle{"Demo Code -- VOR: The most powerful 8051 designer --",
-                             "范例程序 -- VOR: 全球最大的8051单片机设计公司 --"};
+constexpr MessagePair kTitle{"Demo Code", "范例程序"};
 constexpr MessagePair kSeries{"Series", "单片机系列"};
 constexpr MessagePair kCopy{"Copy Code", "复制代码"};
 constexpr MessagePair kSaveFile{"Save File", "保存文件"};

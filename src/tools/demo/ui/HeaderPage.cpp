@@ -22,8 +22,7 @@ using namespace demo;
 
 namespace {
 
-constexpr MessagePair kTitle{"Header File -- VOR: The most powerful 8051 designer --",
-                             "头文件 -- VOR: 全球最大的8051单片机设计公司 --"};
+constexpr MessagePair kTitle{"Header File", "头文件"};
 constexpr MessagePair kSeries{"MCU Series", "单片机系列"};
 constexpr MessagePair kSaveFile{"Save File", "保存文件"};
 constexpr MessagePair kCopy{"Copy Code", "复制代码"};

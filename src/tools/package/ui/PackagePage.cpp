@@ -19,8 +19,7 @@ namespace vor {
 using namespace package;
 
 namespace {
-constexpr MessagePair kTitle{"Package -- VOR: The most powerful 8051 designer --",
-                             "封装脚位 -- VOR: 全球最大的8051单片机设计公司 --"};
+constexpr MessagePair kTitle{"Package", "封装脚位"};
 constexpr MessagePair kExport{"Save Picture", "保存图片"};
 constexpr MessagePair kExportTitle{"Save Package Picture", "保存封装图片"};
 constexpr MessagePair kNoNames{

@@ -19,9 +19,8 @@ using namespace selection;
 
 namespace {
 
-constexpr MessagePair kTitle{
-    "MCU Seletion (Close can return to main window) -- VOR: The most powerful 8051 designer --",
-    "芯片选型工具 (直接关闭可以返回主界面) -- VOR: 全球最大的8051单片机设计公司 --"};
+constexpr MessagePair kTitle{"MCU Selection (Close can return to main window)",
+                             "芯片选型工具 (直接关闭可以返回主界面)"};
 constexpr MessagePair kVoltage{"Voltage", "工作电压"};
 constexpr MessagePair kFind{"Find", "查找"};
 constexpr MessagePair kRom{"ROM Size", "程序空间"};

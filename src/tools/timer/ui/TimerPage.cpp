@@ -12,10 +12,8 @@
 namespace vor {
 
 namespace {
-constexpr MessagePair kTitle{
-    "Timer Calculator (Close can return to main window) -- VOR: The most powerful 8051 designer "
-    "--",
-    "定时器计算器 (直接关闭可以返回主界面) -- VOR: 全球最大的8051单片机设计公司 --"};
+constexpr MessagePair kTitle{"Timer Calculator (Close can return to main window)",
+                             "定时器计算器 (直接关闭可以返回主界面)"};
 constexpr std::array<MessagePair, 5> kLabels{{{"Interval", "定时长度"},
                                               {"Deviation", "误差"},
                                               {"Timer-Sel", "选择定时器"},

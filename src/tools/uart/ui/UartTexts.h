@@ -4,9 +4,8 @@
 
 namespace vor::uart_text {
 
-inline constexpr MessagePair kTitle{
-    "Uart Helper (Close can return to main window) -- VOR: The most powerful 8051 designer --",
-    "串口调试助手 (直接关闭可以返回主界面) -- VOR: 全球最大的8051单片机设计公司 --"};
+inline constexpr MessagePair kTitle{"Uart Helper (Close can return to main window)",
+                                    "串口调试助手 (直接关闭可以返回主界面)"};
 inline constexpr MessagePair kRxBuffer{"RX Buffer", "接收缓冲区"};
 inline constexpr MessagePair kTxBuffer{"TX Buffer", "发送缓冲区"};
 inline constexpr MessagePair kSendStrings{"Send strings", "多字符串发送"};
