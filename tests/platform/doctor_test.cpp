@@ -141,7 +141,9 @@ TEST(Doctor, TheUdevRule) {
     }
     // A problem with the rule matters only to someone who has a writer.
     for (const Finding& f : report.findings) {
-      if (f.verdict == Verdict::Problem) EXPECT_TRUE(f.usbWriterOnly) << f.what.en;
+      if (f.verdict == Verdict::Problem) {
+        EXPECT_TRUE(f.usbWriterOnly) << f.what.en;
+      }
     }
   }
 }
