@@ -45,6 +45,16 @@ inline constexpr MessagePair kTx{"TX", "发送"};
 inline constexpr MessagePair kRx{"RX", "接收"};
 inline constexpr MessagePair kReset{"Reset", "清零"};
 inline constexpr MessagePair kDropped{"Dropped", "丢弃"};
+inline constexpr MessagePair kLineEnd{"Line end", "行尾"};
+inline constexpr MessagePair kLineEnds[] = {
+    {"None", "无"}, {"CR", "CR"}, {"LF", "LF"}, {"CR+LF", "CR+LF"}};
+inline constexpr MessagePair kLineEndTip{
+    "Added to the end of the TX buffer's text when it is sent in text mode",
+    "以文本方式发送发送缓冲区时, 在文本末尾加上的行尾"};
+inline constexpr MessagePair kTimeStamps{"Time stamps", "时间戳"};
+inline constexpr MessagePair kTimeStampsTip{
+    "In text mode, each received line starts with the time its first character arrived",
+    "文本方式下, 每个接收到的行前加上其第一个字符到达的时间"};
 inline constexpr MessagePair kDroppedTip{
     "Received bytes that are not in the RX buffer: it keeps the newest %1 bytes received, and "
     "bytes that come faster than the page can show them are left out.\r\nSave Rx-Data saves "
