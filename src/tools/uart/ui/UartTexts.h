@@ -104,6 +104,7 @@ inline constexpr MessagePair kNamedTipTail{
 inline constexpr MessagePair kClearRxTip{"Clear RX Buffer", "清空接收缓冲区"};
 inline constexpr MessagePair kClearTxTip{"Clear TX Buffer", "清空发送缓冲区"};
 inline constexpr MessagePair kClearAllTip{"Clear All Strings Data", "清空全部字符串数据"};
-inline constexpr MessagePair kBaudTip{"", "注意: 高于115200的波特率需要硬件支持"};
+inline constexpr MessagePair kBaudTip{"Note: rates above 115200 need hardware that supports them",
+                                      "注意: 高于115200的波特率需要硬件支持"};
 
 }  // namespace vor::uart_text
