@@ -145,9 +145,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded when first needed (dlopen), so dpkg-shlibdeps does not see them: libusb for the USB
 # writer, SQLite for the production record, minizip and zlib for the embedded archives, which
-# every install should reach; libpq only for a production record kept in PostgreSQL.
+# every install should reach; libpq only for a production record kept in PostgreSQL; Qt's
+# translations for Qt's own buttons and dialogs in Chinese.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libusb-1.0-0, libsqlite3-0, libminizip1, zlib1g")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libpq5")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libpq5, qt6-translations-l10n")
 set(CPACK_DEBIAN_COMPRESSION_TYPE gzip)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "sdcc")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${vor_packaging}/debian/postinst)

@@ -2,11 +2,15 @@
 
 #include <QVBoxLayout>
 
+#include "app/ScrollBody.h"
+
 namespace vor {
 
+// The page scrolls within the tab when the tab is smaller than the page's least size.
 LazyPage::LazyPage(Factory factory, QWidget* parent)
     : QWidget(parent), factory_(std::move(factory)) {
-  auto* layout = new QVBoxLayout(this);
+  body_ = scrollBody(this);
+  auto* layout = new QVBoxLayout(body_);
   layout->setContentsMargins(0, 0, 0, 0);
 }
 
@@ -14,7 +18,7 @@ QWidget* LazyPage::page() {
   if (page_ == nullptr) {
     page_ = factory_();
     factory_ = nullptr;
-    layout()->addWidget(page_);
+    body_->layout()->addWidget(page_);
   }
   return page_;
 }

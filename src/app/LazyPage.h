@@ -23,6 +23,7 @@ class LazyPage : public QWidget {
 
  private:
   Factory factory_;
+  QWidget* body_ = nullptr;  // holds the page, inside the scroll area
   QWidget* page_ = nullptr;
 };
 

@@ -20,10 +20,30 @@ namespace vor {
 
 namespace t = main_texts;
 
+namespace {
+
+// A list that is as wide as its longest entry: the size hint of an editable combo box counts
+// the entries' text but not the margins its edit line keeps around it.
+class WholeEntryCombo final : public QComboBox {
+ public:
+  using QComboBox::QComboBox;
+  QSize sizeHint() const override { return withEditMargins(QComboBox::sizeHint()); }
+  QSize minimumSizeHint() const override { return withEditMargins(QComboBox::minimumSizeHint()); }
+
+ private:
+  QSize withEditMargins(QSize size) const {
+    if (lineEdit() == nullptr) return size;
+    const QMargins m = lineEdit()->textMargins();
+    return size + QSize(m.left() + m.right() + 4 * fontMetrics().averageCharWidth(), 0);
+  }
+};
+
+}  // namespace
+
 LeftColumn::LeftColumn(const ModelTable& models, QWidget* parent) : QWidget(parent) {
   model = new ModelCombo(models, this);
   pins = new QComboBox(this);
-  port = new QComboBox(this);
+  port = new WholeEntryCombo(this);
   scan = new QPushButton(this);
   minBaud = new QComboBox(this);
   maxBaud = new QComboBox(this);
@@ -60,7 +80,8 @@ LeftColumn::LeftColumn(const ModelTable& models, QWidget* parent) : QWidget(pare
   model->setMinimumContentsLength(16);
   model->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   port->setMinimumContentsLength(22);
-  port->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  // Wide enough for the longest port entry, so that the whole name shows.
+  port->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   optionTabs->setUsesScrollButtons(true);
   optionTabs->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
   stop->setEnabled(false);

@@ -58,7 +58,12 @@ inline constexpr MessagePair kScanTip{"Scan the usable serial port in the curren
 inline constexpr MessagePair kOpenCodeTip{"Open user program code file", "打开用户的程序代码文件"};
 inline constexpr MessagePair kOpenEepromTip{"Open EEPROM data file", "打开EEPROM数据文件"};
 inline constexpr MessagePair kDownloadTip{
-    "Start download/program",
+    "Start download/program\r\n\r\n"
+    "Serial port: press this button first, then power the target chip on (cold start); the "
+    "chip enters the ISP boot loader only as it powers on\r\n"
+    "Off-line board: press this button first, then put the target chip into the board's "
+    "socket\r\n"
+    "USB: press this button first, then power the target chip on through USB into ISP mode",
     "开始下载/编程\r\n\r\n"
     "串口下载: 先点击此按钮, 再给目标芯片上电 (冷启动), 芯片上电时才会进入ISP监控程序\r\n"
     "脱机板下载: 先点击此按钮, 再将目标芯片放入脱机下载板的锁紧座\r\n"

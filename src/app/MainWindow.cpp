@@ -28,6 +28,8 @@
 #include "app/ModelCombo.h"
 #include "app/PortSelector.h"
 #include "app/QtText.h"
+#include "app/QtTranslations.h"
+#include "app/ReadingList.h"
 #include "app/RecentFiles.h"
 #include "app/ResultBanner.h"
 #include "app/RightPart.h"
@@ -64,22 +66,6 @@ namespace t = main_texts;
 namespace s = settings;
 
 namespace {
-
-// The "Recommend Book" page.
-constexpr MessagePair kRecommendBookText{
-    "VOR microcontroller university programme\n\n"
-    "    Design contests: development boards, sample chips and technical support for the "
-    "teams.\n"
-    "    Joint laboratories: microcontroller laboratories built with universities, with "
-    "experiment boxes and lab manuals.\n"
-    "    Textbook: principles and applications of microcontrollers based on the M8 series; its "
-    "sample programs are on the \"Demo Code\" page.\n"
-    "    Jobs: engineers who know the 8051 and embedded software are welcome to join us.\n",
-    "VOR 单片机大学计划\n\n"
-    "    电子设计大赛: 为参赛队伍提供开发板、样品芯片和技术支持。\n"
-    "    联合实验室: 与高校共建单片机实验室, 提供实验箱和实验指导书。\n"
-    "    教材: 基于 M8 系列的单片机原理与应用教材, 配套范例程序可在\"范例程序\"页中找到。\n"
-    "    招聘: 欢迎熟悉 8051 单片机和嵌入式软件的工程师加入我们。\n"};
 
 int tabIndexOf(const QTabWidget* tabs, int page) {
   for (int i = 0; i < tabs->count(); ++i) {
@@ -216,7 +202,7 @@ void MainWindow::buildPages() {
         page = eepromPage_;
         break;
       case p::kRecommendBook:
-        page = new TextPage(kRecommendBookText);
+        page = new TextPage(kReadingListText);
         break;
       case p::kDelay:
         page = new LazyPage([this] { return new DelayPage(prompts_); });
@@ -468,6 +454,7 @@ DebugConsoleWindow* MainWindow::debugConsole() {
 
 void MainWindow::applyLanguage() {
   const Language lang = currentLanguage();
+  useQtTranslations(lang);
   setWindowTitle(uiText(formatPrintf(t::kTitle.in(lang), VOR_VERSION)));
   menus_->applyTexts();
   updates_->applyTexts();

@@ -1,7 +1,5 @@
 // What the window shows around the work: the status bar, the result banner, and a place and
 // size on the screen that fit its free area.
-#include <algorithm>
-
 #include <QAbstractItemModel>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -28,6 +26,9 @@ namespace {
 // window is shown.
 constexpr int kFrameAllowanceWidth = 16;
 constexpr int kFrameAllowanceHeight = 48;
+// The share of the screen's free area that the window takes at its first start.
+constexpr int kSharePercentWidth = 85;
+constexpr int kSharePercentHeight = 90;
 
 int rateOf(const QComboBox* box) {
   return box->currentText().trimmed().toInt();
@@ -86,10 +87,11 @@ void MainWindow::placeOnScreen() {
       width() <= room.width() && height() <= room.height()) {
     return;
   }
-  const QFontMetrics metrics(font());
-  const QSize wanted(std::max(metrics.averageCharWidth() * 150, sizeHint().width()),
-                     metrics.height() * 48);
-  resize(wanted.boundedTo(fit));
+  // A first start takes most of the free area, whatever the screen's size, and at least what
+  // the window needs where the screen has room for it.
+  const QSize share(room.width() * kSharePercentWidth / 100,
+                    room.height() * kSharePercentHeight / 100);
+  resize(share.expandedTo(sizeHint()).boundedTo(fit));
   move(room.center() - QPoint(width() / 2, height() / 2));
 }
 

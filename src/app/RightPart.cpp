@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "app/FlowRow.h"
 #include "app/LogPane.h"
 #include "app/MainTexts.h"
 #include "app/QtText.h"
@@ -53,23 +54,32 @@ RightPart::RightPart(QWidget* parent) : QWidget(parent) {
   passValue->setMinimumWidth(passValue->fontMetrics().horizontalAdvance(QStringLiteral("000000")));
   passValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
-  auto* bottom = new QHBoxLayout;
-  bottom->addWidget(releaseProject);
-  bottom->addWidget(releaseHelp);
-  bottom->addWidget(openProject);
-  bottom->addWidget(saveProject);
-  bottom->addStretch(1);
-  bottom->addWidget(beep);
-  bottom->addWidget(passLabel_);
-  bottom->addWidget(passValue);
-  bottom->addWidget(reset);
+  // The project buttons on the left, the counter on the right; on a narrow window the
+  // counter moves to a line of its own.
+  auto* projectGroup = new QWidget(this);
+  auto* projectRow = new QHBoxLayout(projectGroup);
+  projectRow->setContentsMargins(0, 0, 0, 0);
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{releaseProject, releaseHelp, openProject, saveProject})
+    projectRow->addWidget(w);
+  auto* counterGroup = new QWidget(this);
+  auto* counterRow = new QHBoxLayout(counterGroup);
+  counterRow->setContentsMargins(0, 0, 0, 0);
+  for (QWidget* w : std::initializer_list<QWidget*>{beep, passLabel_, passValue, reset})
+    counterRow->addWidget(w);
+  auto* bottom = new QWidget(this);
+  auto* flow = new FlowRow(bottom);
+  flow->setContentsMargins(0, 0, 0, 0);
+  flow->setSpacing(6);
+  flow->addWidget(projectGroup);
+  flow->addWidget(counterGroup);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(splitter, 1);
   layout->addWidget(banner);
   layout->addWidget(pathStack);
-  layout->addLayout(bottom);
+  layout->addWidget(bottom);
   applyTexts();
 }
 

@@ -121,6 +121,9 @@ inline constexpr IntKey kUartHelperStop{"UartHelper_Stop", 0, 0, 2};
 inline constexpr IntKey kUartHelperAutoCycle{"UartHelper_AutoCycle", 100, 0};
 inline constexpr IntKey kUartHelperInterval{"UartHelper_Interval", 0, 0};
 inline constexpr StringKey kUartHelperInputString{"UartHelper_InputString", ""};
+// What text sent from the TX buffer ends with: 0 nothing, 1 CR, 2 LF, 3 CR LF.
+inline constexpr IntKey kUartHelperLineEnd{"UartHelper_LineEnd", 0, 0, 3};
+inline constexpr IntKey kUartHelperTimeStamps{"UartHelper_TimeStamps", 0, 0, 1};
 
 // --- sample code and header files ---
 inline constexpr IntKey kDemoIndex{"DemoIndex", 810, 0};

@@ -28,7 +28,7 @@ inline constexpr std::array<TabEntry, 8> kOptionTabs{{
     {option_pages::kOffline, {"Off-Line Download(B3/B2)", "脱机下载/B3/B2"}},
     {option_pages::kEncryption, {"Encryption Download", "程序加密后传输"}},
     {option_pages::kPassword, {"User Password", "下载口令"}},
-    {option_pages::kSelfDefine, {"Self-Define Download", "收到用户命令后复位到ISP监控程序区"}},
+    {option_pages::kSelfDefine, {"Self-Define Download", "自定义下载"}},
     {option_pages::kRs485, {"RS485 Control", "RS485控制"}},
     {option_pages::kAutoIncrement, {"Auto Increment", "自动增量"}},
     {option_pages::kUserFace, {"User-Face", "用户接口"}},
@@ -57,7 +57,7 @@ inline constexpr int kPackage = 17;
 inline constexpr std::array<TabEntry, 17> kBufferTabs{{
     {buffer_pages::kCode, {"Code Buffer", "程序文件"}},
     {buffer_pages::kEeprom, {"EEPROM Buffer", "EEPROM文件"}},
-    {buffer_pages::kRecommendBook, {"Recommend Book", "大赛/实验室/教材/招聘"}},
+    {buffer_pages::kRecommendBook, {"Reading List", "参考书目"}},
     {buffer_pages::kComHelper, {"COM Helper", "串口助手"}},
     {buffer_pages::kKeil, {"Keil ICE Settings", "Keil仿真设置"}},
     {buffer_pages::kSelection, {"MCU Selection/Price/Samples", "选型/价格/样品"}},

@@ -186,7 +186,7 @@ void checkUdevRule(const DoctorSystem& system, DoctorReport& report) {
       report.findings.push_back(
           {Verdict::Problem,
            formatPair(kWrong, where.c_str(), kUsbWriterVendorId, kUsbWriterProductId),
-           udevRuleFix()});
+           udevRuleFix(), true});
     }
     return;  // the first one found is the one udev uses
   }
@@ -194,10 +194,12 @@ void checkUdevRule(const DoctorSystem& system, DoctorReport& report) {
   std::error_code error;
   if (fs::is_regular_file(local, error)) {
     const std::string where = shown(system.root, local);
-    report.findings.push_back({Verdict::Problem, formatPair(kLocal, where.c_str()), udevRuleFix()});
+    report.findings.push_back(
+        {Verdict::Problem, formatPair(kLocal, where.c_str()), udevRuleFix(), true});
     return;
   }
-  report.findings.push_back({Verdict::Problem, formatPair(kMissing, file.c_str()), udevRuleFix()});
+  report.findings.push_back(
+      {Verdict::Problem, formatPair(kMissing, file.c_str()), udevRuleFix(), true});
 }
 
 struct UsbDeviceEntry {

@@ -42,6 +42,7 @@ struct Finding {
   Verdict verdict = Verdict::Ok;
   OwnedMessage what;  // one line: the subject and what was found
   OwnedMessage fix;   // the command or step that mends it; empty when nothing is to be done
+  bool usbWriterOnly = false;  // matters only to someone who has a VOR USB Writer
 };
 
 struct DoctorReport {

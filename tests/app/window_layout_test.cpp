@@ -1,38 +1,38 @@
-// The window on small real screens: at 1366x768 and 1024x600, in English and in Chinese, it
-// opens within the screen's free area, keeps the geometry the user left it in, and no caption
-// is cut off: every label, box and button gets the room its text needs, nothing reaches out of
-// its parent or the window, option labels that wrap do not run into the next row, and the tab
-// rows scroll instead of squeezing their captions.
+// The window on real screens: at 1024x600, 1366x768 and 1920x1080, in English and in Chinese,
+// it opens within the screen's free area and takes a fair share of it, keeps the geometry the
+// user left it in, and on no page is a caption cut off: every label, box, value and button gets
+// the room its text needs, nothing reaches out of its parent or the window, no group is squeezed
+// (pages that do not fit scroll), option labels that wrap do not run into the next row, and the
+// tab rows scroll instead of squeezing their captions.
 //
 // Each screen size is a real X server: the test starts Xvfb (from PATH) at that size, runs its
-// own binary against it with the xcb platform and the installed fonts, and ends the server
-// again. The child saves screenshots under the build tree (tests/screenshots/layout_*.png).
+// own binary against it with the xcb platform, and ends the server again. The fonts are the
+// ones FONTCONFIG_FILE names (CMake runs the test once with a pinned set and once with the set
+// a Debian desktop commonly has); VOR_LAYOUT_FONT_FILES lists what that set needs installed.
+// The child saves screenshots of every page under the build tree
+// (tests/screenshots/<font set>/), for a reviewer to look at.
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <set>
 
-#include <QAbstractButton>
-#include <QAbstractScrollArea>
 #include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QDir>
-#include <QLabel>
-#include <QLineEdit>
+#include <QFileInfo>
 #include <QProcess>
-#include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
-#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
+#include "LayoutChecks.h"
 #include "WindowFixture.h"
 #include "app/BufferPage.h"
+#include "app/DialogFont.h"
 #include "app/Language.h"
 #include "app/LeftColumn.h"
+#include "app/RightPart.h"
 #include "app/StatusLine.h"
 #include "model/ModelTable.h"
 #include "options/ui/OptionPanel.h"
@@ -45,127 +45,43 @@ namespace {
 
 constexpr const char* kScreenVariable = "VOR_LAYOUT_SCREEN";
 
-QString nameOf(const QWidget* w) {
-  QString text;
-  if (auto* label = qobject_cast<const QLabel*>(w)) text = label->text();
-  if (auto* button = qobject_cast<const QAbstractButton*>(w)) text = button->text();
-  return QStringLiteral("%1 \"%2\" at %3,%4 %5x%6")
-      .arg(QLatin1String(w->metaObject()->className()), text.left(40))
-      .arg(w->mapTo(w->window(), QPoint(0, 0)).x())
-      .arg(w->mapTo(w->window(), QPoint(0, 0)).y())
-      .arg(w->width())
-      .arg(w->height());
+const char* languageName(Language lang) {
+  return lang == Language::Chinese ? "zh" : "en";
 }
 
-// The content of a scroll area is meant to reach beyond its viewport.
-bool scrolledContent(const QWidget* w) {
-  const QWidget* parent = w->parentWidget();
-  return parent != nullptr && qobject_cast<const QAbstractScrollArea*>(parent->parentWidget()) &&
-         static_cast<const QAbstractScrollArea*>(parent->parentWidget())->viewport() == parent;
-}
-
-bool showsText(const QWidget* w) {
-  return qobject_cast<const QLabel*>(w) || qobject_cast<const QAbstractButton*>(w) ||
-         qobject_cast<const QComboBox*>(w) || qobject_cast<const QLineEdit*>(w);
-}
-
-// Whether the widget's own text fits the place it got.
-QString textProblem(const QWidget* w) {
-  if (auto* label = qobject_cast<const QLabel*>(w)) {
-    if (label->text().isEmpty()) return {};
-    if (label->wordWrap()) {
-      if (label->heightForWidth(label->width()) > label->height())
-        return QStringLiteral("wrapped text needs %1 px of height")
-            .arg(label->heightForWidth(label->width()));
-      return {};
-    }
-    const QSize need = label->sizeHint();
-    if (need.width() > label->width() || need.height() > label->height())
-      return QStringLiteral("needs %1x%2").arg(need.width()).arg(need.height());
-    return {};
-  }
-  if (auto* button = qobject_cast<const QAbstractButton*>(w)) {
-    if (button->text().isEmpty()) return {};
-    const QSize need = button->sizeHint();
-    if (need.width() > button->width() || need.height() > button->height())
-      return QStringLiteral("needs %1x%2").arg(need.width()).arg(need.height());
-    return {};
-  }
-  return {};
-}
-
-// Captions of a tab bar: each tab at least as wide as its caption, and a row longer than the
-// bar scrolls.
-QStringList tabProblems(const QTabBar* bar) {
-  QStringList problems;
-  const int space = bar->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, bar);
-  int total = 0;
-  for (int i = 0; i < bar->count(); ++i) {
-    if (!bar->isTabVisible(i)) continue;
-    const QRect r = bar->tabRect(i);
-    total += r.width();
-    const int need = bar->fontMetrics().horizontalAdvance(bar->tabText(i)) + space / 2;
-    if (r.width() < need)
-      problems << QStringLiteral("tab \"%1\" is %2 px wide, its caption needs %3")
-                      .arg(bar->tabText(i))
-                      .arg(r.width())
-                      .arg(need);
-  }
-  if (total > bar->width() && !bar->usesScrollButtons())
-    problems << QStringLiteral("a tab row wider than its bar does not scroll");
-  return problems;
-}
-
-// Everything in the window that is cut off or out of place.
-QStringList layoutProblems(QWidget* window) {
-  QStringList problems;
-  const QRect inWindow = window->rect();
-  const QList<QWidget*> all = window->findChildren<QWidget*>();
-  for (QWidget* w : all) {
-    if (!w->isVisibleTo(window) || w->isWindow()) continue;
-    const QRect mapped(w->mapTo(window, QPoint(0, 0)), w->size());
-    const bool scrolled = scrolledContent(w);
-    bool insideScroll = false;
-    for (const QWidget* p = w; p != nullptr && p != window; p = p->parentWidget())
-      insideScroll = insideScroll || scrolledContent(p);
-    if (!insideScroll && !inWindow.contains(mapped))
-      problems << nameOf(w) + QStringLiteral(": reaches out of the window");
-    if (!scrolled && w->parentWidget() && !w->parentWidget()->rect().contains(w->geometry()))
-      problems << nameOf(w) + QStringLiteral(": reaches out of its parent");
-    if (const QString why = textProblem(w); !why.isEmpty()) problems << nameOf(w) + ": " + why;
-    if (auto* bar = qobject_cast<QTabBar*>(w)) problems << tabProblems(bar);
-  }
-  // Texts that run into each other: visible siblings that overlap.
-  std::set<QWidget*> parents;
-  for (QWidget* w : all) {
-    if (w->parentWidget()) parents.insert(w->parentWidget());
-  }
-  for (QWidget* parent : parents) {
-    // A tab bar's own scroll arrows touch by Qt's design.
-    if (qobject_cast<QTabBar*>(parent)) continue;
-    QList<QWidget*> texts;
-    for (QObject* child : parent->children()) {
-      auto* w = qobject_cast<QWidget*>(child);
-      if (w && !w->isWindow() && w->isVisibleTo(window) && showsText(w)) texts << w;
-    }
-    for (qsizetype i = 0; i < texts.size(); ++i) {
-      for (qsizetype j = i + 1; j < texts.size(); ++j) {
-        if (texts[i]->geometry().intersects(texts[j]->geometry()))
-          problems << nameOf(texts[i]) + QStringLiteral(" overlaps ") + nameOf(texts[j]);
-      }
-    }
-  }
-  return problems;
+// The font set's name: the folder of its fonts.conf.
+QString fontSetName() {
+  const QString file = qEnvironmentVariable("FONTCONFIG_FILE");
+  return file.isEmpty() ? QStringLiteral("system") : QFileInfo(file).dir().dirName();
 }
 
 QString screenshotDir() {
-  const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+  const QString dir =
+      QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/") + fontSetName();
   QDir().mkpath(dir);
   return dir;
 }
 
-const char* languageName(Language lang) {
-  return lang == Language::Chinese ? "zh" : "en";
+// Every page of one tab control, shown in turn; a tool page is built when first shown.
+QStringList problemsOnEveryPage(MainWindow& w, QTabWidget* tabs, const char* side, bool screenshots,
+                                Language lang) {
+  QStringList problems;
+  for (int i = 0; i < tabs->count(); ++i) {
+    tabs->setCurrentIndex(i);
+    QCoreApplication::processEvents();
+    QTest::qWait(20);
+    const QString caption = tabs->tabText(i);
+    for (const QString& problem : layoutProblems(&w))
+      problems << QStringLiteral("[%1] %2").arg(caption, problem);
+    if (screenshots) {
+      const QString name = QStringLiteral("%1/page_%2_%3_%4.png")
+                               .arg(screenshotDir(), QLatin1String(side))
+                               .arg(tabs->tabBar()->tabData(i).toInt(), 2, 10, QLatin1Char('0'))
+                               .arg(QLatin1String(languageName(lang)));
+      if (!w.grab().save(name)) problems << QStringLiteral("cannot save ") + name;
+    }
+  }
+  return problems;
 }
 
 // A window as at a real start: nothing resizes it after it has placed itself.
@@ -181,8 +97,7 @@ struct StartedWindow {
     window = std::make_unique<MainWindow>(*settings, prompts);
     window->setDownloadRunner(&runner);
     window->ports()->setPortSource([] {
-      return std::vector<PortEntry>{
-          {"ttyUSB0", "USB-Serial Controller D (ttyUSB0)", "pl2303", true, true}};
+      return std::vector<PortEntry>{{"ttyUSB0", "USB-Serial Controller D", "pl2303", true, true}};
     });
     window->show();
     window->start();
@@ -226,6 +141,14 @@ class LayoutOnScreen : public QObject {
                             .arg(w.frameGeometry().height())
                             .arg(room.width())
                             .arg(room.height())));
+    // A first start uses the screen: not a small window in the middle of a large one.
+    QVERIFY2(w.frameGeometry().width() * 10 >= room.width() * 7 &&
+                 w.frameGeometry().height() * 10 >= room.height() * 8,
+             qPrintable(QStringLiteral("window %1x%2 on a free area of %3x%4")
+                            .arg(w.frameGeometry().width())
+                            .arg(w.frameGeometry().height())
+                            .arg(room.width())
+                            .arg(room.height())));
     w.codePage()->view->setData(std::vector<uint8_t>(0x300, 0x5A));
     QTest::qWait(50);
     const QString name = QStringLiteral("%1/layout_%2x%3_%4.png")
@@ -262,6 +185,25 @@ class LayoutOnScreen : public QObject {
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
   }
 
+  // Every page of both tab controls, as the first start shows them; at 1366x768 each page is
+  // also saved as a picture.
+  void everyPageFits_data() {
+    QTest::addColumn<Language>("lang");
+    QTest::newRow("English") << Language::English;
+    QTest::newRow("Chinese") << Language::Chinese;
+  }
+  void everyPageFits() {
+    QFETCH(Language, lang);
+    setCurrentLanguage(lang);
+    StartedWindow s;
+    MainWindow& w = s.open();
+    const bool screenshots = qEnvironmentVariable(kScreenVariable) == QStringLiteral("1366x768");
+    QStringList problems =
+        problemsOnEveryPage(w, w.left()->optionTabs, "options", screenshots, lang);
+    problems << problemsOnEveryPage(w, w.right()->bufferTabs, "tools", screenshots, lang);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+  }
+
   void geometryIsKeptAcrossStarts() {
     StartedWindow s;
     s.open().setGeometry(40, 30, 700, 450);
@@ -293,11 +235,18 @@ class WindowLayoutTest : public QObject {
  private slots:
   void layoutOnScreen_data() {
     QTest::addColumn<QString>("screen");
-    QTest::newRow("1366x768") << QStringLiteral("1366x768");
     QTest::newRow("1024x600") << QStringLiteral("1024x600");
+    QTest::newRow("1366x768") << QStringLiteral("1366x768");
+    QTest::newRow("1920x1080") << QStringLiteral("1920x1080");
   }
   void layoutOnScreen() {
     QFETCH(QString, screen);
+    // A font set that is not installed would make the test check other fonts than it says.
+    for (const QString& file :
+         qEnvironmentVariable("VOR_LAYOUT_FONT_FILES").split(';', Qt::SkipEmptyParts)) {
+      QVERIFY2(QFileInfo::exists(file),
+               qPrintable(file + QStringLiteral(" is missing (scripts/setup --test installs it)")));
+    }
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
     if (xvfb.isEmpty()) QSKIP("Xvfb is not installed (scripts/setup installs it)");
 
@@ -350,6 +299,10 @@ class WindowLayoutTest : public QObject {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsSet(kScreenVariable)) {
     QApplication app(argc, argv);
+    // As the program does at start: every widget is made with the dialog font.
+    QApplication::setFont(dialogFont());
+    std::printf("fonts: %s, dialog font %s\n", qPrintable(fontSetName()),
+                qPrintable(dialogFont().family()));
     LayoutOnScreen checks;
     return QTest::qExec(&checks, argc, argv);
   }

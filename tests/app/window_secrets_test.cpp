@@ -74,7 +74,9 @@ struct SecretsWindow {
                               QStringLiteral("The code ready to download is encrypted code"));
   }
   QLineEdit* currentBox() const {
-    return control<QLineEdit>(&password(), QStringLiteral("Please input the download password"));
+    return control<QLineEdit>(&password(),
+                              QStringLiteral("If the target chip has a download password, enter "
+                                             "it here\nIf it has none, leave this empty"));
   }
   QLineEdit* nextBox() const {
     return control<QLineEdit>(&password(),

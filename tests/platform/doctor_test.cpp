@@ -139,6 +139,12 @@ TEST(Doctor, TheUdevRule) {
     if (c.problem) {
       EXPECT_NE(text.find("vorisp doctor --udev-rule | sudo tee"), std::string::npos);
     }
+    // A problem with the rule matters only to someone who has a writer.
+    for (const Finding& f : report.findings) {
+      if (f.verdict == Verdict::Problem) {
+        EXPECT_TRUE(f.usbWriterOnly) << f.what.en;
+      }
+    }
   }
 }
 

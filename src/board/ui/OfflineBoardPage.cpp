@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/QtText.h"
+#include "app/ScrollBody.h"
 #include "app/UserPrompts.h"
 #include "board/BoardLists.h"
 #include "board/ControlChip.h"
@@ -24,27 +25,32 @@ constexpr MessagePair kTimeout{"SH Timeout", "握手超时时间"};
 constexpr MessagePair kTimeoutTip{"Set shakehands timeout (0s-16s)\r\nNever timeout if set as 0",
                                   "设置握手超时时间 (0s-16s)\r\n设置为0时永不超时"};
 constexpr MessagePair kSvcc{"S-VCC vol.", "S-VCC输出电压"};
-constexpr MessagePair kSvccTip{"Set S-VCC output voltage",
+constexpr MessagePair kSvccTip{"Set S-VCC output voltage\r\n(matters only for wide-voltage chips)",
                                "设置S-VCC输出电压\r\n(只对宽电压芯片有意义)"};
 constexpr MessagePair kDelay{"PowerOn delay", "上电延时时间"};
-constexpr MessagePair kDelayTip{"Set power-on delay time",
-                                "设置上电延时时间\r\n当下载板给带有大电容的用户板供电时, "
-                                "延长握手前的等待时间可避免下载失败;\r\n"
-                                "建议在S-VCC和GND之间并联电阻, 使 R x C 小于 0.2 秒\r\n"
-                                "(例如 2200uF 配 100 欧或更小, 4700uF 配 50 欧或更小)"};
+constexpr MessagePair kDelayTip{
+    "Set power-on delay time\r\nWhen the board powers a user board with a large "
+    "capacitor, a longer wait before the handshake avoids failed "
+    "downloads;\r\nput a resistor between S-VCC and GND so that "
+    "R x C is below 0.2 s\r\n(for example 100 ohm or less with "
+    "2200uF, 50 ohm or less with 4700uF)",
+    "设置上电延时时间\r\n当下载板给带有大电容的用户板供电时, "
+    "延长握手前的等待时间可避免下载失败;\r\n"
+    "建议在S-VCC和GND之间并联电阻, 使 R x C 小于 0.2 秒\r\n"
+    "(例如 2200uF 配 100 欧或更小, 4700uF 配 50 欧或更小)"};
 constexpr MessagePair kKeepOnline{
-    "Always supply power for target MCU after on-lineprogram using B3/B2",
+    "Keep the target MCU powered after an on-line program using B3/B2",
     "使用B3/B2在线下载完成后持续给目标芯片供电"};
-constexpr MessagePair kKeepOffline{
-    "Always supply power for target MCU after off-line program using B3",
-    "使用B3脱机下载完成后持续给目标芯片供电"};
+constexpr MessagePair kKeepOffline{"Keep the target MCU powered after an off-line program using B3",
+                                   "使用B3脱机下载完成后持续给目标芯片供电"};
 constexpr MessagePair kKeepQuestion{
-    "Are you sure to select this option ?",
+    "With this option the chip may be plugged in or out while powered, which can damage "
+    "it\r\nAre you sure to select this option ?",
     "此选项可能对芯片进行带电插拔而造成芯片损坏\r\n确定要选择此选项吗 ?"};
 constexpr MessagePair kDownload{"Download code to B3/B2 programmer",
                                 "将用户程序下载到B3/B2编程器以供脱机下载"};
 constexpr MessagePair kDownloadTip{
-    "Download user code and option to B3/B2 programmer or user off-line board\r\nNOTICE: You muse "
+    "Download user code and option to B3/B2 programmer or user off-line board\r\nNOTICE: You must "
     "select correct pin number of target MCU before download, otherwise program will fail .",
     "将用户代码和选项下载到B3/B2编程器或用户脱机下载板\r\n注意: "
     "下载前必须选择正确的目标芯片管脚数, "
@@ -116,7 +122,7 @@ OfflineBoardPage::OfflineBoardPage(UserPrompts& prompts, QWidget* parent)
   grid->addWidget(svcc_, 1, 1);
   grid->addWidget(delayLabel_, 1, 2);
   grid->addWidget(delay_, 1, 3);
-  auto* column = new QVBoxLayout(this);
+  auto* column = new QVBoxLayout(scrollBody(this));
   column->addLayout(grid);
   for (QWidget* w : std::initializer_list<QWidget*>{keepOnline_, keepOffline_, download_, clean_,
                                                     chip3V_, chip5V_, help_})

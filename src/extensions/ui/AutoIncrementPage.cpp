@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/QtText.h"
+#include "app/ScrollBody.h"
 #include "app/SettingsKeys.h"
 #include "app/SettingsStore.h"
 
@@ -66,7 +67,7 @@ AutoIncrementPage::AutoIncrementPage(SettingsStore* store, QWidget* parent)
     f.eeprom.increment = valueOf(store_->read(s::kIncInc2));
     stored_ = f;
   }
-  auto* layout = new QVBoxLayout(this);
+  auto* layout = new QVBoxLayout(scrollBody(this));
   for (int i = 0; i < 2; ++i) {
     buildChannel(channels_[i], i);
     layout->addWidget(channels_[i].frame);

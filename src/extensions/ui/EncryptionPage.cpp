@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "app/QtText.h"
+#include "app/ScrollBody.h"
 #include "app/UserPrompts.h"
 #include "extensions/KeyFiles.h"
 #include "support/AtomicFile.h"
@@ -80,7 +81,7 @@ EncryptionPage::EncryptionPage(UserPrompts& prompts, QWidget* parent)
       encrypted_(new QCheckBox),
       show_(new QCheckBox),
       text_(new QPlainTextEdit) {
-  auto* grid = new QGridLayout(this);
+  auto* grid = new QGridLayout(scrollBody(this));
   grid->addWidget(create_, 0, 0);
   grid->addWidget(load_, 0, 1);
   grid->addWidget(save_, 0, 2);

@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "app/QtText.h"
+#include "app/ScrollBody.h"
 #include "app/UserPrompts.h"
 #include "extensions/KeyFiles.h"
 #include "extensions/PasswordFiles.h"
@@ -19,9 +20,11 @@ constexpr MessagePair kCurrentLabel{"Input current password(0~63 chars)",
                                     "本次下载口令(0~63个字符)"};
 constexpr MessagePair kNextLabel{"Set a password for next program(0~63 chars)",
                                  "下次下载口令(0~63个字符)"};
-constexpr MessagePair kCurrentTip{"Please input the download password",
-                                  "若目标芯片已被设置下载口令,请输入下载口令\r\n"
-                                  "若目标芯片未设置下载口令,则不需要输入"};
+constexpr MessagePair kCurrentTip{
+    "If the target chip has a download password, enter it here\r\n"
+    "If it has none, leave this empty",
+    "若目标芯片已被设置下载口令,请输入下载口令\r\n"
+    "若目标芯片未设置下载口令,则不需要输入"};
 constexpr MessagePair kNextTip{"Please input a password for next program",
                                "请输入下次下载时的下载口令"};
 constexpr MessagePair kOpen{"Open", "打开"};
@@ -53,7 +56,8 @@ PasswordPage::PasswordPage(UserPrompts& prompts, QWidget* parent)
       saveNext_(new QPushButton),
       show_(new QCheckBox),
       help_(new QLabel) {
-  auto* grid = new QGridLayout(this);
+  auto* grid = new QGridLayout(scrollBody(this));
+  help_->setWordWrap(true);  // the help follows the page's width instead of widening it
   grid->addWidget(currentLabel_, 0, 0, 1, 3);
   grid->addWidget(current_, 1, 0);
   grid->addWidget(openCurrent_, 1, 1);

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/QtText.h"
+#include "app/ScrollBody.h"
 #include "extensions/Rs485Pins.h"
 
 namespace vor {
@@ -24,7 +25,12 @@ constexpr MessagePair kEnableNext{"Enable RS485 control at next program",
                                   "下次下载时使能目标芯片的RS485控制功能"};
 constexpr MessagePair kProgramNow{"Program with RS485 at this time", "本次使用RS485进行控制下载"};
 constexpr MessagePair kHelp{
-    "RS485 function only for the following series:\r\n  M8 series (option layouts F, G, H)",
+    "RS485 function only for the following series:\r\n  M8 series (option layouts F, G, H)\r\n\r\n"
+    "1. Set the control pins and levels, and check \"Enable RS485 control at next program\"\r\n"
+    "2. Download once as usual, which writes the RS485 options into the chip\r\n"
+    "3. Keep these settings and check \"Program with RS485 at this time\"\r\n"
+    "4. Power the target chip on and download again\r\n"
+    "These settings are needed for every download",
     "RS485控制功能仅适用于以下系列:\r\n  M8 系列 (选项布局 F, G, H)\r\n\r\n"
     "1. 设置控制引脚和电平, 并选中\"下次下载时使能目标芯片的RS485控制功能\"\r\n"
     "2. 正常下载一次, 将RS485选项写入芯片\r\n"
@@ -65,7 +71,8 @@ Rs485Page::Rs485Page(QWidget* parent)
   };
   group(rxGroup_, rxPinLabel_, rxPin_, rxLevelLabel_, rxLevel_);
   group(txGroup_, txPinLabel_, txPin_, txLevelLabel_, txLevel_);
-  auto* column = new QVBoxLayout(this);
+  auto* column = new QVBoxLayout(scrollBody(this));
+  help_->setWordWrap(true);  // the help follows the page's width instead of widening it
   for (QWidget* w :
        std::initializer_list<QWidget*>{rxGroup_, txGroup_, enableNext_, programNow_, help_})
     column->addWidget(w);

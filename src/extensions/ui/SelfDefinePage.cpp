@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/QtText.h"
+#include "app/ScrollBody.h"
 #include "app/SettingsKeys.h"
 #include "app/SettingsStore.h"
 #include "extensions/ExchangeRules.h"
@@ -77,7 +78,8 @@ SelfDefinePage::SelfDefinePage(SettingsStore* store, QWidget* parent)
   grid->addWidget(command_, 3, 1);
   grid->addWidget(resetLabel_, 4, 0);
   grid->addWidget(reset_, 4, 1);
-  auto* column = new QVBoxLayout(this);
+  auto* column = new QVBoxLayout(scrollBody(this));
+  help_->setWordWrap(true);  // the help follows the page's width instead of widening it
   column->addLayout(grid);
   for (QWidget* w : std::initializer_list<QWidget*>{enabled_, reload_, send_, help_})
     column->addWidget(w);

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/QtText.h"
+#include "app/ScrollBody.h"
 #include "app/SettingsKeys.h"
 #include "app/SettingsStore.h"
 #include "extensions/ui/ExchangeLineBoxes.h"
@@ -21,10 +22,11 @@ namespace {
 namespace s = settings;
 
 constexpr MessagePair kSteps[4] = {
-    {"1. Send read data command", "①.发送读数据命令到用户程序"},
-    {"2. Read user data", "②.读取用户自定义数据(1-8字节)"},
-    {"3. Process user data", "③.用户数据处理"},
-    {"4. Send reset command", "④.发送数据通知用户程序软复位到ISP监控程序区"},
+    {"1. Send the read command to the user program", "①.发送读数据命令到用户程序"},
+    {"2. Read the user data (1-8 bytes)", "②.读取用户自定义数据(1-8字节)"},
+    {"3. Process the user data", "③.用户数据处理"},
+    {"4. Tell the user program to reset into the ISP loader",
+     "④.发送数据通知用户程序软复位到ISP监控程序区"},
 };
 constexpr MessagePair kReadCmd{"Read Cmd", "读取命令"};
 constexpr MessagePair kSize{"Size", "读取长度"};
@@ -96,7 +98,7 @@ UserFacePage::UserFacePage(SettingsStore* store, QWidget* parent)
   process->addWidget(addressLabel_, 1, 0);
   process->addWidget(address_, 1, 1);
   row(steps_[3], {resetLabel_, resetCommand_});
-  auto* column = new QVBoxLayout(this);
+  auto* column = new QVBoxLayout(scrollBody(this));
   column->addWidget(enabled_);
   column->addLayout(lineGrid);
   for (QGroupBox* g : steps_) column->addWidget(g);

@@ -340,6 +340,8 @@ void ReleaseWindow::finished(int status, bool ok, const QString& text) {
   if (worker_.joinable()) worker_.join();
   stopAsked_ = false;
   setBusy(false);
+  // The engine puts the bar back to 0 after each step; a finished download shows it full.
+  if (ok) progress_->setValue(progress_->maximum());
   showResult(ok, text);
   if (choice_.exitWhenDone) QApplication::exit(status);
 }

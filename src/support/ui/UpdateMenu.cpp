@@ -1,14 +1,18 @@
 #include "support/ui/UpdateMenu.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
 
 #include "app/QtText.h"
 #include "app/SettingsStore.h"
 #include "app/UserPrompts.h"
 #include "platform/Doctor.h"
+#include "platform/UsbDevice.h"
 #include "support/Format.h"
 #include "support/ui/UpdateDialog.h"
 
@@ -24,6 +28,10 @@ constexpr MessagePair kCheckNow{"Check for a newer version now", "立即检查�
 constexpr MessagePair kDriverCheck{"Ports, permissions and udev rule ...",
                                    "串口、权限和 udev 规则 ..."};
 constexpr MessagePair kDriverTitle{"Ports and permissions", "串口和权限"};
+constexpr MessagePair kWriterNote{
+    "%s; this matters only with a VOR USB Writer (Updates > Ports, permissions and udev rule)",
+    "%s; 仅在使用 VOR USB Writer 时需要处理 (更新 > 串口、权限和 udev 规则)"};
+constexpr int kWriterNoteMs = 30000;
 constexpr MessagePair kNoAddress{
     "No address of the update information is set. Add it to the [Settings] group of %s as\n"
     "Update_InfoAddress=https://...",
@@ -47,6 +55,7 @@ UpdateMenu::UpdateMenu(QMainWindow* window, SettingsStore& settings, UserPrompts
   menu_->addSeparator();
   driverCheck = menu_->addAction(QString());
   examine_ = [] { return examineSystem(thisSystem()); };
+  usbWriters_ = [] { return countUsbWriters(); };
 
   connect(checkAtStart, &QAction::toggled, this, [this](bool on) {
     settings_.write(s::kUpdateCheckAtStart, on ? 1 : 0);
@@ -80,6 +89,10 @@ void UpdateMenu::applyTexts() {
 
 void UpdateMenu::setExamine(std::function<DoctorReport()> examine) {
   examine_ = std::move(examine);
+}
+
+void UpdateMenu::setUsbWriterCount(std::function<int()> count) {
+  usbWriters_ = std::move(count);
 }
 
 void UpdateMenu::startUp() {
@@ -129,6 +142,19 @@ void UpdateMenu::showDriverFindings(bool onlyNew) {
     }
     if (settings_.read(s::kDriverShownFindings) == key) return;
     settings_.write(s::kDriverShownFindings, key);
+    // Without a writer its udev rule is no reason to stop the user with a message box.
+    const bool onlyWriter = std::none_of(
+        report.findings.begin(), report.findings.end(),
+        [](const Finding& f) { return f.verdict == Verdict::Problem && !f.usbWriterOnly; });
+    if (onlyWriter && usbWriters_() == 0) {
+      const auto first =
+          std::find_if(report.findings.begin(), report.findings.end(),
+                       [](const Finding& f) { return f.verdict == Verdict::Problem; });
+      const std::string what(first->what.in(lang));
+      window_->statusBar()->showMessage(uiText(formatPrintf(kWriterNote.in(lang), what.c_str())),
+                                        kWriterNoteMs);
+      return;
+    }
   }
   prompts_.message(
       window_, report.hasProblems() ? UserPrompts::Icon::Warning : UserPrompts::Icon::Information,

@@ -29,10 +29,14 @@ class UpdateMenu : public QObject {
   void startUp();
   // The update check; explicit (from the menu) says what it found, also when nothing.
   void checkForUpdates(bool explicitly);
-  // The driver step's findings: onlyNew shows them only when they differ from those shown last.
+  // The driver step's findings: onlyNew shows them only when they differ from those shown last,
+  // and problems that matter only with a USB writer, while none is attached, as a note in the
+  // status bar instead of a message box.
   void showDriverFindings(bool onlyNew);
   // What the driver step examines; tests give a made-up machine.
   void setExamine(std::function<DoctorReport()> examine);
+  // How many VOR USB Writers are attached; tests give a made-up count.
+  void setUsbWriterCount(std::function<int()> count);
 
   QAction* checkAtStart;
   QAction* checkNow;
@@ -53,6 +57,7 @@ class UpdateMenu : public QObject {
   bool explicit_ = false;
   bool foundNewer_ = false;
   std::function<DoctorReport()> examine_;
+  std::function<int()> usbWriters_;
 };
 
 }  // namespace vor

@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -169,7 +170,10 @@ class PreDownloadPagesTest : public QObject {
 
   void resetSequenceIsCheckedAsTyped() {
     SelfDefinePage page(nullptr);
-    auto* sequence = page.findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly);
+    // The one box of the page's own (the others sit in the line boxes); the page scrolls, so
+    // its controls are in its scroll area.
+    auto* sequence = page.findChild<QScrollArea*>()->widget()->findChild<QLineEdit*>(
+        QString(), Qt::FindDirectChildrenOnly);
     QVERIFY(page.resetSequence().has_value());
     QVERIFY(page.resetSequence()->empty());
     sequence->setText(QStringLiteral("rts-power"));

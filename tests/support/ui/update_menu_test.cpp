@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -194,6 +195,38 @@ class UpdateMenuTest : public QObject {
     menu_->driverCheck->trigger();
     QCOMPARE(prompts_.messages.size(), 4);
     QVERIFY(prompts_.messages[3].contains(QStringLiteral("Nothing to fix.")));
+  }
+
+  // The writer's udev rule stops no one at start who has no writer: a note in the status bar,
+  // once; with a writer attached, or with another problem beside it, the message box as before.
+  void theWritersRuleIsANoteWithoutAWriter() {
+    DoctorReport report;
+    report.findings.push_back(
+        {Verdict::Problem, {"udev rule for the VOR USB Writer is missing", ""}, {}, true});
+    int writers = 0;
+    menu_->setExamine([&] { return report; });
+    menu_->setUsbWriterCount([&] { return writers; });
+    window_->show();
+    menu_->startUp();
+    QVERIFY(prompts_.messages.isEmpty());
+    QVERIFY(window_->statusBar()->currentMessage().contains(QStringLiteral("rule for the VOR")));
+    window_->statusBar()->clearMessage();
+    menu_->startUp();
+    QVERIFY(window_->statusBar()->currentMessage().isEmpty());  // said once
+
+    settings_->write(settings::kDriverShownFindings, "");
+    writers = 1;
+    menu_->startUp();
+    QCOMPARE(prompts_.messages.size(), 1);
+
+    settings_->write(settings::kDriverShownFindings, "");
+    writers = 0;
+    report.findings.push_back({Verdict::Problem, {"port denied", ""}, {}});
+    menu_->startUp();
+    QCOMPARE(prompts_.messages.size(), 2);
+    // The menu shows everything, writer or not.
+    menu_->driverCheck->trigger();
+    QCOMPARE(prompts_.messages.size(), 3);
   }
 
  private:

@@ -1,8 +1,10 @@
 // The "Package" page offscreen: the first family and package at start, turning with the right
-// button, zoom limits, reset, a package without shipped names, and the SVG and PNG export.
+// button, zoom limits, reset, a package without shipped names, family names in both languages,
+// scrolling a drawing larger than the view, and the SVG and PNG export.
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -96,6 +98,27 @@ class PackagePageTest : public QObject {
     QVERIFY(page.note->isVisible());
     QVERIFY(page.note->text().contains(QStringLiteral("No pin names")));
     QCOMPARE(static_cast<int>(page.view->layout().pins.size()), 8);
+  }
+
+  // Family names read as the language has them, and a drawing larger than the view scrolls.
+  void familyNamesFollowTheLanguageAndALargeDrawingScrolls() {
+    RecordedPrompts prompts;
+    PackagePage page(prompts, ModelTable::shipped());
+    page.resize(420, 260);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    for (int i = 0; i < page.family->count(); ++i)
+      QVERIFY2(!page.family->itemText(i).contains(QStringLiteral("系列")),
+               qPrintable(page.family->itemText(i)));
+    QVERIFY(page.family->currentText().endsWith(QStringLiteral("Series")));
+    QVERIFY(page.view->verticalScrollBar()->isVisible());
+    QVERIFY(page.view->verticalScrollBar()->maximum() > 0);
+    setCurrentLanguage(Language::Chinese);
+    page.applyTexts();
+    QVERIFY(page.family->currentText().endsWith(QStringLiteral("系列")));
+    page.resize(900, 1000);
+    QTest::qWait(20);
+    QVERIFY(!page.view->verticalScrollBar()->isVisible());
   }
 
   void exportsSvgAndPng() {

@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -239,6 +240,46 @@ class UartPageTest : public QObject {
     QVERIFY(pty.read(1, 50).empty());
     page.strings->stopRepeat();
     QVERIFY(page.sendData->isEnabled());
+  }
+
+  // Text from the TX buffer ends as chosen (never a HEX buffer); received lines in text mode
+  // start with the time, also when a line comes in pieces or ends in CR, LF or CR LF.
+  void endsSentTextAndStampsReceivedLines() {
+    test::PtyPair pty;
+    UartPage page(*settings_, prompts_);
+    open(page, pty);
+    page.txText->setChecked(true);
+    page.txEdit->setPlainText(QStringLiteral("AT"));
+    const struct {
+      int choice;
+      Bytes sent;
+    } ends[] = {
+        {0, {'A', 'T'}}, {1, {'A', 'T', '\r'}}, {2, {'A', 'T', '\n'}}, {3, {'A', 'T', '\r', '\n'}}};
+    for (const auto& end : ends) {
+      page.lineEnd->setCurrentIndex(end.choice);
+      page.sendData->click();
+      QCOMPARE(pty.read(end.sent.size()), end.sent);
+      QVERIFY(pty.read(1, 30).empty());
+    }
+    emit page.lineEnd->activated(3);
+    QCOMPARE(settings_->read(settings::kUartHelperLineEnd), 3);
+    page.txHex->setChecked(true);
+    page.txEdit->setPlainText(QStringLiteral("41"));
+    page.sendData->click();
+    QCOMPARE(pty.read(1), (Bytes{0x41}));
+    QVERIFY(pty.read(1, 30).empty());
+
+    page.rxText->setChecked(true);
+    page.timeStamps->setChecked(true);
+    QCOMPARE(settings_->read(settings::kUartHelperTimeStamps), 1);
+    QVERIFY(pty.write({'a', 'b', '\r', '\n', 'c', 'd'}));
+    QVERIFY(waitForView(page, 20));
+    QVERIFY(pty.write({'e', '\r', 'f', '\n'}));
+    QVERIFY(waitForView(page, 40));
+    const QString stamp = QStringLiteral("\\[\\d\\d:\\d\\d:\\d\\d\\.\\d{3}\\] ");
+    const QRegularExpression lines(QStringLiteral("^%1ab\\s+%1cde\\s+%1f\\s*$").arg(stamp));
+    QVERIFY2(lines.match(page.rxView->toPlainText()).hasMatch(),
+             qPrintable(page.rxView->toPlainText()));
   }
 
   void storesNamesAndLineSettings() {

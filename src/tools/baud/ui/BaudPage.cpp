@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -11,10 +12,8 @@
 namespace vor {
 
 namespace {
-constexpr MessagePair kTitle{
-    "UART Baudrate Calculator (Close can return to main window) -- VOR: The most powerful 8051 "
-    "designer --",
-    "串口波特率计算器 (直接关闭可以返回主界面) -- VOR: 全球最大的8051单片机设计公司 --"};
+constexpr MessagePair kTitle{"UART Baudrate Calculator (Close can return to main window)",
+                             "串口波特率计算器 (直接关闭可以返回主界面)"};
 constexpr std::array<MessagePair, 6> kLabels{{{"Baudrate", "波特率"},
                                               {"Deviation", "误差"},
                                               {"UART-Sel", "UART选择"},
@@ -41,6 +40,26 @@ BaudPage::BaudPage(UserPrompts& prompts, QWidget* parent) : CodePage(prompts, pa
   clock = new QComboBox(this);
   clock->addItems({QStringLiteral("12T"), QStringLiteral("1T")});
   clock->setCurrentIndex(1);
+  for (QComboBox* box : {uart, bits, generator, clock})
+    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  baud->setMinimumContentsLength(8);
+  baud->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  deviation->setMinimumWidth(
+      deviation->fontMetrics().horizontalAdvance(QStringLiteral("-100.00%_")));
+  QGridLayout* g = controls_;
+  g->addWidget(frequencyLabel_, 0, 0);
+  g->addLayout(frequencyRow(), 0, 1, Qt::AlignLeft);
+  g->addWidget(labels_[0], 1, 0);
+  g->addWidget(baud, 1, 1, Qt::AlignLeft);
+  g->addWidget(doubled, 2, 0, 1, 2);
+  g->addWidget(labels_[1], 3, 0);
+  g->addWidget(deviation, 3, 1, Qt::AlignLeft);
+  QWidget* lists[] = {uart, bits, generator, clock};
+  for (int i = 0; i < 4; ++i) {
+    g->addWidget(labels_[static_cast<std::size_t>(2 + i)], i, 2);
+    g->addWidget(lists[i], i, 3, Qt::AlignLeft);
+  }
+  finishControls(4);
   applyTexts();
   connect(uart, &QComboBox::currentIndexChanged, this, [this] { uartChanged(); });
   connect(generator, &QComboBox::currentIndexChanged, this, [this] { generatorChanged(); });
@@ -106,24 +125,6 @@ void BaudPage::generate(CodeLang lang) {
     return;
   }
   showOutput(result.text);
-}
-
-void BaudPage::resizeEvent(QResizeEvent* event) {
-  frequencyLabel_->setGeometry(5, 5, 65, 20);
-  frequency->setGeometry(72, 5, 80, 20);
-  mhz_->setGeometry(154, 5, 20, 20);
-  labels_[0]->setGeometry(5, 30, 65, 20);
-  baud->setGeometry(72, 30, 80, 20);
-  doubled->setGeometry(10, 55, 160, 20);
-  labels_[1]->setGeometry(5, 80, 65, 20);
-  deviation->setGeometry(72, 80, 80, 20);
-  QWidget* lists[] = {uart, bits, generator, clock};
-  for (int i = 0; i < 4; ++i) {
-    labels_[static_cast<std::size_t>(2 + i)]->setGeometry(180, 5 + 25 * i, 103, 20);
-    lists[i]->setGeometry(287, 5 + 25 * i, 150, 20);
-  }
-  placeCommon(105, 35);
-  CodePage::resizeEvent(event);
 }
 
 }  // namespace vor

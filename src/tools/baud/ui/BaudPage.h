@@ -23,9 +23,6 @@ class BaudPage : public CodePage {
   QComboBox* generator;
   QComboBox* clock;
 
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-
  private:
   void uartChanged();
   // The double-rate box follows the generator while UART1 is chosen.

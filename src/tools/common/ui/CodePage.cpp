@@ -3,7 +3,9 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -32,21 +34,37 @@ QComboBox* frequencyList(QWidget* parent) {
   box->setInsertPolicy(QComboBox::NoInsert);
   for (const char* preset : kPresets) box->addItem(QString::fromLatin1(preset));
   box->setCurrentIndex(2);
+  // Room for a typed frequency with three more digits than the presets.
+  box->setMinimumContentsLength(10);
+  box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   return box;
 }
 
 CodePage::CodePage(UserPrompts& prompts, QWidget* parent) : ToolPage(parent), prompts_(prompts) {
   applyDialogFont(this);
-  setMinimumSize(kMinimumWidth, kMinimumHeight);
   frequencyLabel_ = new QLabel(this);
   frequency = frequencyList(this);
   mhz_ = new QLabel(QStringLiteral("MHz"), this);
   output = new QPlainTextEdit(this);
   output->setLineWrapMode(QPlainTextEdit::NoWrap);
+  // The layout sets the page's least size; the output keeps a few lines in any case.
+  output->setMinimumHeight(output->fontMetrics().height() * 6);
   cCode = new QPushButton(this);
   asmCode = new QPushButton(this);
   copy = new QPushButton(this);
   sdcc = new QCheckBox(QStringLiteral("SDCC"), this);
+  // The page's own inputs on top, the output below them, the buttons at the bottom.
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(5, 5, 5, 5);
+  controls_ = new QGridLayout;
+  controls_->setHorizontalSpacing(8);
+  column->addLayout(controls_);
+  column->addWidget(output, 1);
+  auto* buttons = new QHBoxLayout;
+  for (QWidget* w : std::initializer_list<QWidget*>{cCode, asmCode, copy, sdcc})
+    buttons->addWidget(w);
+  buttons->addStretch(1);
+  column->addLayout(buttons);
   const auto lang = [this](bool assembly) {
     const bool s = sdcc->isChecked();
     return assembly ? (s ? CodeLang::Sdas : CodeLang::A51) : (s ? CodeLang::Sdcc : CodeLang::C51);
@@ -81,14 +99,16 @@ void CodePage::warn(const MessagePair& caption, const OwnedMessage& text) {
                    uiText(std::string_view(text.in(currentLanguage()))));
 }
 
-void CodePage::placeCommon(int outputTop, int bottomGap) {
-  const int w = width();
-  const int h = height();
-  output->setGeometry(5, outputTop, w - 10, h - outputTop - bottomGap);
-  cCode->setGeometry(5, h - 30, 80, 25);
-  asmCode->setGeometry(95, h - 30, 80, 25);
-  copy->setGeometry(185, h - 30, 80, 25);
-  sdcc->setGeometry(275, h - 30, 80, 25);
+QHBoxLayout* CodePage::frequencyRow() {
+  auto* row = new QHBoxLayout;
+  row->addWidget(frequency);
+  row->addWidget(mhz_);
+  return row;
+}
+
+void CodePage::finishControls(int columns) {
+  // The inputs keep their widths; the room to the right stays empty.
+  controls_->setColumnStretch(columns, 1);
 }
 
 }  // namespace vor

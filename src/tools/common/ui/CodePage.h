@@ -9,6 +9,8 @@
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -52,8 +54,11 @@ class CodePage : public ToolPage {
   // Replaces the output (CR LF ends are the generator's) and scrolls to its end.
   void showOutput(const std::string& text);
   void warn(const MessagePair& caption, const OwnedMessage& text);
-  // Places the buttons at the bottom and the output between top and the buttons.
-  void placeCommon(int outputTop, int bottomGap);
+  // The frequency box with its unit, for a row of controls_.
+  QHBoxLayout* frequencyRow();
+  // Called when controls_ has its columns: the ones after them take the spare width.
+  void finishControls(int columns);
+  QGridLayout* controls_;  // the page's own inputs, above the output
   QLabel* frequencyLabel_;
   QLabel* mhz_;
 

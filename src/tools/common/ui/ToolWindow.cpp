@@ -14,8 +14,9 @@ void runToolWindow(QWidget* mainWindow, ToolPage* page) {
   auto* layout = new QVBoxLayout(&window);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(page);
-  window.setMinimumSize(page->minimumSize());
-  window.resize(page->minimumSize().expandedTo(page->sizeHint()));
+  // The page's layout sets the window's least size; it opens at least as large as the tab.
+  window.resize(
+      page->sizeHint().expandedTo(QSize(CodePage::kMinimumWidth, CodePage::kMinimumHeight)));
   mainWindow->hide();
   window.exec();
   mainWindow->show();

@@ -1,6 +1,8 @@
 #include "tools/delay/ui/DelayPage.h"
 
 #include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -10,10 +12,8 @@
 namespace vor {
 
 namespace {
-constexpr MessagePair kTitle{
-    "Software Delay Calculator (Close can return to main window) -- VOR: The most powerful 8051 "
-    "designer --",
-    "软件延时计算器 (直接关闭可以返回主界面) -- VOR: 全球最大的8051单片机设计公司 --"};
+constexpr MessagePair kTitle{"Software Delay Calculator (Close can return to main window)",
+                             "软件延时计算器 (直接关闭可以返回主界面)"};
 constexpr MessagePair kCaption{"Delay Tool", "软件延时计算器"};
 constexpr MessagePair kInterval{"Interval", "定时长度"};
 constexpr MessagePair kInsSet{"Ins. Set", "8051指令集"};
@@ -28,6 +28,20 @@ DelayPage::DelayPage(UserPrompts& prompts, QWidget* parent) : CodePage(prompts, 
   timingClass = new QComboBox(this);
   series = new QLabel(this);
   series->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  series->setWordWrap(true);
+  for (QComboBox* box : {unit, timingClass}) box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  auto* intervalRow = new QHBoxLayout;
+  intervalRow->addWidget(interval);
+  intervalRow->addWidget(unit);
+  QGridLayout* g = controls_;
+  g->addWidget(frequencyLabel_, 0, 0);
+  g->addLayout(frequencyRow(), 0, 1, Qt::AlignLeft);
+  g->addWidget(intervalLabel_, 1, 0);
+  g->addLayout(intervalRow, 1, 1, Qt::AlignLeft);
+  g->addWidget(classLabel_, 2, 0);
+  g->addWidget(timingClass, 2, 1, Qt::AlignLeft);
+  g->addWidget(series, 0, 2, 3, 1);
+  g->setColumnStretch(2, 1);
   applyTexts();
   unit->setCurrentIndex(0);
   timingClass->setCurrentIndex(2);
@@ -77,20 +91,6 @@ void DelayPage::generate(CodeLang lang) {
     return;
   }
   showOutput(result.text);
-}
-
-void DelayPage::resizeEvent(QResizeEvent* event) {
-  frequencyLabel_->setGeometry(5, 5, 65, 20);
-  frequency->setGeometry(72, 5, 70, 20);
-  mhz_->setGeometry(144, 5, 20, 20);
-  intervalLabel_->setGeometry(5, 30, 65, 20);
-  interval->setGeometry(72, 30, 70, 20);
-  unit->setGeometry(144, 30, 50, 20);
-  classLabel_->setGeometry(5, 55, 65, 20);
-  timingClass->setGeometry(72, 55, 122, 20);
-  series->setGeometry(200, 5, width() - 205, 70);
-  placeCommon(80, 35);
-  CodePage::resizeEvent(event);
 }
 
 }  // namespace vor

@@ -20,9 +20,6 @@ class DelayPage : public CodePage {
   QComboBox* timingClass;
   QLabel* series;
 
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-
  private:
   void showSeries();
   QLabel* intervalLabel_;

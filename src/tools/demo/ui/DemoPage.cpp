@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 #include "app/QtText.h"
 #include "app/SettingsStore.h"
@@ -22,13 +24,12 @@ using namespace demo;
 
 namespace {
 
-constexpr MessagePair kTitle{"Demo Code -- VOR: The most powerful 8051 designer --",
-                             "范例程序 -- VOR: 全球最大的8051单片机设计公司 --"};
+constexpr MessagePair kTitle{"Demo Code", "范例程序"};
 constexpr MessagePair kSeries{"Series", "单片机系列"};
 constexpr MessagePair kCopy{"Copy Code", "复制代码"};
 constexpr MessagePair kSaveFile{"Save File", "保存文件"};
-constexpr MessagePair kDownload{"Download", "直接下载Hex"};
-constexpr MessagePair kSaveProject{"Save Proj.", "保存为Keil项目"};
+constexpr MessagePair kDownload{"Download Hex", "下载Hex"};
+constexpr MessagePair kSaveProject{"Save Keil Project", "保存为Keil项目"};
 constexpr MessagePair kSaveTitle{"Save Sample Code", "保存示例代码"};
 constexpr MessagePair kProjectSaved{"Project save OK !", "项目保存完成 !"};
 constexpr MessagePair kProjectNotSaved{"Project save failed ! No file could be written:",
@@ -78,7 +79,18 @@ DemoPage::DemoPage(SettingsStore& settings, UserPrompts& prompts, QWidget* paren
   tree->setWindowFlags(Qt::Popup);
   tree->setHeaderHidden(true);
   tree->installEventFilter(this);
-  setMinimumSize(CodePage::kMinimumWidth, CodePage::kMinimumHeight);
+  auto* top = new QHBoxLayout;
+  top->addWidget(seriesLabel);
+  top->addWidget(list, 1);
+  auto* buttons = new QHBoxLayout;
+  for (QWidget* b : {copyButton, saveFileButton, downloadButton, saveProjectButton})
+    buttons->addWidget(b);
+  buttons->addStretch(1);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(5, 5, 5, 5);
+  column->addLayout(top);
+  column->addWidget(view, 1);
+  column->addLayout(buttons);
 
   entries_ = demoList();
   for (const DemoListEntry& entry : entries_) {
@@ -231,20 +243,6 @@ bool DemoPage::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return ToolPage::eventFilter(watched, event);
-}
-
-void DemoPage::resizeEvent(QResizeEvent* event) {
-  ToolPage::resizeEvent(event);
-  const int w = width();
-  const int h = height();
-  seriesLabel->setGeometry(5, 5, 65, 20);
-  list->setGeometry(72, 5, w - 77, 20);
-  view->setGeometry(5, 30, w - 10, h - 65);
-  const int y = h - 30;
-  copyButton->setGeometry(5, y, 70, 25);
-  saveFileButton->setGeometry(80, y, 70, 25);
-  downloadButton->setGeometry(155, y, 70, 25);
-  saveProjectButton->setGeometry(230, y, 90, 25);
 }
 
 }  // namespace vor

@@ -62,7 +62,6 @@ class DemoPage : public ToolPage {
   void downloadRequested(const std::vector<uint8_t>& image);
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

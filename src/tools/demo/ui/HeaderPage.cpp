@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include "app/QtText.h"
 #include "app/SettingsStore.h"
@@ -20,8 +22,7 @@ using namespace demo;
 
 namespace {
 
-constexpr MessagePair kTitle{"Header File -- VOR: The most powerful 8051 designer --",
-                             "头文件 -- VOR: 全球最大的8051单片机设计公司 --"};
+constexpr MessagePair kTitle{"Header File", "头文件"};
 constexpr MessagePair kSeries{"MCU Series", "单片机系列"};
 constexpr MessagePair kSaveFile{"Save File", "保存文件"};
 constexpr MessagePair kCopy{"Copy Code", "复制代码"};
@@ -39,7 +40,19 @@ HeaderPage::HeaderPage(SettingsStore& settings, UserPrompts& prompts, QWidget* p
   saveFileButton = new QPushButton(this);
   copyButton = new QPushButton(this);
   addToKeil = new QPushButton(this);
-  setMinimumSize(CodePage::kMinimumWidth, CodePage::kMinimumHeight);
+  auto* top = new QHBoxLayout;
+  top->addWidget(seriesLabel);
+  top->addWidget(list, 1);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(saveFileButton);
+  buttons->addWidget(copyButton);
+  buttons->addStretch(1);
+  buttons->addWidget(addToKeil);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(5, 5, 5, 5);
+  column->addLayout(top);
+  column->addWidget(view, 1);
+  column->addLayout(buttons);
   for (const HeaderListEntry& entry : headerList()) list->addItem(QString(), entry.itemData);
   connect(list, &QComboBox::currentIndexChanged, this, &HeaderPage::selectionChanged);
   connect(saveFileButton, &QPushButton::clicked, this, &HeaderPage::saveFile);
@@ -84,19 +97,6 @@ void HeaderPage::saveFile() {
       prompts_.saveFile(this, uiText(kSaveTitle), kFilter, QStringLiteral("h"), lastTitle_);
   if (path.isEmpty()) return;
   saveSourceText(this, prompts_, path, view->toPlainText(), lastTitle_);
-}
-
-void HeaderPage::resizeEvent(QResizeEvent* event) {
-  ToolPage::resizeEvent(event);
-  const int w = width();
-  const int h = height();
-  seriesLabel->setGeometry(5, 5, 65, 20);
-  list->setGeometry(72, 5, w - 77, 20);
-  view->setGeometry(5, 30, w - 10, h - 65);
-  const int y = h - 30;
-  saveFileButton->setGeometry(5, y, 80, 25);
-  copyButton->setGeometry(95, y, 80, 25);
-  addToKeil->setGeometry(w - 135, y, 130, 25);
 }
 
 }  // namespace vor

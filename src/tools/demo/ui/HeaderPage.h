@@ -34,9 +34,6 @@ class HeaderPage : public ToolPage {
   // How the Keil folder is chosen (a folder dialog; tests answer instead).
   FolderChooser chooseFolder = dialogFolderChooser();
 
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-
  private:
   void selectionChanged();
 

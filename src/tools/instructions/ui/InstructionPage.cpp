@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QTableWidget>
+#include <QVBoxLayout>
 
 #include "app/DialogFont.h"
 #include "app/QtText.h"
@@ -21,6 +22,9 @@ const QColor kFooterColour(0xC0, 0xC0, 0xFF);
 InstructionPage::InstructionPage(QWidget* parent) : ToolPage(parent) {
   applyDialogFont(this);
   table = new QTableWidget(this);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(5, 5, 5, 5);
+  layout->addWidget(table);
   table->setColumnCount(6);
   table->setSelectionBehavior(QAbstractItemView::SelectRows);
   table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -61,6 +65,11 @@ void InstructionPage::applyTexts() {
                                                                 : QStringLiteral("Period(%1)");
   for (int c = 0; c < 4; ++c) headings[kColumnOfClass[c]] = period.arg(qs(kTimingClassNames[c]));
   table->setHorizontalHeaderLabels(headings);
+  // A column is at least as wide as its heading in either language.
+  for (int c = 0; c < table->columnCount(); ++c) {
+    table->setColumnWidth(
+        c, std::max(table->columnWidth(c), table->horizontalHeader()->sectionSizeHint(c)));
+  }
   const int first = static_cast<int>(instructionRows().size());
   const auto series = seriesRows();
   for (std::size_t i = 0; i < series.size(); ++i) {
@@ -70,11 +79,6 @@ void InstructionPage::applyTexts() {
       table->setItem(first + static_cast<int>(i), kColumnOfClass[c], item);
     }
   }
-}
-
-void InstructionPage::resizeEvent(QResizeEvent* event) {
-  table->setGeometry(5, 5, width() - 10, height() - 10);
-  ToolPage::resizeEvent(event);
 }
 
 }  // namespace vor

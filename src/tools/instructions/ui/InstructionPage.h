@@ -16,9 +16,6 @@ class InstructionPage : public ToolPage {
   MessagePair title() const override;
 
   QTableWidget* table;
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
 };
 
 }  // namespace vor

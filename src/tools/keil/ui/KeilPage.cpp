@@ -19,8 +19,7 @@ using namespace keil;
 
 namespace {
 
-constexpr MessagePair kTitle{"Keil ICE Settings -- VOR: The most powerful 8051 designer --",
-                             "Keil仿真设置 -- VOR: 全球最大的8051单片机设计公司 --"};
+constexpr MessagePair kTitle{"Keil ICE Settings", "Keil仿真设置"};
 constexpr MessagePair kGroup{"VOR Mon51 ICE settings", "VOR Mon51仿真芯片设置"};
 constexpr MessagePair kSetAs{"Set %1 as ICE MCU %2", "将%1设置为仿真芯片 %2"};
 constexpr MessagePair kInstall{"Add MCU type to Keil\r\nAdd VOR ICE driver to Keil",
@@ -81,7 +80,6 @@ KeilPage::KeilPage(SettingsStore& settings, UserPrompts& prompts, const ModelTab
   grid->addWidget(wiring, 3, 0, 1, 2);
   grid->setColumnStretch(1, 1);
   grid->setRowStretch(3, 1);
-  setMinimumSize(CodePage::kMinimumWidth, CodePage::kMinimumHeight);
 
   connect(installButton, &QPushButton::clicked, this,
           [this] { runKeilInstall(this, prompts_, chooseFolder, makerFolder()); });

@@ -19,8 +19,7 @@ namespace vor {
 using namespace package;
 
 namespace {
-constexpr MessagePair kTitle{"Package -- VOR: The most powerful 8051 designer --",
-                             "封装脚位 -- VOR: 全球最大的8051单片机设计公司 --"};
+constexpr MessagePair kTitle{"Package", "封装脚位"};
 constexpr MessagePair kExport{"Save Picture", "保存图片"};
 constexpr MessagePair kExportTitle{"Save Package Picture", "保存封装图片"};
 constexpr MessagePair kNoNames{
@@ -33,7 +32,7 @@ constexpr const char* kExportFilter = "SVG picture (*.svg)|*.svg|PNG picture (*.
 }  // namespace
 
 PackagePage::PackagePage(UserPrompts& prompts, const ModelTable& models, QWidget* parent)
-    : ToolPage(parent), prompts_(prompts) {
+    : ToolPage(parent), prompts_(prompts), models_(models) {
   family = new QComboBox(this);
   packageList = new QComboBox(this);
   exportButton = new QPushButton(this);
@@ -49,13 +48,8 @@ PackagePage::PackagePage(UserPrompts& prompts, const ModelTable& models, QWidget
   grid->setColumnStretch(1, 1);
   grid->setRowStretch(2, 1);
   family->setMinimumWidth(300);
-  setMinimumSize(CodePage::kMinimumWidth, CodePage::kMinimumHeight);
 
-  for (unsigned number : packageFamilies()) {
-    QString name = qs(models.familyName(number));
-    if (name.isEmpty()) name = QStringLiteral("%1").arg(number);
-    family->addItem(name, number);
-  }
+  for (unsigned number : packageFamilies()) family->addItem(QString(), number);
   connect(family, &QComboBox::currentIndexChanged, this, &PackagePage::familyChanged);
   connect(packageList, &QComboBox::currentIndexChanged, this, &PackagePage::packageChanged);
   connect(exportButton, &QPushButton::clicked, this, [this] {
@@ -73,6 +67,12 @@ MessagePair PackagePage::title() const {
 
 void PackagePage::applyTexts() {
   exportButton->setText(uiText(kExport));
+  for (int i = 0; i < family->count(); ++i) {
+    const unsigned number = family->itemData(i).toUInt();
+    QString name = qs(models_.familyDisplayName(number, currentLanguage()));
+    if (name.isEmpty()) name = QString::number(number);
+    family->setItemText(i, name);
+  }
   note->setText(namesMissing_ ? uiText(kNoNames) : QString());
 }
 

@@ -35,6 +35,7 @@ class PackagePage : public ToolPage {
   void packageChanged();
 
   UserPrompts& prompts_;
+  const ModelTable& models_;
   bool namesMissing_ = false;
 };
 

@@ -60,10 +60,13 @@ void DrawingItem::drawText(QPainter* p, const QString& text, QPointF at, bool up
   p->translate(at);
   if (upwards) p->rotate(-90);
   p->drawText(QPointF(0, fm.ascent()), text);
+  // The bar runs along the top of the characters, not the top of the text's band: with a font
+  // whose line height has room above the capitals that would sit under the row above.
+  const qreal barY = std::max(0.5, fm.ascent() - fm.capHeight() - 1.5);
   for (const auto& [begin, end] : bars) {
     const int from = fm.horizontalAdvance(text.left(static_cast<qsizetype>(begin)));
     const int to = fm.horizontalAdvance(text.left(static_cast<qsizetype>(end)));
-    p->drawLine(QPointF(from, 0.5), QPointF(to, 0.5));
+    p->drawLine(QPointF(from, barY), QPointF(to, barY));
   }
   p->restore();
 }
@@ -147,8 +150,9 @@ void DrawingItem::paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*) 
 
 PackageView::PackageView(QWidget* parent) : QGraphicsView(parent) {
   setScene(new QGraphicsScene(this));
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // A drawing larger than the view scrolls.
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setAlignment(Qt::AlignLeft | Qt::AlignTop);
   setBackgroundBrush(Qt::white);
   setRenderHint(QPainter::Antialiasing, false);
@@ -201,8 +205,14 @@ void PackageView::moveBy(int dx, int dy) {
 
 void PackageView::rebuild() {
   scene()->clear();
-  scene()->setSceneRect(0, 0, std::max(viewport()->width(), 1), std::max(viewport()->height(), 1));
-  if (pinCount_ > 0) scene()->addItem(new DrawingItem(layout(), names_, drawingFont(), shape_));
+  QRectF area(0, 0, std::max(viewport()->width(), 1), std::max(viewport()->height(), 1));
+  if (pinCount_ > 0) {
+    auto* drawing = new DrawingItem(layout(), names_, drawingFont(), shape_);
+    scene()->addItem(drawing);
+    // The whole drawing can be scrolled into view, with a small margin after it.
+    area |= drawing->boundingRect().adjusted(0, 0, kScrollMargin, kScrollMargin);
+  }
+  scene()->setSceneRect(area);
 }
 
 void PackageView::resizeEvent(QResizeEvent* event) {

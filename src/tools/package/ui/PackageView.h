@@ -14,6 +14,7 @@ class PackageView : public QGraphicsView {
 
  public:
   static constexpr int kOriginX = 200;
+  static constexpr int kScrollMargin = 10;
   static constexpr int kOriginY = 20;
 
   explicit PackageView(QWidget* parent = nullptr);

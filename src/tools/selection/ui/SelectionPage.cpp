@@ -19,9 +19,8 @@ using namespace selection;
 
 namespace {
 
-constexpr MessagePair kTitle{
-    "MCU Seletion (Close can return to main window) -- VOR: The most powerful 8051 designer --",
-    "芯片选型工具 (直接关闭可以返回主界面) -- VOR: 全球最大的8051单片机设计公司 --"};
+constexpr MessagePair kTitle{"MCU Selection (Close can return to main window)",
+                             "芯片选型工具 (直接关闭可以返回主界面)"};
 constexpr MessagePair kVoltage{"Voltage", "工作电压"};
 constexpr MessagePair kFind{"Find", "查找"};
 constexpr MessagePair kRom{"ROM Size", "程序空间"};
@@ -102,7 +101,6 @@ SelectionPage::SelectionPage(const ModelTable& models, QWidget* parent)
   grid->addWidget(table, 2, 0, 1, 6);
   grid->setColumnStretch(3, 1);
   grid->setRowStretch(2, 1);
-  setMinimumSize(CodePage::kMinimumWidth, CodePage::kMinimumHeight);
 
   connect(voltage, &QComboBox::currentIndexChanged, this, &SelectionPage::rebuild);
   connect(romMin, &QComboBox::currentIndexChanged, this, &SelectionPage::requirementChanged);
@@ -172,6 +170,11 @@ void SelectionPage::applyTexts() {
   QStringList headings;
   for (const ColumnHeading& h : columnHeadings()) headings << uiText(h.title);
   table->setHorizontalHeaderLabels(headings);
+  // A column is at least as wide as its heading in either language.
+  for (int c = 0; c < kColumnCount; ++c) {
+    table->setColumnWidth(
+        c, std::max(table->columnWidth(c), table->horizontalHeader()->sectionSizeHint(c)));
+  }
   rebuild();
 }
 

@@ -1,6 +1,8 @@
 #include "tools/timer/ui/TimerPage.h"
 
 #include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -10,10 +12,8 @@
 namespace vor {
 
 namespace {
-constexpr MessagePair kTitle{
-    "Timer Calculator (Close can return to main window) -- VOR: The most powerful 8051 designer "
-    "--",
-    "定时器计算器 (直接关闭可以返回主界面) -- VOR: 全球最大的8051单片机设计公司 --"};
+constexpr MessagePair kTitle{"Timer Calculator (Close can return to main window)",
+                             "定时器计算器 (直接关闭可以返回主界面)"};
 constexpr std::array<MessagePair, 5> kLabels{{{"Interval", "定时长度"},
                                               {"Deviation", "误差"},
                                               {"Timer-Sel", "选择定时器"},
@@ -31,6 +31,26 @@ TimerPage::TimerPage(UserPrompts& prompts, QWidget* parent) : CodePage(prompts, 
   mode = new QComboBox(this);
   clock = new QComboBox(this);
   clock->addItems({QStringLiteral("12T"), QStringLiteral("1T")});
+  for (QComboBox* box : {unit, timer, mode, clock})
+    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  deviation->setMinimumWidth(
+      deviation->fontMetrics().horizontalAdvance(QStringLiteral("-100.00%_")));
+  auto* intervalRow = new QHBoxLayout;
+  intervalRow->addWidget(interval);
+  intervalRow->addWidget(unit);
+  QGridLayout* g = controls_;
+  g->addWidget(frequencyLabel_, 0, 0);
+  g->addLayout(frequencyRow(), 0, 1, Qt::AlignLeft);
+  g->addWidget(labels_[0], 1, 0);
+  g->addLayout(intervalRow, 1, 1, Qt::AlignLeft);
+  g->addWidget(labels_[1], 2, 0);
+  g->addWidget(deviation, 2, 1, Qt::AlignLeft);
+  QWidget* lists[] = {timer, mode, clock};
+  for (int i = 0; i < 3; ++i) {
+    g->addWidget(labels_[static_cast<std::size_t>(2 + i)], i, 2);
+    g->addWidget(lists[i], i, 3, Qt::AlignLeft);
+  }
+  finishControls(4);
   applyTexts();
   connect(timer, &QComboBox::currentIndexChanged, this, [this] { timerChanged(); });
   generate(CodeLang::C51);
@@ -85,24 +105,6 @@ void TimerPage::generate(CodeLang lang) {
     return;
   }
   showOutput(result.text);
-}
-
-void TimerPage::resizeEvent(QResizeEvent* event) {
-  frequencyLabel_->setGeometry(5, 5, 65, 20);
-  labels_[0]->setGeometry(5, 30, 65, 20);
-  labels_[1]->setGeometry(5, 55, 65, 20);
-  frequency->setGeometry(72, 5, 70, 20);
-  mhz_->setGeometry(144, 5, 20, 20);
-  interval->setGeometry(72, 30, 70, 20);
-  unit->setGeometry(144, 30, 55, 20);
-  deviation->setGeometry(72, 55, 70, 20);
-  for (int i = 0; i < 3; ++i)
-    labels_[static_cast<std::size_t>(2 + i)]->setGeometry(200, 5 + 25 * i, 83, 20);
-  timer->setGeometry(287, 5, 150, 20);
-  mode->setGeometry(287, 30, 150, 20);
-  clock->setGeometry(287, 55, 150, 20);
-  placeCommon(80, 35);
-  CodePage::resizeEvent(event);
 }
 
 }  // namespace vor

@@ -22,9 +22,6 @@ class TimerPage : public CodePage {
   QComboBox* mode;
   QComboBox* clock;
 
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-
  private:
   // Refills the mode list for the chosen timer and sets the clock list as the timer wants.
   void timerChanged();

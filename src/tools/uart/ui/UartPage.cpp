@@ -18,6 +18,7 @@
 #include <QStringEncoder>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTime>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -63,7 +64,6 @@ UartPage::UartPage(SettingsStore& settings, UserPrompts& prompts, QWidget* paren
   layout->setContentsMargins(4, 4, 4, 4);
   layout->addWidget(splitter, 1);
   layout->addWidget(buildControls());
-  setMinimumSize(CodePage::kMinimumWidth, CodePage::kMinimumHeight);
 
   batchTimer_ = new QTimer(this);
   batchTimer_->setInterval(kBatchMs);
@@ -152,6 +152,11 @@ QWidget* UartPage::buildControls() {
     count->setMaximumWidth(90);
   }
   resetCounts = new QPushButton;
+  lineEnd = new QComboBox;
+  for (std::size_t i = 0; i < std::size(t::kLineEnds); ++i) lineEnd->addItem(QString());
+  lineEnd->setCurrentIndex(settings_.read(s::kUartHelperLineEnd));
+  timeStamps = new QCheckBox;
+  timeStamps->setChecked(settings_.read(s::kUartHelperTimeStamps) != 0);
 
   grid->addWidget(sendFile, 0, 0);
   grid->addWidget(sendData, 0, 1);
@@ -178,6 +183,9 @@ QWidget* UartPage::buildControls() {
   grid->addWidget(resetCounts, 2, 7);
   grid->addWidget(labels_[10], 3, 5);
   grid->addWidget(droppedCount, 3, 6);
+  grid->addWidget(labels_[11], 0, 7);
+  grid->addWidget(lineEnd, 0, 8);
+  grid->addWidget(timeStamps, 3, 7, 1, 2);
   grid->setColumnStretch(9, 1);
 
   refreshPorts();
@@ -204,8 +212,15 @@ void UartPage::connectControls() {
   connect(sendData, &QPushButton::clicked, this, &UartPage::sendTxBuffer);
   connect(autoSend, &QPushButton::clicked, this, &UartPage::toggleAutoSend);
   connect(sendFile, &QPushButton::clicked, this, &UartPage::startFileSend);
+  connect(lineEnd, &QComboBox::activated, this,
+          [this](int index) { settings_.write(s::kUartHelperLineEnd, index); });
+  connect(timeStamps, &QCheckBox::toggled, this, [this](bool on) {
+    settings_.write(s::kUartHelperTimeStamps, on ? 1 : 0);
+    stamps_.reset();
+  });
   connect(rxClear, &QPushButton::clicked, this, [this] {
     rxView->clear();
+    stamps_.reset();
     hexColumn_ = 0;
     shown_.clear();
     shownBytes_ = 0;
@@ -248,6 +263,12 @@ void UartPage::applyTexts() {
   labels_[8]->setText(uiText(t::kTx));
   labels_[9]->setText(uiText(t::kRx));
   labels_[10]->setText(uiText(t::kDropped));
+  labels_[11]->setText(uiText(t::kLineEnd));
+  for (int i = 0; i < lineEnd->count(); ++i)
+    lineEnd->setItemText(i, uiText(t::kLineEnds[static_cast<std::size_t>(i)]));
+  lineEnd->setToolTip(uiText(t::kLineEndTip));
+  timeStamps->setText(uiText(t::kTimeStamps));
+  timeStamps->setToolTip(uiText(t::kTimeStampsTip));
   const QString droppedTip = uiText(t::kDroppedTip).arg(viewLimit_);
   labels_[10]->setToolTip(droppedTip);
   droppedCount->setToolTip(droppedTip);
@@ -419,7 +440,12 @@ std::vector<uint8_t> UartPage::txBytes() const {
     const QByteArray latin = text.toUtf8();
     return parseHexText({latin.constData(), static_cast<size_t>(latin.size())});
   }
-  const QByteArray bytes = encodeText(text);
+  static constexpr const char* kEnds[] = {"", "\r", "\n", "\r\n"};
+  QByteArray bytes = encodeText(text);
+  // The chosen line end follows a text that is sent; nothing is sent for no text.
+  if (!bytes.isEmpty() && lineEnd->currentIndex() > 0 &&
+      lineEnd->currentIndex() < static_cast<int>(std::size(kEnds)))
+    bytes += kEnds[lineEnd->currentIndex()];
   return {bytes.begin(), bytes.end()};
 }
 
@@ -484,9 +510,13 @@ void UartPage::takeReceived() {
     } else {
       // A zero byte shows as nothing; what follows it in the block still shows.
       std::erase(batch_, uint8_t{0});
-      appendReceived(
-          decoder_.decode(QByteArrayView(batch_.data(), static_cast<qsizetype>(batch_.size()))),
-          bytes);
+      QString text =
+          decoder_.decode(QByteArrayView(batch_.data(), static_cast<qsizetype>(batch_.size())));
+      if (timeStamps->isChecked()) {
+        text =
+            stamps_.apply(text, QTime::currentTime().toString(QStringLiteral("[hh:mm:ss.zzz] ")));
+      }
+      appendReceived(text, bytes);
     }
     rxCount->setText(QString::number(port_->rxCount()));
   }

@@ -12,6 +12,7 @@
 
 #include "platform/SerialDevice.h"
 #include "tools/common/ui/CodePage.h"
+#include "tools/uart/ui/LineStamps.h"
 
 class QCheckBox;
 class QLabel;
@@ -97,6 +98,8 @@ class UartPage : public ToolPage {
   QLineEdit* rxCount;
   // Received bytes the RX view no longer (or never) held since the last Reset.
   QLineEdit* droppedCount;
+  QComboBox* lineEnd;     // none, CR, LF, CR LF after text sent from the TX buffer
+  QCheckBox* timeStamps;  // received lines in text mode start with their time
   QPushButton* resetCounts;
   UartStrings* strings;
 
@@ -130,7 +133,8 @@ class UartPage : public ToolPage {
   bool fileSending_ = false;
   QString lastSendFile_;
   QString lastSave_[2];
-  std::array<QLabel*, 11> labels_{};
+  std::array<QLabel*, 12> labels_{};
+  LineStamps stamps_;
   size_t viewLimit_ = kViewLimit;
   // What each batch added to the view, oldest first: its characters and the bytes they show.
   std::deque<std::pair<qsizetype, size_t>> shown_;

@@ -4,9 +4,8 @@
 
 namespace vor::uart_text {
 
-inline constexpr MessagePair kTitle{
-    "Uart Helper (Close can return to main window) -- VOR: The most powerful 8051 designer --",
-    "串口调试助手 (直接关闭可以返回主界面) -- VOR: 全球最大的8051单片机设计公司 --"};
+inline constexpr MessagePair kTitle{"Uart Helper (Close can return to main window)",
+                                    "串口调试助手 (直接关闭可以返回主界面)"};
 inline constexpr MessagePair kRxBuffer{"RX Buffer", "接收缓冲区"};
 inline constexpr MessagePair kTxBuffer{"TX Buffer", "发送缓冲区"};
 inline constexpr MessagePair kSendStrings{"Send strings", "多字符串发送"};
@@ -46,6 +45,16 @@ inline constexpr MessagePair kTx{"TX", "发送"};
 inline constexpr MessagePair kRx{"RX", "接收"};
 inline constexpr MessagePair kReset{"Reset", "清零"};
 inline constexpr MessagePair kDropped{"Dropped", "丢弃"};
+inline constexpr MessagePair kLineEnd{"Line end", "行尾"};
+inline constexpr MessagePair kLineEnds[] = {
+    {"None", "无"}, {"CR", "CR"}, {"LF", "LF"}, {"CR+LF", "CR+LF"}};
+inline constexpr MessagePair kLineEndTip{
+    "Added to the end of the TX buffer's text when it is sent in text mode",
+    "以文本方式发送发送缓冲区时, 在文本末尾加上的行尾"};
+inline constexpr MessagePair kTimeStamps{"Time stamps", "时间戳"};
+inline constexpr MessagePair kTimeStampsTip{
+    "In text mode, each received line starts with the time its first character arrived",
+    "文本方式下, 每个接收到的行前加上其第一个字符到达的时间"};
 inline constexpr MessagePair kDroppedTip{
     "Received bytes that are not in the RX buffer: it keeps the newest %1 bytes received, and "
     "bytes that come faster than the page can show them are left out.\r\nSave Rx-Data saves "
@@ -95,6 +104,7 @@ inline constexpr MessagePair kNamedTipTail{
 inline constexpr MessagePair kClearRxTip{"Clear RX Buffer", "清空接收缓冲区"};
 inline constexpr MessagePair kClearTxTip{"Clear TX Buffer", "清空发送缓冲区"};
 inline constexpr MessagePair kClearAllTip{"Clear All Strings Data", "清空全部字符串数据"};
-inline constexpr MessagePair kBaudTip{"", "注意: 高于115200的波特率需要硬件支持"};
+inline constexpr MessagePair kBaudTip{"Note: rates above 115200 need hardware that supports them",
+                                      "注意: 高于115200的波特率需要硬件支持"};
 
 }  // namespace vor::uart_text
