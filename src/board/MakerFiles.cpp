@@ -6,6 +6,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "engine/Generation.h"
 #include "support/Format.h"
 #include "support/Sha256.h"
 
@@ -101,7 +102,7 @@ const MakerFileSpec& makerFileSpec(MakerFile id) {
 
 MakerFile boardDriverFor(const ModelRecord& model) {
   const unsigned f = model.family();
-  if (f <= 5 || f == 16 || f == 17) return MakerFile::DriverFirst;
+  if (isFirstGenFamily(f)) return MakerFile::DriverFirst;
   if (f == 6 || f == 7 || f == 18 || f == 19) return MakerFile::DriverSecond;
   if ((f >= 8 && f <= 13) || (f >= 20 && f <= 25)) return MakerFile::DriverThird;
   if ((f == 32 || f == 33) && model.protocolVariant() == 2) return MakerFile::DriverEarlyTrim;

@@ -251,9 +251,9 @@ std::optional<uint64_t> statusClockHz(unsigned family, int rowVariant, uint8_t v
                                       const uint8_t* status, uint32_t baud) {
   auto count = [&](size_t pos) -> uint64_t { return status[pos] << 8 | status[pos + 1]; };
   bool newFirmware = version >= 0x72;
-  if ((family <= 25 && !newFirmware) || family == 5) return count(3) * baud * 12 / 7;
-  if (family <= 4 || family == 16 || family == 17) return count(13) * baud * 12;
-  if ((family >= 6 && family <= 13) || (family >= 18 && family <= 25)) return count(13) * baud;
+  if ((isOlderFamily(family) && !newFirmware) || family == 5) return count(3) * baud * 12 / 7;
+  if (isFirstGenFamily(family)) return count(13) * baud * 12;  // family 5 is answered above
+  if (isSecondGenFamily(family)) return count(13) * baud;
   if (family >= 32 && family <= 51 && rowVariant == 4) return (65536 - count(13)) * 4 * baud;
   return std::nullopt;
 }

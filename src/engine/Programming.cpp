@@ -92,7 +92,7 @@ void placeSerials(const SessionContext& ctx, ProgramImage& image, bool asRecords
 
 bool flashLimitApplies(const ModelRecord& m) {
   unsigned f = m.family();
-  bool familyHasIt = f <= 4 || (f >= 6 && f <= 13) || (f >= 18 && f <= 25);
+  bool familyHasIt = f <= 4 || isSecondGenFamily(f);
   return familyHasIt && !m.fixedOptions() && (m.isIap() || m.eepromSize != 0);
 }
 
