@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# The core's layers point down: a file outside the ui/ folders includes only its own folder and
+# folders below it, so that no two folders include each other (see README, "The layers").
+set -euo pipefail
+src="$1/src"
+declare -A rank=(
+  [support]=0 [usbsim]=0
+  [platform]=1 [production]=1
+  [model]=2
+  [image]=3 [options]=3
+  [engine]=4
+  [extensions]=5
+  [board]=6 [project]=6 [tools]=6
+  [run]=7 [sim]=7
+  [cli]=8 [release]=8
+)
+# The one inclusion still to go: the command line reads the window's default texts of a release.
+allowed_up="cli/release_command.cpp:app/SettingsKeys.h"
+status=0
+while IFS= read -r file; do
+  rel="${file#"$src"/}"
+  folder="${rel%%/*}"
+  [ -n "${rank[$folder]+x}" ] || continue
+  while IFS= read -r included; do
+    target="${included%%/*}"
+    [ "$target" = "$folder" ] && continue
+    if [ "$rel:$included" = "$allowed_up" ]; then continue; fi
+    if [ -z "${rank[$target]+x}" ] || [ "${rank[$target]}" -ge "${rank[$folder]}" ]; then
+      echo "layers: $rel includes $included ($folder may include only the layers below it)"
+      status=1
+    fi
+  done < <(sed -n 's/^#include "\([a-z]*\/[^"]*\)".*/\1/p' "$file")
+done < <(find "$src" \( -name '*.cpp' -o -name '*.h' \) -not -path '*/ui/*' | sort)
+exit $status
