@@ -18,8 +18,8 @@
 #include <thread>
 
 #include "../tests/tools/PtyPair.h"
-#include "app/SettingsStore.h"
-#include "app/UserPrompts.h"
+#include "gui/SettingsStore.h"
+#include "gui/UserPrompts.h"
 #include "tools/uart/UartPort.h"
 #include "tools/uart/ui/UartPage.h"
 

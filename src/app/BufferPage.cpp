@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 
 #include "app/MainTexts.h"
-#include "app/QtText.h"
-#include "support/ui/HexEdit.h"
+#include "gui/HexEdit.h"
+#include "gui/QtText.h"
 
 namespace vor {
 

@@ -6,9 +6,9 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
-#include "app/DialogFont.h"
 #include "app/InputTexts.h"
-#include "app/QtText.h"
+#include "gui/DialogFont.h"
+#include "gui/QtText.h"
 
 namespace vor {
 

@@ -11,12 +11,12 @@
 #include <QTabWidget>
 #include <QThread>
 
-#include "app/Language.h"
 #include "app/LazyPage.h"
 #include "app/MainWindow.h"
 #include "app/PortChoice.h"
 #include "app/RightPart.h"
 #include "app/TabTables.h"
+#include "gui/Language.h"
 #include "platform/SerialPort.h"
 #include "run/ChipLoop.h"
 #include "tools/uart/ui/UartPage.h"

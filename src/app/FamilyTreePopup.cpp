@@ -3,7 +3,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 
-#include "app/QtText.h"
+#include "gui/QtText.h"
 
 namespace vor {
 namespace {

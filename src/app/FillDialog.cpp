@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 
-#include "app/DialogFont.h"
-#include "app/QtText.h"
+#include "gui/DialogFont.h"
+#include "gui/QtText.h"
 #include "image/ImageTexts.h"
 
 namespace vor {

@@ -2,7 +2,7 @@
 
 #include <QVBoxLayout>
 
-#include "app/ScrollBody.h"
+#include "gui/ScrollBody.h"
 
 namespace vor {
 

@@ -13,7 +13,7 @@
 #include "app/FillDialog.h"
 #include "app/MainTexts.h"
 #include "app/ModelCombo.h"
-#include "app/QtText.h"
+#include "gui/QtText.h"
 #include "support/Format.h"
 
 namespace vor {

@@ -4,7 +4,7 @@
 #include <QScrollBar>
 #include <QTextCursor>
 
-#include "app/QtText.h"
+#include "gui/QtText.h"
 
 namespace vor {
 namespace {

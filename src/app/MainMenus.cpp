@@ -6,7 +6,7 @@
 #include <QMenuBar>
 
 #include "app/MainTexts.h"
-#include "app/QtText.h"
+#include "gui/QtText.h"
 
 namespace vor {
 

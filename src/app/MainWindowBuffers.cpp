@@ -18,17 +18,17 @@
 #include "app/MainTexts.h"
 #include "app/MainWindow.h"
 #include "app/PathCompaction.h"
-#include "app/QtText.h"
 #include "app/RecentFiles.h"
 #include "app/RightPart.h"
-#include "app/SettingsStore.h"
 #include "app/TabTables.h"
-#include "app/UserPrompts.h"
+#include "gui/HexEdit.h"
+#include "gui/QtText.h"
+#include "gui/SettingsStore.h"
+#include "gui/UserPrompts.h"
 #include "image/FileWatch.h"
 #include "image/ImageTexts.h"
 #include "project/ReleaseFile.h"
 #include "support/Format.h"
-#include "support/ui/HexEdit.h"
 
 namespace vor {
 

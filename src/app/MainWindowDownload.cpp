@@ -16,12 +16,10 @@
 #include "app/MainWindow.h"
 #include "app/ModelCombo.h"
 #include "app/PortSelector.h"
-#include "app/QtText.h"
 #include "app/ResultBanner.h"
 #include "app/RightPart.h"
 #include "app/StatusLine.h"
 #include "app/TabTables.h"
-#include "app/UserPrompts.h"
 #include "board/ControlChip.h"
 #include "board/ui/OfflineBoardPage.h"
 #include "extensions/Rs485Pins.h"
@@ -31,8 +29,10 @@
 #include "extensions/ui/Rs485Page.h"
 #include "extensions/ui/SelfDefinePage.h"
 #include "extensions/ui/UserFacePage.h"
+#include "gui/HexEdit.h"
+#include "gui/QtText.h"
+#include "gui/UserPrompts.h"
 #include "options/ui/OptionPanel.h"
-#include "support/ui/HexEdit.h"
 
 namespace vor {
 

@@ -10,11 +10,11 @@
 #include "app/ModelCombo.h"
 #include "app/PortChoice.h"
 #include "app/PortSelector.h"
-#include "app/QtText.h"
 #include "app/ResultBanner.h"
 #include "app/RightPart.h"
-#include "app/SettingsStore.h"
 #include "app/StatusLine.h"
+#include "gui/QtText.h"
+#include "gui/SettingsStore.h"
 
 namespace vor {
 

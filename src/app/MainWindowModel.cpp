@@ -14,11 +14,8 @@
 #include "app/MainTexts.h"
 #include "app/MainWindow.h"
 #include "app/ModelCombo.h"
-#include "app/QtText.h"
 #include "app/RightPart.h"
-#include "app/SettingsStore.h"
 #include "app/TabTables.h"
-#include "app/UserPrompts.h"
 #include "board/ui/OfflineBoardPage.h"
 #include "extensions/ExchangeRules.h"
 #include "extensions/ui/EncryptionPage.h"
@@ -26,11 +23,14 @@
 #include "extensions/ui/Rs485Page.h"
 #include "extensions/ui/SelfDefinePage.h"
 #include "extensions/ui/UserFacePage.h"
+#include "gui/HexEdit.h"
+#include "gui/QtText.h"
+#include "gui/SettingsStore.h"
+#include "gui/UserPrompts.h"
 #include "model/AboutText.h"
 #include "model/ModelLists.h"
 #include "model/PinChoices.h"
 #include "options/ui/OptionPanel.h"
-#include "support/ui/HexEdit.h"
 
 namespace vor {
 

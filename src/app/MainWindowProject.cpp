@@ -9,11 +9,8 @@
 #include "app/MainTexts.h"
 #include "app/MainWindow.h"
 #include "app/ModelCombo.h"
-#include "app/QtText.h"
 #include "app/RightPart.h"
-#include "app/SettingsStore.h"
 #include "app/TabTables.h"
-#include "app/UserPrompts.h"
 #include "app/WindowProjectTexts.h"
 #include "board/ui/OfflineBoardPage.h"
 #include "extensions/ui/AutoIncrementPage.h"
@@ -22,6 +19,10 @@
 #include "extensions/ui/Rs485Page.h"
 #include "extensions/ui/SelfDefinePage.h"
 #include "extensions/ui/UserFacePage.h"
+#include "gui/HexEdit.h"
+#include "gui/QtText.h"
+#include "gui/SettingsStore.h"
+#include "gui/UserPrompts.h"
 #include "options/OptionItems.h"
 #include "options/PanelRules.h"
 #include "options/ui/OptionPanel.h"
@@ -29,7 +30,6 @@
 #include "project/ProjectSettings.h"
 #include "project/ProjectTexts.h"
 #include "support/Format.h"
-#include "support/ui/HexEdit.h"
 
 namespace vor {
 

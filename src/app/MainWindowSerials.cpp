@@ -8,15 +8,15 @@
 #include "app/LeftColumn.h"
 #include "app/MainTexts.h"
 #include "app/MainWindow.h"
-#include "app/QtText.h"
 #include "app/TabTables.h"
-#include "app/UserPrompts.h"
 #include "extensions/ui/AutoIncrementPage.h"
 #include "extensions/ui/UserFacePage.h"
+#include "gui/HexEdit.h"
+#include "gui/QtText.h"
+#include "gui/UserPrompts.h"
 #include "run/ProductionLine.h"
 #include "run/SerialSeries.h"
 #include "support/Format.h"
-#include "support/ui/HexEdit.h"
 
 namespace vor {
 

@@ -6,7 +6,7 @@
 
 #include "app/FamilyTreePopup.h"
 #include "app/ModelSearchPopup.h"
-#include "app/QtText.h"
+#include "gui/QtText.h"
 
 namespace vor {
 

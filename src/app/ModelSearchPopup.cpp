@@ -1,6 +1,6 @@
 #include "app/ModelSearchPopup.h"
 
-#include "app/QtText.h"
+#include "gui/QtText.h"
 
 namespace vor {
 

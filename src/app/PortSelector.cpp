@@ -5,8 +5,8 @@
 #include <QSignalBlocker>
 
 #include "app/InputTexts.h"
-#include "app/QtText.h"
-#include "app/SettingsStore.h"
+#include "gui/QtText.h"
+#include "gui/SettingsStore.h"
 #include "platform/UsbDevice.h"
 
 namespace vor {

@@ -8,9 +8,9 @@
 #include <QMenuBar>
 
 #include "app/InputTexts.h"
-#include "app/QtText.h"
-#include "app/SettingsStore.h"
-#include "app/UserPrompts.h"
+#include "gui/QtText.h"
+#include "gui/SettingsStore.h"
+#include "gui/UserPrompts.h"
 #include "support/Format.h"
 
 namespace vor {

@@ -13,10 +13,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/QtText.h"
-#include "app/SettingsKeys.h"
-#include "app/SettingsStore.h"
-#include "app/UserPrompts.h"
+#include "gui/QtText.h"
+#include "gui/SettingsKeys.h"
+#include "gui/SettingsStore.h"
+#include "gui/UserPrompts.h"
 #include "project/ReleaseExtras.h"
 
 namespace vor {

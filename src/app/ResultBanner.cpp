@@ -1,6 +1,6 @@
 #include "app/ResultBanner.h"
 
-#include "app/QtText.h"
+#include "gui/QtText.h"
 
 namespace vor {
 

@@ -14,8 +14,8 @@
 #include "app/FlowRow.h"
 #include "app/LogPane.h"
 #include "app/MainTexts.h"
-#include "app/QtText.h"
 #include "app/ResultBanner.h"
+#include "gui/QtText.h"
 
 namespace vor {
 

@@ -3,7 +3,7 @@
 #include <QEvent>
 #include <QPainter>
 
-#include "app/QtText.h"
+#include "gui/QtText.h"
 
 namespace vor {
 

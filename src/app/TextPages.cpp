@@ -3,7 +3,7 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
-#include "app/QtText.h"
+#include "gui/QtText.h"
 #include "support/ResourceArchive.h"
 
 namespace vor {

@@ -4,9 +4,9 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
-#include "app/DialogFont.h"
-#include "app/QtText.h"
 #include "app/TextPages.h"
+#include "gui/DialogFont.h"
+#include "gui/QtText.h"
 
 namespace vor {
 

@@ -13,15 +13,15 @@
 
 #include "app/BackgroundJobs.h"
 #include "app/CommandLine.h"
-#include "app/DialogFont.h"
 #include "app/DownloadWorker.h"
 #include "app/FirstPaintReport.h"
-#include "app/Language.h"
 #include "app/MainWindow.h"
 #include "app/QuitOnSignal.h"
-#include "app/SettingsStore.h"
 #include "app/SplashWindow.h"
-#include "app/UserPrompts.h"
+#include "gui/DialogFont.h"
+#include "gui/Language.h"
+#include "gui/SettingsStore.h"
+#include "gui/UserPrompts.h"
 #include "sim/PtyChipServer.h"
 
 int main(int argc, char** argv) {

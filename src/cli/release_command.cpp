@@ -4,8 +4,8 @@
 #include <memory>
 #include <optional>
 
-#include "app/SettingsKeys.h"
 #include "cli/CliCommon.h"
+#include "gui/SettingsKeys.h"
 #include "project/ProjectTexts.h"
 #include "project/ReleaseExtras.h"
 #include "project/ReleaseFile.h"

@@ -25,7 +25,7 @@
 #include "app/LeftColumn.h"
 #include "app/MainWindow.h"
 #include "app/PortSelector.h"
-#include "app/SettingsStore.h"
+#include "gui/SettingsStore.h"
 #include "model/ModelTable.h"
 #include "options/ui/OptionPanel.h"
 #include "options/ui/OptionPrompts.h"

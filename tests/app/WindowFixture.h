@@ -13,8 +13,8 @@
 #include "app/MainWindow.h"
 #include "app/PortSelector.h"
 #include "app/RightPart.h"
-#include "app/SettingsStore.h"
-#include "app/UserPrompts.h"
+#include "gui/SettingsStore.h"
+#include "gui/UserPrompts.h"
 #include "model/ModelTable.h"
 
 namespace vor::test {

@@ -15,13 +15,13 @@
 #include <QTest>
 
 #include "app/BufferPage.h"
-#include "app/Language.h"
 #include "app/ModelCombo.h"
 #include "app/RightPart.h"
+#include "gui/HexEdit.h"
+#include "gui/Language.h"
 #include "options/OptionItems.h"
 #include "options/ui/OptionPanel.h"
 #include "sim/SimulatedUsbWriter.h"
-#include "support/ui/HexEdit.h"
 
 using namespace vor;
 using namespace vor::test;

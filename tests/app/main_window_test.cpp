@@ -20,7 +20,6 @@
 #include "app/BufferPage.h"
 #include "app/DebugConsoleWindow.h"
 #include "app/FamilyTreePopup.h"
-#include "app/Language.h"
 #include "app/LeftColumn.h"
 #include "app/MainMenus.h"
 #include "app/MainTexts.h"
@@ -29,10 +28,11 @@
 #include "app/TabTables.h"
 #include "app/TextPages.h"
 #include "app/TextViewerDialog.h"
+#include "gui/HexEdit.h"
+#include "gui/Language.h"
 #include "model/AboutText.h"
 #include "model/SizeChoice.h"
 #include "options/ui/OptionPanel.h"
-#include "support/ui/HexEdit.h"
 
 using namespace vor;
 using vor::test::firstRow;

@@ -10,7 +10,7 @@
 #include <QComboBox>
 #include <QTest>
 
-#include "app/Language.h"
+#include "gui/Language.h"
 #include "options/OptionItems.h"
 #include "options/ui/OptionPanel.h"
 

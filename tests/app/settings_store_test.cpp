@@ -5,9 +5,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/Language.h"
-#include "app/SettingsParse.h"
-#include "app/SettingsStore.h"
+#include "gui/Language.h"
+#include "gui/SettingsParse.h"
+#include "gui/SettingsStore.h"
 
 using namespace vor;
 namespace s = vor::settings;

@@ -10,8 +10,8 @@
 #include "WindowFixture.h"
 #include "app/CommandLine.h"
 #include "app/DownloadWorker.h"
-#include "app/Language.h"
 #include "app/LeftColumn.h"
+#include "gui/Language.h"
 #include "sim/PtyChipServer.h"
 
 using namespace vor;

@@ -17,11 +17,11 @@
 #include "app/BufferPage.h"
 #include "app/CommandLine.h"
 #include "app/DebugConsoleWindow.h"
-#include "app/FileFilter.h"
-#include "app/Language.h"
 #include "app/MainMenus.h"
 #include "app/RecentFiles.h"
-#include "support/ui/HexEdit.h"
+#include "gui/FileFilter.h"
+#include "gui/HexEdit.h"
+#include "gui/Language.h"
 
 using namespace vor;
 using namespace vor::test;

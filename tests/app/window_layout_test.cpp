@@ -29,14 +29,14 @@
 #include "LayoutChecks.h"
 #include "WindowFixture.h"
 #include "app/BufferPage.h"
-#include "app/DialogFont.h"
-#include "app/Language.h"
 #include "app/LeftColumn.h"
 #include "app/RightPart.h"
 #include "app/StatusLine.h"
+#include "gui/DialogFont.h"
+#include "gui/HexEdit.h"
+#include "gui/Language.h"
 #include "model/ModelTable.h"
 #include "options/ui/OptionPanel.h"
-#include "support/ui/HexEdit.h"
 
 using namespace vor;
 using namespace vor::test;

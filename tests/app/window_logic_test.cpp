@@ -5,10 +5,10 @@
 
 #include "app/CommandLine.h"
 #include "app/DebugConsole.h"
-#include "app/DialogFont.h"
-#include "app/FileFilter.h"
 #include "app/PathCompaction.h"
 #include "app/PortChoice.h"
+#include "gui/DialogFont.h"
+#include "gui/FileFilter.h"
 
 using namespace vor;
 

@@ -10,10 +10,10 @@
 #include <QTest>
 
 #include "DownloadFixture.h"
-#include "app/Language.h"
 #include "app/LeftColumn.h"
 #include "extensions/ui/SelfDefinePage.h"
 #include "extensions/ui/UserFacePage.h"
+#include "gui/Language.h"
 
 namespace vor {
 

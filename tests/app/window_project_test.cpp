@@ -15,7 +15,6 @@
 #include <QUrl>
 
 #include "app/BufferPage.h"
-#include "app/Language.h"
 #include "app/LeftColumn.h"
 #include "app/RightPart.h"
 #include "board/ui/OfflineBoardPage.h"
@@ -27,12 +26,13 @@
 #include "extensions/ui/Rs485Page.h"
 #include "extensions/ui/SelfDefinePage.h"
 #include "extensions/ui/UserFacePage.h"
+#include "gui/HexEdit.h"
+#include "gui/Language.h"
 #include "model/PinChoices.h"
 #include "options/OptionItems.h"
 #include "options/ui/OptionPanel.h"
 #include "project/ProjectData.h"
 #include "project/ProjectFile.h"
-#include "support/ui/HexEdit.h"
 
 using namespace vor;
 using namespace vor::test;

@@ -14,13 +14,13 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/Language.h"
 #include "app/LeftColumn.h"
 #include "app/ReleaseDialog.h"
 #include "app/RightPart.h"
-#include "app/SettingsKeys.h"
 #include "extensions/Cipher.h"
 #include "extensions/ui/EncryptionPage.h"
+#include "gui/Language.h"
+#include "gui/SettingsKeys.h"
 #include "project/ReleaseFile.h"
 
 using namespace vor;

@@ -13,13 +13,13 @@
 
 #include "DownloadFixture.h"
 #include "WindowFixture.h"
-#include "app/Language.h"
 #include "app/LeftColumn.h"
 #include "app/ResultBanner.h"
 #include "app/RunSummary.h"
 #include "app/StatusLine.h"
 #include "app/TabTables.h"
 #include "app/TextPages.h"
+#include "gui/Language.h"
 #include "options/ui/OptionPanel.h"
 
 using namespace vor;

@@ -13,7 +13,6 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include "app/Language.h"
 #include "app/LeftColumn.h"
 #include "app/RightPart.h"
 #include "app/TabTables.h"
@@ -21,6 +20,7 @@
 #include "extensions/ui/EncryptionPage.h"
 #include "extensions/ui/PasswordPage.h"
 #include "extensions/ui/Rs485Page.h"
+#include "gui/Language.h"
 
 using namespace vor;
 using namespace vor::test;

@@ -13,14 +13,14 @@
 #include <QTest>
 
 #include "app/BufferPage.h"
-#include "app/Language.h"
 #include "app/LeftColumn.h"
 #include "app/RightPart.h"
 #include "app/TabTables.h"
 #include "extensions/ui/AutoIncrementPage.h"
+#include "gui/HexEdit.h"
+#include "gui/Language.h"
 #include "production/ProductionStore.h"
 #include "support/DataFolder.h"
-#include "support/ui/HexEdit.h"
 
 using namespace vor;
 using namespace vor::test;

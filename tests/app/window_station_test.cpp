@@ -15,13 +15,13 @@
 #include <QTest>
 #include <QThread>
 
-#include "app/Language.h"
 #include "app/LeftColumn.h"
 #include "app/PortChoice.h"
 #include "board/MakerFiles.h"
 #include "board/ui/OfflineBoardPage.h"
 #include "extensions/ui/AutoIncrementPage.h"
 #include "extensions/ui/UserFacePage.h"
+#include "gui/Language.h"
 #include "platform/Clock.h"
 #include "production/ProductionStore.h"
 #include "run/ChipLoop.h"

@@ -15,11 +15,11 @@
 #include <map>
 
 #include "WindowFixture.h"
-#include "app/Language.h"
 #include "app/LeftColumn.h"
 #include "app/QtTranslations.h"
 #include "app/TabTables.h"
 #include "app/TextPages.h"
+#include "gui/Language.h"
 
 using namespace vor;
 using namespace vor::test;

@@ -12,10 +12,10 @@
 #include <QTest>
 
 #include "../tools/PtyPair.h"
-#include "app/Language.h"
 #include "app/LazyPage.h"
 #include "app/RightPart.h"
 #include "app/TabTables.h"
+#include "gui/Language.h"
 #include "tools/uart/ui/UartPage.h"
 
 using namespace vor;

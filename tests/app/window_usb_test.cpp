@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "DownloadFixture.h"
-#include "app/Language.h"
+#include "gui/Language.h"
 #include "sim/UsbSocketServer.h"
 
 using namespace vor;

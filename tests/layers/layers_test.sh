@@ -15,7 +15,7 @@ declare -A rank=(
   [cli]=8 [release]=8
 )
 # The one inclusion still to go: the command line reads the window's default texts of a release.
-allowed_up="cli/release_command.cpp:app/SettingsKeys.h"
+allowed_up="cli/release_command.cpp:gui/SettingsKeys.h"
 status=0
 while IFS= read -r file; do
   rel="${file#"$src"/}"
@@ -31,4 +31,13 @@ while IFS= read -r file; do
     fi
   done < <(sed -n 's/^#include "\([a-z]*\/[^"]*\)".*/\1/p' "$file")
 done < <(find "$src" \( -name '*.cpp' -o -name '*.h' \) -not -path '*/ui/*' | sort)
+# The pages (ui/ folders) take the window's toolkit from gui/, never the shell in app/, and gui/
+# reaches neither.
+while IFS= read -r file; do
+  rel="${file#"$src"/}"
+  if grep -q '^#include "app/' "$file"; then
+    echo "layers: $rel includes the window's shell (app/); a page uses gui/"
+    status=1
+  fi
+done < <(find "$src" \( -path '*/ui/*' -o -path "$src/gui/*" \) \( -name '*.cpp' -o -name '*.h' \) | sort)
 exit $status

@@ -9,11 +9,11 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "app/QtText.h"
-#include "app/ScrollBody.h"
-#include "app/UserPrompts.h"
 #include "board/BoardLists.h"
 #include "board/ControlChip.h"
+#include "gui/QtText.h"
+#include "gui/ScrollBody.h"
+#include "gui/UserPrompts.h"
 #include "support/Format.h"
 
 namespace vor {

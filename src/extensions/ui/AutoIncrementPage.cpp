@@ -10,10 +10,10 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
-#include "app/QtText.h"
-#include "app/ScrollBody.h"
-#include "app/SettingsKeys.h"
-#include "app/SettingsStore.h"
+#include "gui/QtText.h"
+#include "gui/ScrollBody.h"
+#include "gui/SettingsKeys.h"
+#include "gui/SettingsStore.h"
 
 namespace vor {
 

@@ -7,10 +7,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "app/QtText.h"
-#include "app/ScrollBody.h"
-#include "app/UserPrompts.h"
 #include "extensions/KeyFiles.h"
+#include "gui/QtText.h"
+#include "gui/ScrollBody.h"
+#include "gui/UserPrompts.h"
 #include "support/AtomicFile.h"
 
 namespace vor {

@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "app/QtText.h"
+#include "gui/QtText.h"
 #include "platform/UartLists.h"
 
 namespace vor {

@@ -6,11 +6,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/QtText.h"
-#include "app/ScrollBody.h"
-#include "app/UserPrompts.h"
 #include "extensions/KeyFiles.h"
 #include "extensions/PasswordFiles.h"
+#include "gui/QtText.h"
+#include "gui/ScrollBody.h"
+#include "gui/UserPrompts.h"
 
 namespace vor {
 

@@ -7,9 +7,9 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/QtText.h"
-#include "app/ScrollBody.h"
 #include "extensions/Rs485Pins.h"
+#include "gui/QtText.h"
+#include "gui/ScrollBody.h"
 
 namespace vor {
 

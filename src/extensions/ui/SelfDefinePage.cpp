@@ -8,12 +8,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/QtText.h"
-#include "app/ScrollBody.h"
-#include "app/SettingsKeys.h"
-#include "app/SettingsStore.h"
 #include "extensions/ExchangeRules.h"
 #include "extensions/ui/ExchangeLineBoxes.h"
+#include "gui/QtText.h"
+#include "gui/ScrollBody.h"
+#include "gui/SettingsKeys.h"
+#include "gui/SettingsStore.h"
 
 namespace vor {
 

@@ -9,11 +9,11 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app/QtText.h"
-#include "app/ScrollBody.h"
-#include "app/SettingsKeys.h"
-#include "app/SettingsStore.h"
 #include "extensions/ui/ExchangeLineBoxes.h"
+#include "gui/QtText.h"
+#include "gui/ScrollBody.h"
+#include "gui/SettingsKeys.h"
+#include "gui/SettingsStore.h"
 
 namespace vor {
 

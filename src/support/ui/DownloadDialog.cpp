@@ -12,8 +12,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/QtText.h"
-#include "app/UserPrompts.h"
+#include "gui/QtText.h"
+#include "gui/UserPrompts.h"
 #include "support/Format.h"
 #include "support/ui/HttpsOnly.h"
 

@@ -2,7 +2,7 @@
 
 #include <QNetworkReply>
 
-#include "app/QtText.h"
+#include "gui/QtText.h"
 #include "support/Format.h"
 
 namespace vor {

@@ -2,7 +2,7 @@
 
 #include <QMouseEvent>
 
-#include "app/QtText.h"
+#include "gui/QtText.h"
 
 namespace vor {
 

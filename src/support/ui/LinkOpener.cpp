@@ -10,8 +10,8 @@
 #include <QNetworkReply>
 #include <QStandardPaths>
 
-#include "app/QtText.h"
-#include "app/UserPrompts.h"
+#include "gui/QtText.h"
+#include "gui/UserPrompts.h"
 #include "support/Digest.h"
 #include "support/Format.h"
 #include "support/ui/DownloadDialog.h"

@@ -8,9 +8,9 @@
 #include <QMenuBar>
 #include <QStatusBar>
 
-#include "app/QtText.h"
-#include "app/SettingsStore.h"
-#include "app/UserPrompts.h"
+#include "gui/QtText.h"
+#include "gui/SettingsStore.h"
+#include "gui/UserPrompts.h"
 #include "platform/Doctor.h"
 #include "platform/UsbDevice.h"
 #include "support/Format.h"

@@ -7,10 +7,10 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "app/UserPrompts.h"
 #include "board/BoardLists.h"
 #include "board/ControlChip.h"
 #include "board/ui/OfflineBoardPage.h"
+#include "gui/UserPrompts.h"
 #include "model/ModelTable.h"
 
 namespace vor {

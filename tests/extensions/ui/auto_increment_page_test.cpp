@@ -7,8 +7,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "app/SettingsStore.h"
 #include "extensions/ui/AutoIncrementPage.h"
+#include "gui/SettingsStore.h"
 
 namespace vor {
 

@@ -12,11 +12,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "app/Language.h"
-#include "app/SettingsKeys.h"
-#include "app/SettingsStore.h"
 #include "extensions/ui/SelfDefinePage.h"
 #include "extensions/ui/UserFacePage.h"
+#include "gui/Language.h"
+#include "gui/SettingsKeys.h"
+#include "gui/SettingsStore.h"
 
 namespace vor {
 

@@ -8,8 +8,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "support/ui/HexEdit.h"
-#include "support/ui/HexEditBuffer.h"
+#include "gui/HexEdit.h"
+#include "gui/HexEditBuffer.h"
 
 using namespace vor;
 

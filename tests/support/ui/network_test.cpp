@@ -12,7 +12,7 @@
 #include <QTimer>
 
 #include "HttpsTestServer.h"
-#include "app/UserPrompts.h"
+#include "gui/UserPrompts.h"
 #include "support/Sha256.h"
 #include "support/UpdateCheck.h"
 #include "support/ui/DownloadDialog.h"

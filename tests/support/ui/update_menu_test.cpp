@@ -10,8 +10,8 @@
 #include <QTest>
 
 #include "HttpsTestServer.h"
-#include "app/SettingsStore.h"
-#include "app/UserPrompts.h"
+#include "gui/SettingsStore.h"
+#include "gui/UserPrompts.h"
 #include "platform/Doctor.h"
 #include "support/Sha256.h"
 #include "support/ui/LinkLabel.h"

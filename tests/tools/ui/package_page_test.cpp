@@ -8,8 +8,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "app/Language.h"
-#include "app/UserPrompts.h"
+#include "gui/Language.h"
+#include "gui/UserPrompts.h"
 #include "model/ModelTable.h"
 #include "tools/package/PackageTable.h"
 #include "tools/package/ui/PackagePage.h"

@@ -14,9 +14,9 @@
 #include <fstream>
 
 #include "../../app/DownloadFixture.h"
-#include "app/Language.h"
 #include "app/TabTables.h"
 #include "extensions/Cipher.h"
+#include "gui/Language.h"
 #include "image/HexFile.h"
 #include "tools/demo/DemoTable.h"
 #include "tools/demo/HeaderText.h"

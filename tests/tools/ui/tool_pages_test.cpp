@@ -12,9 +12,9 @@
 #include <QTableWidget>
 #include <QtTest>
 
-#include "app/Language.h"
-#include "app/QtText.h"
-#include "app/UserPrompts.h"
+#include "gui/Language.h"
+#include "gui/QtText.h"
+#include "gui/UserPrompts.h"
 #include "tools/baud/BaudCalc.h"
 #include "tools/baud/ui/BaudPage.h"
 #include "tools/delay/DelayCalc.h"

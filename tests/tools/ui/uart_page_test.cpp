@@ -18,9 +18,9 @@
 #include <thread>
 
 #include "../PtyPair.h"
-#include "app/Language.h"
-#include "app/SettingsStore.h"
-#include "app/UserPrompts.h"
+#include "gui/Language.h"
+#include "gui/SettingsStore.h"
+#include "gui/UserPrompts.h"
 #include "support/HexBytes.h"
 #include "tools/uart/BoardBridge.h"
 #include "tools/uart/UartPort.h"

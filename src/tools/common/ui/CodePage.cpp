@@ -11,9 +11,9 @@
 #include <QPushButton>
 #include <QScrollBar>
 
-#include "app/DialogFont.h"
-#include "app/QtText.h"
-#include "app/UserPrompts.h"
+#include "gui/DialogFont.h"
+#include "gui/QtText.h"
+#include "gui/UserPrompts.h"
 
 namespace vor {
 

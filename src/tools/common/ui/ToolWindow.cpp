@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <QVBoxLayout>
 
-#include "app/QtText.h"
+#include "gui/QtText.h"
 #include "tools/common/ui/CodePage.h"
 
 namespace vor {

@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "app/QtText.h"
+#include "gui/QtText.h"
 #include "tools/delay/DelayCalc.h"
 
 namespace vor {

@@ -9,9 +9,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/QtText.h"
-#include "app/SettingsStore.h"
-#include "app/UserPrompts.h"
+#include "gui/QtText.h"
+#include "gui/SettingsStore.h"
+#include "gui/UserPrompts.h"
 #include "tools/demo/HeaderText.h"
 #include "tools/demo/SampleArchive.h"
 #include "tools/demo/ui/SourceView.h"

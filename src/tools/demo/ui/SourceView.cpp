@@ -4,8 +4,8 @@
 #include <QFont>
 #include <QPlainTextEdit>
 
-#include "app/QtText.h"
-#include "app/UserPrompts.h"
+#include "gui/QtText.h"
+#include "gui/UserPrompts.h"
 #include "support/AtomicFile.h"
 #include "support/MessagePair.h"
 

@@ -4,8 +4,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "app/DialogFont.h"
-#include "app/QtText.h"
+#include "gui/DialogFont.h"
+#include "gui/QtText.h"
 #include "tools/instructions/InstructionTable.h"
 
 namespace vor {

@@ -2,8 +2,8 @@
 
 #include <QFileDialog>
 
-#include "app/QtText.h"
-#include "app/UserPrompts.h"
+#include "gui/QtText.h"
+#include "gui/UserPrompts.h"
 #include "tools/keil/KeilInstall.h"
 #include "tools/keil/MakerFolder.h"
 

@@ -5,8 +5,8 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/QtText.h"
-#include "app/UserPrompts.h"
+#include "gui/QtText.h"
+#include "gui/UserPrompts.h"
 #include "model/ModelTable.h"
 #include "support/AtomicFile.h"
 #include "support/ResourceArchive.h"

@@ -10,7 +10,7 @@
 #include <QSignalBlocker>
 #include <QTableWidget>
 
-#include "app/QtText.h"
+#include "gui/QtText.h"
 #include "model/ModelTable.h"
 
 namespace vor {

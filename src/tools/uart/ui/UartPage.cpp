@@ -22,9 +22,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/QtText.h"
-#include "app/SettingsStore.h"
-#include "app/UserPrompts.h"
+#include "gui/QtText.h"
+#include "gui/SettingsStore.h"
+#include "gui/UserPrompts.h"
 #include "platform/PortList.h"
 #include "platform/UartLists.h"
 #include "support/AtomicFile.h"

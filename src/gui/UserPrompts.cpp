@@ -1,10 +1,10 @@
-#include "app/UserPrompts.h"
+#include "gui/UserPrompts.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
 
-#include "app/FileFilter.h"
-#include "app/QtText.h"
+#include "gui/FileFilter.h"
+#include "gui/QtText.h"
 
 namespace vor {
 

@@ -1,4 +1,4 @@
-#include "app/Language.h"
+#include "gui/Language.h"
 
 #include <atomic>
 

@@ -13,7 +13,7 @@
 #include <QColor>
 #include <QFont>
 
-#include "support/ui/HexEditBuffer.h"
+#include "gui/HexEditBuffer.h"
 
 class QPainter;
 

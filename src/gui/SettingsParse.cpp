@@ -1,4 +1,4 @@
-#include "app/SettingsParse.h"
+#include "gui/SettingsParse.h"
 
 #include <charconv>
 #include <cstdint>

@@ -1,11 +1,11 @@
-#include "app/SettingsStore.h"
+#include "gui/SettingsStore.h"
 
 #include <QByteArray>
 #include <QSettings>
 #include <QStringList>
 #include <QVariant>
 
-#include "app/SettingsParse.h"
+#include "gui/SettingsParse.h"
 
 namespace vor {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/FileFilter.h"
+#include "gui/FileFilter.h"
 
 #include <vector>
 

@@ -8,7 +8,7 @@
 
 #include <QString>
 
-#include "app/SettingsKeys.h"
+#include "gui/SettingsKeys.h"
 #include "model/ModelLists.h"
 #include "support/MessagePair.h"
 

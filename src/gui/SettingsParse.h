@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "app/SettingsKeys.h"
+#include "gui/SettingsKeys.h"
 
 namespace vor::settings {
 

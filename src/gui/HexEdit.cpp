@@ -1,4 +1,4 @@
-#include "support/ui/HexEdit.h"
+#include "gui/HexEdit.h"
 
 #include <algorithm>
 

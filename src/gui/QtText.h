@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "app/Language.h"
+#include "gui/Language.h"
 #include "support/MessagePair.h"
 
 namespace vor {

@@ -1,4 +1,4 @@
-#include "app/ScrollBody.h"
+#include "gui/ScrollBody.h"
 
 #include <QScrollArea>
 #include <QVBoxLayout>

@@ -1,4 +1,4 @@
-#include "support/ui/HexEditBuffer.h"
+#include "gui/HexEditBuffer.h"
 
 #include <algorithm>
 #include <cstdio>
