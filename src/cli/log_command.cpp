@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "cli/CliCommon.h"
+#include "cli/LogStats.h"
 #include "cli/ProductionOptions.h"
 #include "production/RecordExport.h"
 #include "support/Format.h"
@@ -65,7 +66,8 @@ void registerLogCommand(CLI::App& app, CommandContext& ctx) {
   cmd->add_flag("--csv", args->csv,
                 ctx.help({"CSV with a header line (the global --json: a JSON array)",
                           "带标题行的 CSV (全局 --json: JSON 数组)"}));
-  cmd->callback([args, &ctx] {
+  auto stats = addLogStatsOptions(*cmd, ctx);
+  cmd->callback([args, stats, &ctx] {
     const Language lang = ctx.global.language();
     const auto since = sinceTime(args->since);
     if (!since) {
@@ -74,6 +76,7 @@ void registerLogCommand(CLI::App& app, CommandContext& ctx) {
       return;
     }
     const std::string url = args->db.empty() ? defaultProductionDbPath() : args->db;
+    if (stats->wanted()) return printLogStats(ctx, url, *since, *stats);
     std::vector<ProductionRow> rows;
     if (!isPostgresUrl(url) && !std::filesystem::exists(url)) {
       // Reading makes no database: an empty record is said, not created.

@@ -29,6 +29,10 @@ constexpr const char* kSchema =
     " image_sha256 TEXT NOT NULL, serials TEXT NOT NULL, result TEXT NOT NULL,"
     " stage TEXT NOT NULL, cause TEXT NOT NULL, duration_ms INTEGER NOT NULL);"
     "CREATE INDEX IF NOT EXISTS production_record_time ON production_record (time);"
+    // Every column the statistics count, in time order: their queries read this index alone,
+    // a third of the table's bytes, and a time filter reads only its range of it.
+    "CREATE INDEX IF NOT EXISTS production_record_stats ON production_record"
+    " (time, result, stage, cause, port, station);"
     "CREATE TABLE IF NOT EXISTS serial_counter ("
     " name TEXT PRIMARY KEY, start TEXT NOT NULL, next TEXT NOT NULL);";
 
@@ -43,6 +47,7 @@ struct LibSqlite {
   decltype(&::sqlite3_reset) reset = nullptr;
   decltype(&::sqlite3_column_text) column_text = nullptr;
   decltype(&::sqlite3_column_int64) column_int64 = nullptr;
+  decltype(&::sqlite3_column_count) column_count = nullptr;
   decltype(&::sqlite3_close) close = nullptr;
   decltype(&::sqlite3_exec) exec = nullptr;
   decltype(&::sqlite3_errmsg) errmsg = nullptr;
@@ -71,6 +76,7 @@ bool loadLibSqlite(std::string& error) {
         lib.bind(api.reset, "sqlite3_reset");
         lib.bind(api.column_text, "sqlite3_column_text");
         lib.bind(api.column_int64, "sqlite3_column_int64");
+        lib.bind(api.column_count, "sqlite3_column_count");
         lib.bind(api.close, "sqlite3_close");
         lib.bind(api.exec, "sqlite3_exec");
         lib.bind(api.errmsg, "sqlite3_errmsg");
@@ -118,6 +124,7 @@ class Statement {
     return t ? reinterpret_cast<const char*>(t) : "";
   }
   int64_t integer(int column) const { return lite().column_int64(stmt_, column); }
+  int columns() const { return lite().column_count(stmt_); }
 
  private:
   sqlite3_stmt* stmt_ = nullptr;
@@ -203,6 +210,25 @@ class SqliteStore final : public ProductionStore {
         *t = s.text(i++);
       r.durationMs = s.integer(i);
       rows.push_back(std::move(r));
+    }
+    return rc == SQLITE_DONE || failed(error);
+  }
+
+  SqlDialect dialect() const override { return SqlDialect::Sqlite; }
+
+  bool select(const SqlQuery& query,
+              const std::function<bool(const std::vector<std::string>&)>& each,
+              std::string& error) override {
+    std::lock_guard lock(mutex_);
+    Statement s(db_, query.text.c_str());
+    if (!s.ok()) return failed(error);
+    for (size_t i = 0; i < query.params.size(); ++i)
+      s.bind(static_cast<int>(i + 1), query.params[i]);
+    std::vector<std::string> columns(static_cast<size_t>(s.columns()));
+    int rc;
+    while ((rc = s.step()) == SQLITE_ROW) {
+      for (size_t i = 0; i < columns.size(); ++i) columns[i] = s.text(static_cast<int>(i));
+      if (!each(columns)) return true;
     }
     return rc == SQLITE_DONE || failed(error);
   }
