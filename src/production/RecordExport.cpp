@@ -31,12 +31,15 @@ std::string recordAsCsv(const std::vector<ProductionRow>& rows) {
   std::string out;
   for (size_t i = 0; i < 12; ++i) out += std::string(i ? "," : "") + kRecordColumns[i];
   out += "\r\n";
-  for (const ProductionRow& r : rows) {
-    const auto fields = fieldsOf(r);
-    for (size_t i = 0; i < fields.size(); ++i) out += (i ? "," : "") + csvField(fields[i]);
-    out += "\r\n";
-  }
+  for (const ProductionRow& r : rows) out += recordCsvLine(r);
   return out;
+}
+
+std::string recordCsvLine(const ProductionRow& r) {
+  std::string out;
+  const auto fields = fieldsOf(r);
+  for (size_t i = 0; i < fields.size(); ++i) out += (i ? "," : "") + csvField(fields[i]);
+  return out + "\r\n";
 }
 
 std::string recordAsJson(const std::vector<ProductionRow>& rows) {

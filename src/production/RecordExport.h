@@ -14,6 +14,8 @@ extern const char* const kRecordColumns[12];
 // RFC 4180: a header line, then one line per row; fields with a comma, quote or line end are
 // quoted and their quotes doubled.
 std::string recordAsCsv(const std::vector<ProductionRow>& rows);
+// One row's line of that CSV, with its line end (for exports that write the rows as they come).
+std::string recordCsvLine(const ProductionRow& row);
 // A JSON array with one object per row, one row to a line.
 std::string recordAsJson(const std::vector<ProductionRow>& rows);
 // Aligned columns (time, station, port, model, chip ID, serials, result, stage, cause, time).

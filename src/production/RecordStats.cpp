@@ -53,6 +53,31 @@ int64_t recordTimeMs(const std::string& time) {
   return static_cast<int64_t>(timegm(&utc)) * 1000 + ms;
 }
 
+bool recordTimeFrom(const std::string& text, int64_t nowS, std::string& time) {
+  static const std::regex age(R"((\d{1,6})([smhd]))");
+  static const std::regex when(R"(\d{4}-\d{2}-\d{2}([T ]\d{2}(:\d{2}(:\d{2}(\.\d{1,3})?)?)?)?Z?)");
+  std::smatch m;
+  time.clear();
+  if (text.empty()) return true;
+  if (std::regex_match(text, m, age)) {
+    const long n = std::stol(m[1]);
+    const long unit = m[2] == "s" ? 1 : m[2] == "m" ? 60 : m[2] == "h" ? 3600 : 86400;
+    const std::time_t at = static_cast<std::time_t>(nowS - n * unit);
+    std::tm utc{};
+    gmtime_r(&at, &utc);
+    char buf[64];
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &utc);
+    time = buf;
+    return true;
+  }
+  if (!std::regex_match(text, when)) return false;
+  // Stored times are UTC with a "T": compare like with like.
+  time = text;
+  if (time.size() > 10) time[10] = 'T';
+  if (time.back() == 'Z') time.pop_back();
+  return true;
+}
+
 double StatsLine::yieldPercent() const {
   return chips > 0 ? 100.0 * static_cast<double>(ok) / static_cast<double>(chips) : 0;
 }

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <mutex>
 #include <random>
@@ -135,19 +136,29 @@ class SqliteStore final : public ProductionStore {
   explicit SqliteStore(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
   ~SqliteStore() override { lite().close(db_); }
 
+  // Rows that come together (the ports of a gang finish their chips at the same moment) are
+  // written in one transaction: one wait for the disk instead of one per row. The first port to
+  // come writes what is queued; the others wait for their rows' outcome.
   bool append(const ProductionRow& r, std::string& error) override {
-    std::lock_guard lock(mutex_);
-    Statement s(db_,
-                "INSERT INTO production_record (time, station, port, model, chip_id, firmware,"
-                " image_sha256, serials, result, stage, cause, duration_ms)"
-                " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
-    if (!s.ok()) return failed(error);
-    int i = 1;
-    for (const std::string* t : {&r.time, &r.station, &r.port, &r.model, &r.chipId, &r.firmware,
-                                 &r.imageSha256, &r.serials, &r.result, &r.stage, &r.cause})
-      s.bind(i++, *t);
-    s.bind(i, r.durationMs);
-    return s.step() == SQLITE_DONE || failed(error);
+    Pending mine{&r, false, false, {}};
+    std::unique_lock queue(queueMutex_);
+    queue_.push_back(&mine);
+    while (!mine.done) {
+      if (writing_) {
+        written_.wait(queue);
+        continue;
+      }
+      writing_ = true;
+      std::vector<Pending*> batch;
+      batch.swap(queue_);
+      queue.unlock();
+      writeBatch(batch);
+      queue.lock();
+      writing_ = false;
+      written_.notify_all();
+    }
+    if (!mine.ok) error = mine.error;
+    return mine.ok;
   }
 
   bool updateCounters(const std::vector<std::string>& names,
@@ -242,6 +253,51 @@ class SqliteStore final : public ProductionStore {
   }
 
  private:
+  struct Pending {
+    const ProductionRow* row;
+    bool done = false, ok = false;
+    std::string error;
+  };
+
+  bool insert(Statement& s, const ProductionRow& r, std::string& error) {
+    int i = 1;
+    for (const std::string* t : {&r.time, &r.station, &r.port, &r.model, &r.chipId, &r.firmware,
+                                 &r.imageSha256, &r.serials, &r.result, &r.stage, &r.cause})
+      s.bind(i++, *t);
+    s.bind(i, r.durationMs);
+    const bool ok = s.step() == SQLITE_DONE || failed(error);
+    s.reset();
+    return ok;
+  }
+
+  void writeBatch(std::vector<Pending*>& batch) {
+    std::lock_guard lock(mutex_);
+    Statement s(db_,
+                "INSERT INTO production_record (time, station, port, model, chip_id, firmware,"
+                " image_sha256, serials, result, stage, cause, duration_ms)"
+                " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
+    std::string error;
+    bool together = s.ok() && batch.size() > 1 && exec("BEGIN IMMEDIATE", error);
+    if (together) {
+      for (Pending* p : batch) together = together && insert(s, *p->row, error);
+      together = together && exec("COMMIT", error);
+      if (!together) {
+        std::string ignored;
+        exec("ROLLBACK", ignored);
+      }
+    }
+    for (Pending* p : batch) {
+      // Alone, or again one by one after a failed batch, so that one bad row fails only itself.
+      if (together)
+        p->ok = true;
+      else if (!s.ok())
+        p->ok = failed(p->error);
+      else
+        p->ok = insert(s, *p->row, p->error);
+      p->done = true;
+    }
+  }
+
   bool failed(std::string& error) const {
     error = path_ + ": " + lite().errmsg(db_);
     return false;
@@ -254,6 +310,10 @@ class SqliteStore final : public ProductionStore {
   }
 
   std::mutex mutex_;  // one connection, shared by the ports of a gang
+  std::mutex queueMutex_;
+  std::condition_variable written_;
+  std::vector<Pending*> queue_;  // rows waiting for the next write
+  bool writing_ = false;
   sqlite3* db_;
   std::string path_;
 };
