@@ -469,10 +469,10 @@ int station(const std::string& url, const std::string& series, int index) {
         report.stage = ok ? SessionStage::Done : SessionStage::Programming;
         report.cause = ok ? FailureCause::None : FailureCause::Timeout;
         TargetInfo target;
-        const std::string serials = blocksSent ? hooks.serialValues() : std::string();
+        // As the chip loop: settled first, the row names every number the chip used up.
+        const std::string serials = hooks.afterChip(ok, blocksSent);
         std::string warning;
         if (!record->record({report, target, settings, 0.5, serials}, warning)) ++errors;
-        hooks.afterChip(ok, blocksSent);
       }
     });
   }
@@ -546,6 +546,12 @@ void BM_PostgresReservations(benchmark::State& state) {
     state.counters["numbers_issued"] = static_cast<double>(issuedEnd - first);
     state.counters["duplicates"] = static_cast<double>(duplicates);
     state.counters["unexplained_gaps"] = static_cast<double>(unexplained);
+    std::fprintf(stderr,
+                 "%d processes x %d ports: %ld reservations in %.1f s (%.0f per second), %ld "
+                 "numbers issued, %ld twice, %ld gaps the record does not explain\n",
+                 kProcesses, kPortsPerProcess, reservations, wallS,
+                 static_cast<double>(reservations) / wallS, issuedEnd - first, duplicates,
+                 unexplained);
     if (failed) state.SkipWithError((std::to_string(failed) + " stations failed").c_str());
     if (reservations != kProcesses * kPortsPerProcess * kChipsPerPort)
       state.SkipWithError("a chip has no row");
