@@ -228,6 +228,8 @@ class ProductionPageTest : public QObject {
         s.tile(0)->chips() >= 2 && s.tile(1)->chips() >= 2 && s.tile(3)->chips() >= 2, 30000);
     // The failing chip ended its port (a repeat run stops at a failure without keep going).
     QTRY_COMPARE_WITH_TIMEOUT(s.tile(kFailing)->state(), PortTile::State::Ended, 10000);
+    // The window's own Stop stays at hand while the gang runs (it stops the gang too).
+    QVERIFY(s.w->left()->stop->isEnabled());
     s.ports->stop->click();
     QVERIFY(!ended.isEmpty() || ended.wait(20000));
     QVERIFY(!s.w->busy());

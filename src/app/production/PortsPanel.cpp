@@ -165,6 +165,8 @@ PortsPanel::PortsPanel(MainWindow& window, SettingsStore& settings, UserPrompts&
   });
   connect(start, &QPushButton::clicked, this, [this] { startAll(); });
   connect(stop, &QPushButton::clicked, this, &PortsPanel::stopAll);
+  // The window's own Stop, the one button a user reaches for, stops the gang as well.
+  connect(window_.left()->stop, &QPushButton::clicked, this, &PortsPanel::stopAll);
   if (QAbstractItemModel* ports = window_.left()->port->model()) {
     connect(ports, &QAbstractItemModel::modelReset, this, &PortsPanel::refreshChoices);
     connect(ports, &QAbstractItemModel::rowsInserted, this, &PortsPanel::refreshChoices);
