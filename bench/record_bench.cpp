@@ -8,8 +8,8 @@
 // BM_AppendWhileEightPortsProgram: eight paced `vorisp-sim` chips programmed by the run layer's
 // PortsRun in repeat mode for 60 s, every chip numbered from the store's series and recorded;
 // the time of each append (ProductionLine::record) and each reservation. Goal: append p99 under
-// 5 ms. Beside it the disk's own floor, one row at a time with nothing else running: an append
-// cannot be faster than the disk's commit, and a loaded machine's disk may be slower than 5 ms.
+// 5 ms. Beside it the disk's own commit time (a counter change alone), which a reservation
+// waits for and an append does not.
 // BM_AppendFlatOut does the same against in-process chips on virtual time, so the eight ports
 // append as fast as the store lets them (a worst case, reported, no goal).
 //
@@ -318,20 +318,24 @@ void reportAppends(benchmark::State& state, const char* name, Latencies& lat, in
   if (goal && p99 > kAppendP99LimitMs) state.SkipWithError("append p99 over 5 ms");
 }
 
-// The disk's own floor: one row at a time into a store of its own, nothing else running (the
-// commit waits for the disk as every append does).
-double bareAppendP99Ms() {
+// The disk's own time: one counter change at a time (a commit that waits for the disk, as each
+// reservation does) into a store of its own, nothing else running.
+double diskCommitP99Ms() {
   const std::string db = (workDir() / "bare.sqlite").string();
   fs::remove(db);
   std::string error;
   auto store = openSqliteStore(db, error);
   if (!store) return -1;
   std::vector<double> ms;
-  ProductionRow row{recordTimeNow(), "bench", "/dev/ttyUSB0", kModel, "", "", "", "", "ok", "done",
-                    "none",          800};
   for (int i = 0; i < 200; ++i) {
     const auto start = std::chrono::steady_clock::now();
-    store->append(row, error);
+    store->updateCounters(
+        {"code"},
+        [i](CounterMap& c) {
+          c["code"] = {"0", std::to_string(i + 1)};
+          return true;
+        },
+        error);
     ms.push_back(seconds(std::chrono::steady_clock::now() - start) * 1000);
     std::this_thread::sleep_for(20ms);
   }
@@ -340,9 +344,9 @@ double bareAppendP99Ms() {
 
 void BM_AppendWhileEightPortsProgram(benchmark::State& state) {
   for (auto _ : state) {
-    const double bareP99 = bareAppendP99Ms();
-    state.counters["bare_append_p99_ms"] = bareP99;
-    std::fprintf(stderr, "one row at a time, nothing else running: p99 %.2f ms\n", bareP99);
+    const double diskP99 = diskCommitP99Ms();
+    state.counters["disk_commit_p99_ms"] = diskP99;
+    std::fprintf(stderr, "a counter change alone (the disk's commit): p99 %.2f ms\n", diskP99);
     std::vector<std::unique_ptr<vor::bench::Simulator>> chips;
     std::vector<std::string> ports;
     for (int i = 0; i < 8; ++i) {

@@ -272,6 +272,12 @@ class SqliteStore final : public ProductionStore {
 
   void writeBatch(std::vector<Pending*>& batch) {
     std::lock_guard lock(mutex_);
+    // Rows do not wait for the disk: their commit goes into the log file, which the next counter
+    // change's commit (it does wait, and carries every page before it) or the next checkpoint
+    // makes durable. A power cut may lose the rows of its last moments, never a counter change;
+    // and an append costs the port microseconds, however slow the disk is to commit.
+    std::string ignored;
+    exec("PRAGMA synchronous=NORMAL", ignored);
     Statement s(db_,
                 "INSERT INTO production_record (time, station, port, model, chip_id, firmware,"
                 " image_sha256, serials, result, stage, cause, duration_ms)"
@@ -281,10 +287,7 @@ class SqliteStore final : public ProductionStore {
     if (together) {
       for (Pending* p : batch) together = together && insert(s, *p->row, error);
       together = together && exec("COMMIT", error);
-      if (!together) {
-        std::string ignored;
-        exec("ROLLBACK", ignored);
-      }
+      if (!together) exec("ROLLBACK", ignored);
     }
     for (Pending* p : batch) {
       // Alone, or again one by one after a failed batch, so that one bad row fails only itself.
@@ -296,6 +299,7 @@ class SqliteStore final : public ProductionStore {
         p->ok = insert(s, *p->row, p->error);
       p->done = true;
     }
+    exec("PRAGMA synchronous=FULL", ignored);
   }
 
   bool failed(std::string& error) const {

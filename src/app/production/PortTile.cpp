@@ -137,7 +137,9 @@ void PortTile::refresh() {
 }
 
 void PortTile::applyTexts() {
-  name_->setText(qs(label_));
+  // A long entry of the port list keeps its start and its device at the end.
+  name_->setText(
+      name_->fontMetrics().elidedText(qs(label_), Qt::ElideMiddle, kTileWidth - kButtonsWidth));
   showLog->setText(uiText(t::kLog));
   remove->setToolTip(uiText(t::kRemove));
   refresh();

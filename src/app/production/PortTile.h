@@ -22,6 +22,7 @@ class PortTile final : public QFrame {
   enum class State { Idle, Waiting, Programming, Ended };
   static constexpr int kTileWidth = 230;
   static constexpr int kTileHeight = 96;
+  static constexpr int kButtonsWidth = 110;  // the Log and remove buttons beside the name
   // The log a tile keeps: the end of it.
   static constexpr size_t kMaxLogBytes = 256 * 1024;
 

@@ -57,7 +57,7 @@ std::string fieldOf(const ProductionRow& r, int column) {
 RecordPanel::RecordPanel(SettingsStore& settings, UserPrompts& prompts, QWidget* parent)
     : QWidget(parent), settings_(settings), prompts_(prompts) {
   filter = new FilterRow(this);
-  show = new QPushButton(this);
+  showButton = new QPushButton(this);
   exportButton = new QPushButton(this);
   table = new QTableWidget(0, kColumns, this);
   table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -68,14 +68,14 @@ RecordPanel::RecordPanel(SettingsStore& settings, UserPrompts& prompts, QWidget*
   status = new QLabel(this);
   auto* top = new QHBoxLayout;
   top->addWidget(filter, 1);
-  top->addWidget(show);
+  top->addWidget(showButton);
   top->addWidget(exportButton);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 4);
   layout->addLayout(top);
   layout->addWidget(table, 1);
   layout->addWidget(status);
-  connect(show, &QPushButton::clicked, this, &RecordPanel::refresh);
+  connect(showButton, &QPushButton::clicked, this, &RecordPanel::refresh);
   connect(filter, &FilterRow::changed, this, &RecordPanel::refresh);
   connect(exportButton, &QPushButton::clicked, this, [this] {
     const QString path = prompts_.saveFile(this, uiText(t::kExport), "CSV (*.csv)|*.csv||",
@@ -162,7 +162,7 @@ bool RecordPanel::exportCsv(const QString& path) {
 
 void RecordPanel::applyTexts() {
   filter->applyTexts();
-  show->setText(uiText(t::kApply));
+  showButton->setText(uiText(t::kApply));
   exportButton->setText(uiText(t::kExport));
   QStringList headers;
   for (const MessagePair& c : t::kColumns) headers << uiText(c);

@@ -28,7 +28,7 @@ class RecordPanel final : public QWidget {
   void applyTexts();
 
   FilterRow* filter;
-  QPushButton* show;
+  QPushButton* showButton;
   QPushButton* exportButton;
   QTableWidget* table;
   QLabel* status;

@@ -116,11 +116,11 @@ void StatsPanel::refresh() {
     if (store && !recordStats(*store, filter, chosen, stats, error)) store.reset();
     stats.by = chosen;
     QMetaObject::invokeMethod(
-        this, [this, stats, error, missing] { show(stats, error, missing); }, Qt::QueuedConnection);
+        this, [this, stats, error, missing] { showCounts(stats, error, missing); }, Qt::QueuedConnection);
   });
 }
 
-void StatsPanel::show(const RecordStats& stats, const std::string& error, bool missing) {
+void StatsPanel::showCounts(const RecordStats& stats, const std::string& error, bool missing) {
   worker_.join();
   const Language lang = currentLanguage();
   stats_ = stats;

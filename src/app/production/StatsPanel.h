@@ -55,7 +55,7 @@ class StatsPanel final : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
-  void show(const RecordStats& stats, const std::string& error, bool missing);
+  void showCounts(const RecordStats& stats, const std::string& error, bool missing);
 
   SettingsStore& settings_;
   RecordStats stats_;
