@@ -35,8 +35,6 @@ namespace t = production_texts;
 
 namespace {
 
-// The ports on the page, one to a line.
-constexpr settings::StringKey kPortsKey{"Production_Ports", ""};
 constexpr uint32_t kUsbWaitStepMs = 100;
 constexpr MessagePair kWaitingForUsb{"\r\nWaiting for USB device ...", "\r\n等待插入USB设备 ..."};
 constexpr int kTileGap = 6;
@@ -174,7 +172,7 @@ PortsPanel::PortsPanel(MainWindow& window, SettingsStore& settings, UserPrompts&
   }
   refreshChoices();
   // The ports of the last session come back; a port that is gone still gets its tile.
-  const QString saved = qs(settings_.read(kPortsKey));
+  const QString saved = qs(settings_.read(production_keys::kPorts));
   for (const QString& line : saved.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
     if (tiles_.size() < run::kMaxPorts) {
       auto* tile = new PortTile(line.toStdString(), tileArea_);
@@ -250,7 +248,7 @@ void PortsPanel::removePort(PortTile* tile) {
 void PortsPanel::savePorts() {
   std::string lines;
   for (PortTile* tile : tiles_) lines += tile->label() + "\n";
-  settings_.write(kPortsKey, lines);
+  settings_.write(production_keys::kPorts, lines);
 }
 
 void PortsPanel::relayout() {

@@ -19,6 +19,8 @@ namespace production_keys {
 inline constexpr settings::StringKey kStore{"Production_Store", ""};
 inline constexpr settings::StringKey kStation{"Production_Station", ""};
 inline constexpr settings::StringKey kSeries{"Production_Series", ""};
+// The Production page's ports, one to a line.
+inline constexpr settings::StringKey kPorts{"Production_Ports", ""};
 }  // namespace production_keys
 
 // A URL with its password taken out: the URL without it and the password (percent-decoded);

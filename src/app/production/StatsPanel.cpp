@@ -116,7 +116,8 @@ void StatsPanel::refresh() {
     if (store && !recordStats(*store, filter, chosen, stats, error)) store.reset();
     stats.by = chosen;
     QMetaObject::invokeMethod(
-        this, [this, stats, error, missing] { showCounts(stats, error, missing); }, Qt::QueuedConnection);
+        this, [this, stats, error, missing] { showCounts(stats, error, missing); },
+        Qt::QueuedConnection);
   });
 }
 
