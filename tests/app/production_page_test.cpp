@@ -212,6 +212,7 @@ class ProductionPageTest : public QObject {
     QCOMPARE(stats->stats().failures[0].cause, std::string("wrong-model"));
     QCOMPARE(stats->chart->bars().size(), size_t{4});
     QCOMPARE(stats->lines->rowCount(), 4);
+    QCOMPARE(stats->lines->horizontalHeaderItem(0)->text(), QStringLiteral("Port"));
     QVERIFY2(
         stats->totals->text().startsWith(QStringLiteral("Chips 4, ok 3, failed 1, yield 75.0 %")),
         qPrintable(stats->totals->text()));

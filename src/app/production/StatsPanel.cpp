@@ -1,5 +1,7 @@
 #include "app/production/StatsPanel.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -140,6 +142,11 @@ void StatsPanel::showCounts(const RecordStats& stats, const std::string& error, 
     const FailureCount& f = stats.failures[static_cast<size_t>(i)];
     setRow(failures, i, {qs(f.stage), qs(f.cause), QString::number(f.chips)});
   }
+  // The key column is named by the breakdown counted, whichever the box shows now.
+  const auto chosen = std::find(std::begin(kByChoices), std::end(kByChoices), stats.by);
+  if (chosen != std::end(kByChoices))
+    lines->setHorizontalHeaderItem(
+        0, new QTableWidgetItem(uiText(t::kKeyColumns[chosen - std::begin(kByChoices)])));
   lines->setRowCount(static_cast<int>(stats.lines.size()));
   std::vector<BarChart::Bar> bars;
   for (int i = 0; i < lines->rowCount(); ++i) {
