@@ -375,7 +375,6 @@ class ProductionPageTest : public QObject {
       QCOMPARE(s.f.prompts.messages.back().text,
                lang == Language::English ? QStringLiteral("/dev/ttyUSB3 is on the page already")
                                          : QStringLiteral("/dev/ttyUSB3 已在页面上"));
-      s.w->grab().save(QStringLiteral("/tmp/production-%1.png").arg(static_cast<int>(lang)));
     }
   }
 };
