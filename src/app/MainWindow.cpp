@@ -35,6 +35,7 @@
 #include "app/TabTables.h"
 #include "app/TextPages.h"
 #include "app/TextViewerDialog.h"
+#include "app/production/ProductionPage.h"
 #include "board/MakerFiles.h"
 #include "board/ui/OfflineBoardPage.h"
 #include "extensions/ui/AutoIncrementPage.h"
@@ -240,6 +241,9 @@ void MainWindow::buildPages() {
         break;
       case p::kRevisions:
         page = new TextPage(kRevisionsText);
+        break;
+      case p::kProduction:
+        page = new LazyPage([this] { return new ProductionPage(*this, settings_, prompts_); });
         break;
       default:
         break;

@@ -5,6 +5,7 @@
 // The class is split over MainWindow*.cpp by concern: building and settings, the model change,
 // the buffers, downloads and the debug console.
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,9 @@
 class QMimeData;
 
 namespace vor {
+namespace run {
+class ProductionLine;
+}
 
 class AutoIncrementPage;
 class BufferPage;
@@ -133,13 +137,16 @@ class MainWindow : public QMainWindow {
   // What the run adds around each chip of a download: the page's counters numbered from the
   // window's series in the production store, and each chip's record row. Lines the series and
   // the record have to say go through post (from the download thread). False after a message
-  // when the counters cannot be used.
+  // when the counters cannot be used. The ports of a gang share one record (null: a new one,
+  // from the production settings).
   bool prepareChipHooks(Operation operation, DownloadSettings& settings, run::ChipHooks& hooks,
-                        const WorkerPoster& post);
+                        const WorkerPoster& post,
+                        std::shared_ptr<run::ProductionLine> record = nullptr);
   // A series moved: the page shows the number it issues next (the project's value is a floor,
   // the series goes on from here).
   void showSeriesNext(int channel, const std::string& next);
-  // The series the window numbers from: the open project's, else the station's default one.
+  // The series the window numbers from: the one of the production settings, else the open
+  // project's, else the station's default one.
   std::string serialSeries() const;
   // The exchange as its page holds it, for an off-line image.
   UserExchange userExchangeSettings() const;

@@ -9,6 +9,7 @@
 #include "app/MainTexts.h"
 #include "app/MainWindow.h"
 #include "app/TabTables.h"
+#include "app/production/ProductionSettings.h"
 #include "extensions/ui/AutoIncrementPage.h"
 #include "extensions/ui/UserFacePage.h"
 #include "gui/HexEdit.h"
@@ -96,11 +97,13 @@ bool MainWindow::acceptSerialNumbers(Operation operation, const DownloadSettings
 }
 
 bool MainWindow::prepareChipHooks(Operation operation, DownloadSettings& settings,
-                                  run::ChipHooks& hooks, const WorkerPoster& post) {
+                                  run::ChipHooks& hooks, const WorkerPoster& post,
+                                  std::shared_ptr<run::ProductionLine> record) {
   const ModelRecord* row = currentModel();
   if (row == nullptr) return true;
   const Language lang = currentLanguage();
-  auto record = std::make_shared<run::ProductionLine>(run::ProductionArgs{}, lang);
+  if (!record)
+    record = std::make_shared<run::ProductionLine>(ProductionSettings(settings_).args(), lang);
   auto logLine = [post](const std::string& text) {
     WorkerEvent e;
     e.text = text + "\r\n";
@@ -154,6 +157,8 @@ void MainWindow::showSeriesNext(int channel, const std::string& next) {
 }
 
 std::string MainWindow::serialSeries() const {
+  // The series chosen in the production settings wins, as --series does over a project's.
+  if (std::string chosen = ProductionSettings(settings_).series(); !chosen.empty()) return chosen;
   return projectPath_.empty() ? std::string() : run::seriesOfProject(projectPath_);
 }
 

@@ -52,9 +52,10 @@ inline constexpr int kInstructions = 13;
 inline constexpr int kRecommendBook = 14;
 inline constexpr int kFirmwareRemarks = 16;
 inline constexpr int kPackage = 17;
+inline constexpr int kProduction = 18;
 }  // namespace buffer_pages
 
-inline constexpr std::array<TabEntry, 17> kBufferTabs{{
+inline constexpr std::array<TabEntry, 18> kBufferTabs{{
     {buffer_pages::kCode, {"Code Buffer", "程序文件"}},
     {buffer_pages::kEeprom, {"EEPROM Buffer", "EEPROM文件"}},
     {buffer_pages::kRecommendBook, {"Reading List", "参考书目"}},
@@ -72,6 +73,7 @@ inline constexpr std::array<TabEntry, 17> kBufferTabs{{
     {buffer_pages::kFirmwareRemarks, {"F/W Remark", "固件版本备注"}},
     {buffer_pages::kPackage, {"Package", "封装脚位"}},
     {buffer_pages::kRevisions, {"Revision History", "版本修订历史"}},
+    {buffer_pages::kProduction, {"Production", "生产"}},
 }};
 
 // The archive's text entries per page: Chinese, English.

@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "cli/CliCommon.h"
+#include "cli/LogStats.h"
 #include "cli/ProductionOptions.h"
 #include "production/RecordExport.h"
 #include "run/MachineOutput.h"
@@ -89,7 +90,8 @@ void registerLogCommand(CLI::App& app, CommandContext& ctx) {
                 ctx.help({"CSV with a header line (the global --json: one JSON object per row, "
                           "then the result)",
                           "带标题行的 CSV (全局 --json: 每行一个 JSON 对象, 最后是结果)"}));
-  cmd->callback([args, &ctx] {
+  auto stats = addLogStatsOptions(*cmd, ctx);
+  cmd->callback([args, stats, &ctx] {
     const Language lang = ctx.global.language();
     bool impossible = false;
     const auto since = sinceTime(args->since, impossible);
@@ -102,6 +104,7 @@ void registerLogCommand(CLI::App& app, CommandContext& ctx) {
       return;
     }
     const std::string url = args->db.empty() ? defaultProductionDbPath() : args->db;
+    if (stats->wanted()) return printLogStats(ctx, url, *since, *stats);
     std::vector<ProductionRow> rows;
     if (!isPostgresUrl(url) && !std::filesystem::exists(url)) {
       // Reading makes no database: an empty record is said, not created.

@@ -31,6 +31,7 @@ struct LibPq {
   decltype(&::PQntuples) ntuples = nullptr;
   decltype(&::PQgetvalue) getvalue = nullptr;
   decltype(&::PQgetisnull) getisnull = nullptr;
+  decltype(&::PQnfields) nfields = nullptr;
   decltype(&::PQsetNoticeProcessor) setNoticeProcessor = nullptr;
 };
 
@@ -58,6 +59,7 @@ bool loadLibPq(std::string& error) {
         lib.bind(api.ntuples, "PQntuples");
         lib.bind(api.getvalue, "PQgetvalue");
         lib.bind(api.getisnull, "PQgetisnull");
+        lib.bind(api.nfields, "PQnfields");
         lib.bind(api.setNoticeProcessor, "PQsetNoticeProcessor");
         return lib.error();
       },
@@ -77,6 +79,9 @@ constexpr const char* kSchema =
     " image_sha256 TEXT NOT NULL, serials TEXT NOT NULL, result TEXT NOT NULL,"
     " stage TEXT NOT NULL, cause TEXT NOT NULL, duration_ms BIGINT NOT NULL);"
     "CREATE INDEX IF NOT EXISTS production_record_time ON production_record (time);"
+    // The statistics' columns in time order, so that their counts are an index-only scan.
+    "CREATE INDEX IF NOT EXISTS production_record_stats ON production_record"
+    " (time, result, stage, cause, port, station);"
     "CREATE TABLE IF NOT EXISTS serial_counter ("
     " name TEXT PRIMARY KEY, start NUMERIC(40, 0), next NUMERIC(40, 0));";
 
@@ -184,6 +189,25 @@ class PostgresStore final : public ProductionStore {
         *t = pq().getvalue(r.get(), row, i++);
       out.durationMs = std::strtoll(pq().getvalue(r.get(), row, i), nullptr, 10);
       rows.push_back(std::move(out));
+    }
+    return true;
+  }
+
+  SqlDialect dialect() const override { return SqlDialect::Postgres; }
+
+  bool select(const SqlQuery& q, const std::function<bool(const std::vector<std::string>&)>& each,
+              std::string& error) override {
+    std::lock_guard lock(mutex_);
+    if (!connected(error)) return false;
+    std::vector<const char*> params;
+    for (const std::string& p : q.params) params.push_back(p.c_str());
+    Result r = query(q.text.c_str(), params, error);
+    if (!r) return false;
+    std::vector<std::string> columns(static_cast<size_t>(pq().nfields(r.get())));
+    for (int row = 0; row < pq().ntuples(r.get()); ++row) {
+      for (size_t i = 0; i < columns.size(); ++i)
+        columns[i] = pq().getvalue(r.get(), row, static_cast<int>(i));
+      if (!each(columns)) break;
     }
     return true;
   }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "production/RecordSql.h"
+
 namespace vor {
 
 // One session of one chip, as the record keeps it.
@@ -50,6 +52,14 @@ class ProductionStore {
   // such as "2026-05-04"; empty: all), oldest first.
   virtual bool rowsSince(const std::string& since, std::vector<ProductionRow>& rows,
                          std::string& error) = 0;
+
+  // The SQL the queries of RecordSql.h are written in for this store.
+  virtual SqlDialect dialect() const = 0;
+  // Runs one of those queries and hands each row's columns as text (NULL as empty) to each,
+  // until it returns false; each must not use the store. False with the reason in error.
+  virtual bool select(const SqlQuery& query,
+                      const std::function<bool(const std::vector<std::string>& columns)>& each,
+                      std::string& error) = 0;
 };
 
 // "postgresql://…" or "postgres://…" (also a bare "postgresql:" that leaves everything to the

@@ -31,11 +31,7 @@ std::string recordAsCsv(const std::vector<ProductionRow>& rows) {
   std::string out;
   for (size_t i = 0; i < 12; ++i) out += std::string(i ? "," : "") + kRecordColumns[i];
   out += "\r\n";
-  for (const ProductionRow& r : rows) {
-    const auto fields = fieldsOf(r);
-    for (size_t i = 0; i < fields.size(); ++i) out += (i ? "," : "") + csvField(fields[i]);
-    out += "\r\n";
-  }
+  for (const ProductionRow& r : rows) out += recordCsvLine(r);
   return out;
 }
 
@@ -45,6 +41,13 @@ std::string recordRowJson(const ProductionRow& row) {
   for (size_t i = 0; i + 1 < fields.size(); ++i) o.add(kRecordColumns[i], fields[i]);
   o.add(kRecordColumns[11], static_cast<long long>(row.durationMs));
   return o.str();
+}
+
+std::string recordCsvLine(const ProductionRow& r) {
+  std::string out;
+  const auto fields = fieldsOf(r);
+  for (size_t i = 0; i < fields.size(); ++i) out += (i ? "," : "") + csvField(fields[i]);
+  return out + "\r\n";
 }
 
 std::string recordAsTable(const std::vector<ProductionRow>& rows) {

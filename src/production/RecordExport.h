@@ -16,6 +16,8 @@ extern const char* const kRecordColumns[12];
 std::string recordAsCsv(const std::vector<ProductionRow>& rows);
 // One row as one JSON object (a line of `vorisp --json log`).
 std::string recordRowJson(const ProductionRow& row);
+// One row's line of that CSV, with its line end (for exports that write the rows as they come).
+std::string recordCsvLine(const ProductionRow& row);
 // Aligned columns (time, station, port, model, chip ID, serials, result, stage, cause, time).
 std::string recordAsTable(const std::vector<ProductionRow>& rows);
 

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <mutex>
 #include <random>
@@ -29,6 +30,10 @@ constexpr const char* kSchema =
     " image_sha256 TEXT NOT NULL, serials TEXT NOT NULL, result TEXT NOT NULL,"
     " stage TEXT NOT NULL, cause TEXT NOT NULL, duration_ms INTEGER NOT NULL);"
     "CREATE INDEX IF NOT EXISTS production_record_time ON production_record (time);"
+    // Every column the statistics count, in time order: their queries read this index alone,
+    // a third of the table's bytes, and a time filter reads only its range of it.
+    "CREATE INDEX IF NOT EXISTS production_record_stats ON production_record"
+    " (time, result, stage, cause, port, station);"
     "CREATE TABLE IF NOT EXISTS serial_counter ("
     " name TEXT PRIMARY KEY, start TEXT NOT NULL, next TEXT NOT NULL);";
 
@@ -43,6 +48,7 @@ struct LibSqlite {
   decltype(&::sqlite3_reset) reset = nullptr;
   decltype(&::sqlite3_column_text) column_text = nullptr;
   decltype(&::sqlite3_column_int64) column_int64 = nullptr;
+  decltype(&::sqlite3_column_count) column_count = nullptr;
   decltype(&::sqlite3_close) close = nullptr;
   decltype(&::sqlite3_exec) exec = nullptr;
   decltype(&::sqlite3_errmsg) errmsg = nullptr;
@@ -71,6 +77,7 @@ bool loadLibSqlite(std::string& error) {
         lib.bind(api.reset, "sqlite3_reset");
         lib.bind(api.column_text, "sqlite3_column_text");
         lib.bind(api.column_int64, "sqlite3_column_int64");
+        lib.bind(api.column_count, "sqlite3_column_count");
         lib.bind(api.close, "sqlite3_close");
         lib.bind(api.exec, "sqlite3_exec");
         lib.bind(api.errmsg, "sqlite3_errmsg");
@@ -118,6 +125,7 @@ class Statement {
     return t ? reinterpret_cast<const char*>(t) : "";
   }
   int64_t integer(int column) const { return lite().column_int64(stmt_, column); }
+  int columns() const { return lite().column_count(stmt_); }
 
  private:
   sqlite3_stmt* stmt_ = nullptr;
@@ -128,19 +136,29 @@ class SqliteStore final : public ProductionStore {
   explicit SqliteStore(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
   ~SqliteStore() override { lite().close(db_); }
 
+  // Rows that come together (the ports of a gang finish their chips at the same moment) are
+  // written in one transaction: one wait for the disk instead of one per row. The first port to
+  // come writes what is queued; the others wait for their rows' outcome.
   bool append(const ProductionRow& r, std::string& error) override {
-    std::lock_guard lock(mutex_);
-    Statement s(db_,
-                "INSERT INTO production_record (time, station, port, model, chip_id, firmware,"
-                " image_sha256, serials, result, stage, cause, duration_ms)"
-                " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
-    if (!s.ok()) return failed(error);
-    int i = 1;
-    for (const std::string* t : {&r.time, &r.station, &r.port, &r.model, &r.chipId, &r.firmware,
-                                 &r.imageSha256, &r.serials, &r.result, &r.stage, &r.cause})
-      s.bind(i++, *t);
-    s.bind(i, r.durationMs);
-    return s.step() == SQLITE_DONE || failed(error);
+    Pending mine{&r, false, false, {}};
+    std::unique_lock queue(queueMutex_);
+    queue_.push_back(&mine);
+    while (!mine.done) {
+      if (writing_) {
+        written_.wait(queue);
+        continue;
+      }
+      writing_ = true;
+      std::vector<Pending*> batch;
+      batch.swap(queue_);
+      queue.unlock();
+      writeBatch(batch);
+      queue.lock();
+      writing_ = false;
+      written_.notify_all();
+    }
+    if (!mine.ok) error = mine.error;
+    return mine.ok;
   }
 
   bool updateCounters(const std::vector<std::string>& names,
@@ -207,6 +225,25 @@ class SqliteStore final : public ProductionStore {
     return rc == SQLITE_DONE || failed(error);
   }
 
+  SqlDialect dialect() const override { return SqlDialect::Sqlite; }
+
+  bool select(const SqlQuery& query,
+              const std::function<bool(const std::vector<std::string>&)>& each,
+              std::string& error) override {
+    std::lock_guard lock(mutex_);
+    Statement s(db_, query.text.c_str());
+    if (!s.ok()) return failed(error);
+    for (size_t i = 0; i < query.params.size(); ++i)
+      s.bind(static_cast<int>(i + 1), query.params[i]);
+    std::vector<std::string> columns(static_cast<size_t>(s.columns()));
+    int rc;
+    while ((rc = s.step()) == SQLITE_ROW) {
+      for (size_t i = 0; i < columns.size(); ++i) columns[i] = s.text(static_cast<int>(i));
+      if (!each(columns)) return true;
+    }
+    return rc == SQLITE_DONE || failed(error);
+  }
+
   bool exec(const char* sql, std::string& error) {
     char* message = nullptr;
     if (lite().exec(db_, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
@@ -216,6 +253,51 @@ class SqliteStore final : public ProductionStore {
   }
 
  private:
+  struct Pending {
+    const ProductionRow* row;
+    bool done = false, ok = false;
+    std::string error;
+  };
+
+  bool insert(Statement& s, const ProductionRow& r, std::string& error) {
+    int i = 1;
+    for (const std::string* t : {&r.time, &r.station, &r.port, &r.model, &r.chipId, &r.firmware,
+                                 &r.imageSha256, &r.serials, &r.result, &r.stage, &r.cause})
+      s.bind(i++, *t);
+    s.bind(i, r.durationMs);
+    const bool ok = s.step() == SQLITE_DONE || failed(error);
+    s.reset();
+    return ok;
+  }
+
+  void writeBatch(std::vector<Pending*>& batch) {
+    std::lock_guard lock(mutex_);
+    // Rows wait for the disk like counter changes: a chip whose row was acknowledged keeps it
+    // through a power cut. Rows that come together share one commit, so a gang pays one wait.
+    std::string ignored;
+    Statement s(db_,
+                "INSERT INTO production_record (time, station, port, model, chip_id, firmware,"
+                " image_sha256, serials, result, stage, cause, duration_ms)"
+                " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
+    std::string error;
+    bool together = s.ok() && batch.size() > 1 && exec("BEGIN IMMEDIATE", error);
+    if (together) {
+      for (Pending* p : batch) together = together && insert(s, *p->row, error);
+      together = together && exec("COMMIT", error);
+      if (!together) exec("ROLLBACK", ignored);
+    }
+    for (Pending* p : batch) {
+      // Alone, or again one by one after a failed batch, so that one bad row fails only itself.
+      if (together)
+        p->ok = true;
+      else if (!s.ok())
+        p->ok = failed(p->error);
+      else
+        p->ok = insert(s, *p->row, p->error);
+      p->done = true;
+    }
+  }
+
   bool failed(std::string& error) const {
     error = path_ + ": " + lite().errmsg(db_);
     return false;
@@ -228,6 +310,10 @@ class SqliteStore final : public ProductionStore {
   }
 
   std::mutex mutex_;  // one connection, shared by the ports of a gang
+  std::mutex queueMutex_;
+  std::condition_variable written_;
+  std::vector<Pending*> queue_;  // rows waiting for the next write
+  bool writing_ = false;
   sqlite3* db_;
   std::string path_;
 };

@@ -29,8 +29,10 @@ struct ChipHooks {
                      std::array<SerialField, 2>& fields, OwnedMessage& refusal)>
       reserveSerials;
   // After each chip's session: whether it counts as a success, and whether a program block
-  // went out (the chip may hold what it was sent).
-  std::function<void(bool succeeded, bool blocksSent)> afterChip;
+  // went out (the chip may hold what it was sent). Gives the serial values the chip used up:
+  // those it holds, or, when nothing was written, those that could not go back because another
+  // chip had taken a later number ("code=1234"); empty when none.
+  std::function<std::string(bool succeeded, bool blocksSent)> afterChip;
   // The serial values the chip at hand was given, until afterChip: "code=1234 eeprom=256".
   std::function<std::string()> serialValues;
   // An off-line image's counters: the series' next numbers as the board's first, the series
@@ -41,7 +43,7 @@ struct ChipHooks {
   // The last reservation failed because the store did (an outage), not on a rule: the chip's
   // download failed, its input was not bad.
   std::function<bool()> storeFailed;
-  // After each chip's session, before afterChip.
+  // After each chip's session, after afterChip: the row names the values it gave.
   std::function<void(const ChipRecord& chip)> recordChip;
 };
 

@@ -101,8 +101,10 @@ void PortRun::chipEnded(bool succeeded, StepResult result) {
   DownloadSession& s = *session_;
   outcome_.chipId = chipIdText(s.target());
   const bool blocksSent = succeeded || s.report().blocksSent;
-  // The record holds what the chip holds: numbers given back were never written.
-  outcome_.serials = hooks_.serialValues && blocksSent ? hooks_.serialValues() : std::string();
+  // Settled before the row is written: the row names every number the chip used up, those it
+  // holds and those that could not go back (another port had taken a later one), so the record
+  // explains every gap in a series. Numbers given back were never written and are not named.
+  outcome_.serials = hooks_.afterChip ? hooks_.afterChip(succeeded, blocksSent) : std::string();
   // A port that could not be opened met no chip: one line in the log, no row. Nor did loading
   // or cleaning a board (the board's chips are programmed off line, unseen by the station).
   const bool boardOnly = settings_.operation == Operation::DownloadIntoBoard ||
@@ -115,7 +117,6 @@ void PortRun::chipEnded(bool succeeded, StepResult result) {
         report.waitedMs / 1000.0;
     hooks_.recordChip({report, s.target(), settings_, seconds > 0 ? seconds : 0, outcome_.serials});
   }
-  if (hooks_.afterChip) hooks_.afterChip(succeeded, blocksSent);
 }
 
 PortOutcome PortRun::run(bool repeat, int delayChoice, const RunRules& rules) {

@@ -68,13 +68,16 @@ bool ProductionLine::record(const ChipRecord& chip, std::string& warning) {
   row.cause = causeKey(r.cause);
   row.durationMs = static_cast<int64_t>(chip.seconds * 1000);
   std::string error;
+  ProductionStore* s = nullptr;
   {
     std::lock_guard lock(mutex_);
     if (imageSha256_.empty()) imageSha256_ = sha256Hex(chip.settings.codeImage);
     row.imageSha256 = imageSha256_;
-    ProductionStore* s = store(error);
-    if (s && s->append(row, error)) return true;
+    s = store(error);
   }
+  // Outside the line's lock: the store writes the rows of ports that end together at once. An
+  // open store stays open as long as the line.
+  if (s && s->append(row, error)) return true;
   warning = "vorisp: " + formatPrintf(kRecordFailed.in(lang_), error.c_str());
   return false;
 }

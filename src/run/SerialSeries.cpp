@@ -67,6 +67,11 @@ constexpr MessagePair kSpent{
     "serial number %s at %s0x%04X is spent: the download failed after writing began, the chip "
     "may hold it; the next chip gets the next number",
     "序列号 %s (%s0x%04X) 已作废: 写入开始后下载失败, 芯片可能已含此号码; 下一片使用下一个号码"};
+constexpr MessagePair kNotReturned{
+    "serial number %s at %s0x%04X is spent: nothing was written to the chip, but another chip "
+    "has taken a later number meanwhile; the record's row of this chip names it",
+    "序列号 %s (%s0x%04X) 已作废: 未向芯片写入, 但其间另一片已取得更大的号码; "
+    "此芯片的记录行注明了它"};
 
 constexpr MessagePair kStoreFailed{
     "the serial numbers could not be reserved (%s); nothing was written to the chip",
@@ -371,7 +376,11 @@ struct Numbering {
     return out;
   }
 
-  void afterChip(bool succeeded, bool blocksSent) {
+  // Settles the chip's numbers and says which it used up: those it holds (it succeeded, or a
+  // program block went out), or those that could not go back because another chip had taken a
+  // later one meanwhile. Empty when every number went back.
+  std::string afterChip(bool succeeded, bool blocksSent) {
+    std::string usedUp = succeeded || blocksSent ? values() : std::string();
     bool giveBack = false;
     for (Channel& c : channels) {
       if (!c.reserved.active) continue;
@@ -385,26 +394,42 @@ struct Numbering {
         giveBack = true;
       }
     }
-    if (giveBack) releaseAll();
+    if (giveBack) usedUp = releaseAll();
     for (Channel& c : channels) c.reserved = {};
+    return usedUp;
   }
 
-  // Nothing reached the chip: its numbers go back, unless another chip has taken a later one.
-  void releaseAll() {
-    OwnedMessage why;  // a failure leaves a gap, never a repeat
-    transact(
+  // Nothing reached the chip: its numbers go back, unless another chip has taken a later one;
+  // those stay spent (a gap, never a repeat), and are said and returned.
+  std::string releaseAll() {
+    OwnedMessage why;
+    bool kept[2] = {false, false};
+    const bool ok = transact(
         [&](State& state, OwnedMessage&) {
           for (int i = 0; i < 2; ++i) {
             Channel& c = channels[i];
-            if (!c.reserved.active || !state.count(keys[i])) continue;
+            kept[i] = c.reserved.active;
+            if (!kept[i] || !state.count(keys[i])) continue;
             IncrementCounter now = c.counter;
             now.value = state[keys[i]].next;
             release(now, c.reserved);
+            kept[i] = now.value != c.reserved.value;
             state[keys[i]].next = now.value;
           }
           return true;
         },
         why);
+    std::string usedUp;
+    for (int i = 0; i < 2; ++i) {
+      const Channel& c = channels[i];
+      // A store that failed kept every number: all of them are spent.
+      if (!c.reserved.active || (ok && !kept[i])) continue;
+      const std::string v = text(c.reserved.value);
+      usedUp += std::string(usedUp.empty() ? "" : " ") + kChannelKey[i] + "=" + v;
+      emit(true, "vorisp: " + formatPrintf(kNotReturned.in(lang), v.c_str(), c.area,
+                                           c.counter.address - c.shownOffset));
+    }
+    return usedUp;
   }
 
   // The series' next numbers as a board's first ones, the series moved on by chips numbers.
@@ -626,7 +651,7 @@ bool prepareSerialNumbers(const SerialArgs& args, const ModelRecord& model,
     return numbering->reserveBlock(chips, out, why);
   };
   hooks.afterChip = [numbering](bool succeeded, bool blocksSent) {
-    numbering->afterChip(succeeded, blocksSent);
+    return numbering->afterChip(succeeded, blocksSent);
   };
   return true;
 }

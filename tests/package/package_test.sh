@@ -34,7 +34,7 @@ grep -q "<project_license>GPL-3.0-or-later</project_license>" "$linux/$id.metain
 grep -qx "Exec=vorisp-gui --open %f" "$linux/$id.desktop" || fail "Exec does not use --open"
 grep -qx "MimeType=application/x-vorisp-project;" "$linux/$id.desktop" || fail "no MimeType"
 # The window's WM_CLASS is the application name Qt is given.
-app_name=$(sed -n 's/.*kApplication = "\(.*\)";/\1/p' "$src/src/app/SettingsKeys.h")
+app_name=$(sed -n 's/.*kApplication = "\(.*\)";/\1/p' "$src/src/gui/SettingsKeys.h")
 grep -qx "StartupWMClass=$app_name" "$linux/$id.desktop" || fail "StartupWMClass is not $app_name"
 
 data=$work/data

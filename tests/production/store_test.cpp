@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -126,6 +127,34 @@ TEST_P(StoreTest, ACounterChangeIsStoredOnlyWhenAccepted) {
       error))
       << error;
   EXPECT_EQ(seen, (CounterMap{{name, {"340282366920938463463374607431768211455", "7"}}}));
+}
+
+// The eight ports of a gang share one store and end their chips together: every row lands once,
+// with its own fields, whether the store writes it alone or in one commit with others.
+TEST_P(StoreTest, RowsAppendedTogetherAllLandOnce) {
+  constexpr int kPorts = 8, kEach = 40;
+  auto store = open();
+  ASSERT_TRUE(store);
+  std::vector<std::thread> ports;
+  std::atomic<int> failures{0};
+  for (int p = 0; p < kPorts; ++p) {
+    ports.emplace_back([&, p] {
+      for (int i = 0; i < kEach; ++i) {
+        ProductionRow r = row(recordTimeNow(), "port" + std::to_string(p));
+        r.serials = "code=" + std::to_string(p * 1000 + i);
+        std::string error;
+        if (!store->append(r, error)) ++failures;
+      }
+    });
+  }
+  for (auto& t : ports) t.join();
+  EXPECT_EQ(failures.load(), 0);
+  std::set<std::string> serials;
+  for (const ProductionRow& r : rowsOfThisTest(*store, "")) {
+    EXPECT_TRUE(serials.insert(r.serials).second) << "twice: " << r.serials;
+    EXPECT_EQ(r.port, "port" + std::to_string(std::stoi(r.serials.substr(5)) / 1000));
+  }
+  EXPECT_EQ(serials.size(), static_cast<size_t>(kPorts * kEach));
 }
 
 // Eight connections (as eight processes or stations would hold) take 200 numbers from one

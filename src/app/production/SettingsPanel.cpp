@@ -1,0 +1,126 @@
+#include "app/production/SettingsPanel.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "app/MainTexts.h"
+#include "app/production/ProductionSettings.h"
+#include "app/production/ProductionTexts.h"
+#include "gui/QtText.h"
+#include "gui/UserPrompts.h"
+#include "production/ProductionStore.h"
+#include "support/Format.h"
+
+namespace vor {
+
+namespace t = production_texts;
+
+namespace {
+
+bool seriesNameOk(const std::string& name) {
+  for (unsigned char c : name)
+    if (!std::isalnum(c) && c != '.' && c != '_' && c != '-') return false;
+  return true;
+}
+
+}  // namespace
+
+SettingsPanel::SettingsPanel(SettingsStore& settings, UserPrompts& prompts, QWidget* parent)
+    : QWidget(parent), settings_(settings), prompts_(prompts) {
+  storeLabel_ = new QLabel(this);
+  store = new QLineEdit(this);
+  store->setPlaceholderText(qs(run::defaultProductionDbPath()));
+  passwordLabel_ = new QLabel(this);
+  password = new QLineEdit(this);
+  password->setEchoMode(QLineEdit::Password);
+  passwordState_ = new QLabel(this);
+  forget = new QPushButton(this);
+  stationLabel_ = new QLabel(this);
+  station = new QLineEdit(this);
+  seriesLabel_ = new QLabel(this);
+  series = new QLineEdit(this);
+  saveButton = new QPushButton(this);
+  status = new QLabel(this);
+  status->setWordWrap(true);
+  auto* grid = new QGridLayout(this);
+  grid->addWidget(storeLabel_, 0, 0);
+  grid->addWidget(store, 0, 1, 1, 3);
+  grid->addWidget(passwordLabel_, 1, 0);
+  grid->addWidget(password, 1, 1);
+  grid->addWidget(passwordState_, 1, 2);
+  grid->addWidget(forget, 1, 3);
+  grid->addWidget(stationLabel_, 2, 0);
+  grid->addWidget(station, 2, 1, 1, 3);
+  grid->addWidget(seriesLabel_, 3, 0);
+  grid->addWidget(series, 3, 1, 1, 3);
+  auto* bottom = new QHBoxLayout;
+  bottom->addWidget(status, 1);
+  bottom->addWidget(saveButton);
+  grid->addLayout(bottom, 4, 0, 1, 4);
+  grid->setColumnStretch(1, 1);
+  grid->setRowStretch(5, 1);
+  connect(saveButton, &QPushButton::clicked, this, [this] { save(); });
+  connect(forget, &QPushButton::clicked, this, [this] {
+    std::string ignored;
+    ProductionSettings(settings_).setPassword({}, ignored);
+    load();
+  });
+  load();
+  applyTexts();
+}
+
+void SettingsPanel::load() {
+  const ProductionSettings s(settings_);
+  store->setText(qs(s.store()));
+  password->clear();
+  station->setText(qs(s.station()));
+  series->setText(qs(s.series()));
+  const bool saved = s.passwordSaved();
+  passwordState_->setText(uiText(saved ? t::kPasswordSaved : t::kPasswordNone));
+  forget->setEnabled(saved);
+}
+
+bool SettingsPanel::save() {
+  const Language lang = currentLanguage();
+  ProductionSettings s(settings_);
+  const std::string seriesName = series->text().trimmed().toStdString();
+  if (!seriesNameOk(seriesName)) {
+    prompts_.message(this, UserPrompts::Icon::Error, uiText(main_texts::kErrorCaption),
+                     uiText(t::kBadSeries));
+    return false;
+  }
+  std::string error;
+  if (!s.setStore(store->text().trimmed().toStdString(), error) ||
+      (!password->text().isEmpty() && !s.setPassword(password->text().toStdString(), error))) {
+    prompts_.message(this, UserPrompts::Icon::Error, uiText(main_texts::kErrorCaption),
+                     uiText(formatPrintf(t::kPasswordNotSaved.in(lang), error.c_str())));
+    load();
+    return false;
+  }
+  s.setStation(station->text().trimmed().toStdString());
+  s.setSeries(seriesName);
+  load();
+  const run::ProductionLine line(s.args(), lang);
+  status->setText(uiText(formatPrintf(t::kSaved.in(lang), line.shownName().c_str())));
+  emit saved();
+  return true;
+}
+
+void SettingsPanel::applyTexts() {
+  storeLabel_->setText(uiText(t::kStore));
+  store->setToolTip(uiText(t::kStoreTip));
+  passwordLabel_->setText(uiText(t::kPassword));
+  forget->setText(uiText(t::kForget));
+  stationLabel_->setText(uiText(t::kStationName));
+  station->setPlaceholderText(qs(run::ProductionLine({}, currentLanguage()).station()));
+  seriesLabel_->setText(uiText(t::kSeriesName));
+  series->setToolTip(uiText(t::kSeriesTip));
+  saveButton->setText(uiText(t::kSave));
+  const bool saved = ProductionSettings(settings_).passwordSaved();
+  passwordState_->setText(uiText(saved ? t::kPasswordSaved : t::kPasswordNone));
+}
+
+}  // namespace vor
