@@ -4,12 +4,12 @@
 #include <ctime>
 #include <filesystem>
 #include <iostream>
-#include <regex>
 
 #include "cli/CliCommon.h"
 #include "cli/LogStats.h"
 #include "cli/ProductionOptions.h"
 #include "production/RecordExport.h"
+#include "production/RecordStats.h"
 #include "run/MachineOutput.h"
 #include "support/Format.h"
 
@@ -29,48 +29,14 @@ struct LogArgs {
   bool csv = false;
 };
 
-// Whether the fields of a YYYY-MM-DD[THH:MM[:SS]] text name a time that exists: the store
-// compares texts, so 2026-13-45 would quietly select by a date no row can have.
-bool realTime(const std::string& t) {
-  const auto field = [&t](size_t at, size_t n) { return std::stoi(t.substr(at, n)); };
-  const int year = field(0, 4), month = field(5, 2), day = field(8, 2);
-  if (month < 1 || month > 12 || day < 1) return false;
-  static constexpr int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  if (day > kDays[month - 1] || (month == 2 && day == 29 && !leap)) return false;
-  if (t.size() < 16) return true;
-  if (field(11, 2) > 23 || field(14, 2) > 59) return false;
-  return t.size() < 19 || field(17, 2) <= 59;
-}
-
 // The record's time form for what --since says; empty text stays empty. Nothing on error, with
-// impossible set when the text has the form of a time but names none.
+// impossible set when the text has the form of a time but names none. One rule with the window's
+// record filter.
 std::optional<std::string> sinceTime(const std::string& text, bool& impossible) {
-  impossible = false;
-  if (text.empty()) return text;
-  static const std::regex age(R"((\d{1,6})([smhd]))");
-  static const std::regex when(R"(\d{4}-\d{2}-\d{2}([T ]\d{2}:\d{2}(:\d{2}(\.\d{1,3})?)?)?Z?)");
-  std::smatch m;
-  if (std::regex_match(text, m, age)) {
-    const long n = std::stol(m[1]);
-    const long unit = m[2] == "s" ? 1 : m[2] == "m" ? 60 : m[2] == "h" ? 3600 : 86400;
-    const std::time_t at = std::time(nullptr) - n * unit;
-    std::tm utc{};
-    gmtime_r(&at, &utc);
-    char buf[64];
-    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &utc);
-    return std::string(buf);
-  }
-  if (!std::regex_match(text, when)) return std::nullopt;
-  if (!realTime(text)) {
-    impossible = true;
+  std::string time;
+  if (!recordTimeFrom(text, static_cast<int64_t>(std::time(nullptr)), time, &impossible))
     return std::nullopt;
-  }
-  // Stored times are UTC with a "T": compare like with like.
-  std::string t = text;
-  if (t.size() > 10) t[10] = 'T';
-  if (t.back() == 'Z') t.pop_back();
-  return t;
+  return time;
 }
 
 }  // namespace

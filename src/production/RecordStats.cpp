@@ -53,7 +53,26 @@ int64_t recordTimeMs(const std::string& time) {
   return static_cast<int64_t>(timegm(&utc)) * 1000 + ms;
 }
 
-bool recordTimeFrom(const std::string& text, int64_t nowS, std::string& time) {
+namespace {
+
+// Whether the fields of a YYYY-MM-DD[THH[:MM[:SS]]] text name a time that exists: the store
+// compares texts, so 2026-13-45 would quietly select by a date no row can have.
+bool realTime(const std::string& t) {
+  const auto field = [&t](size_t at, size_t n) { return std::stoi(t.substr(at, n)); };
+  const int year = field(0, 4), month = field(5, 2), day = field(8, 2);
+  if (month < 1 || month > 12 || day < 1) return false;
+  static constexpr int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  if (day > kDays[month - 1] || (month == 2 && day == 29 && !leap)) return false;
+  if (t.size() >= 13 && field(11, 2) > 23) return false;
+  if (t.size() >= 16 && field(14, 2) > 59) return false;
+  return t.size() < 19 || field(17, 2) <= 59;
+}
+
+}  // namespace
+
+bool recordTimeFrom(const std::string& text, int64_t nowS, std::string& time, bool* impossible) {
+  if (impossible) *impossible = false;
   static const std::regex age(R"((\d{1,6})([smhd]))");
   static const std::regex when(R"(\d{4}-\d{2}-\d{2}([T ]\d{2}(:\d{2}(:\d{2}(\.\d{1,3})?)?)?)?Z?)");
   std::smatch m;
@@ -71,6 +90,10 @@ bool recordTimeFrom(const std::string& text, int64_t nowS, std::string& time) {
     return true;
   }
   if (!std::regex_match(text, when)) return false;
+  if (!realTime(text)) {
+    if (impossible) *impossible = true;
+    return false;
+  }
   // Stored times are UTC with a "T": compare like with like.
   time = text;
   if (time.size() > 10) time[10] = 'T';

@@ -71,7 +71,9 @@ bool visitRecord(ProductionStore& store, const RecordFilter& filter, size_t newe
 // The record's time form for what a person typed: a UTC time YYYY-MM-DD[THH[:MM[:SS]]] (a space
 // for the T, a Z at the end allowed) or an age before nowS (seconds since 1970): 30m, 8h, 7d.
 // Empty stays empty; false for anything else.
-bool recordTimeFrom(const std::string& text, int64_t nowS, std::string& time);
+// impossible, when given, says that a text of a time's form names none (2026-13-45).
+bool recordTimeFrom(const std::string& text, int64_t nowS, std::string& time,
+                    bool* impossible = nullptr);
 
 // The milliseconds since 1970 of a record time ("2026-05-04T10:11:12.345Z", or a prefix of
 // it); -1 when it is none.
