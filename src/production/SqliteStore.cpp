@@ -154,6 +154,8 @@ class SqliteStore final : public ProductionStore {
       queue.unlock();
       writeBatch(batch);
       queue.lock();
+      // Marked under the queue's lock, which the waiting ports read it under.
+      for (Pending* p : batch) p->done = true;
       writing_ = false;
       written_.notify_all();
     }
@@ -294,7 +296,6 @@ class SqliteStore final : public ProductionStore {
         p->ok = failed(p->error);
       else
         p->ok = insert(s, *p->row, p->error);
-      p->done = true;
     }
   }
 
