@@ -51,7 +51,7 @@ model=$("$vorisp" models | awk 'NR == 2 { print $1 }')
 "$vorisp" project save "$work/my board.vor" -m "$model" "$src/tests/data/image/blink.ihx" \
   >/dev/null || fail "project save"
 printf 'VER: 1.2\r\nMCU_Type: %s\r\n' "$model" >"$work/legacy.vor"
-head -c 4096 /dev/zero >"$work/other.vor"  # *.vor is also a StarWriter template's name
+head -c 4096 /dev/zero >"$work/other.vor"  # *.vor also names another program's templates
 [ "$(xdg query filetype "$work/my board.vor")" = application/x-vorisp-project ] \
   || fail "a saved project is not application/x-vorisp-project"
 [ "$(xdg query filetype "$work/legacy.vor")" = application/x-vorisp-project ] \
