@@ -120,14 +120,8 @@ bool MainWindow::prepareChipHooks(Operation operation, DownloadSettings& setting
     counters = {};
   run::SerialArgs serial = run::serialArgsFrom(counters);
   serial.series = serialSeries();
-  serial.sharedCounters = record->counters();
-  serial.sharedName = record->shownName();
-  serial.legacyStatePath = run::defaultSerialStatePath();
-  serial.output = [logLine](bool, const std::string& line) {
-    std::string text = line;
-    if (text.rfind("vorisp: ", 0) == 0) text.erase(0, 8);
-    logLine("  " + text);
-  };
+  record->keepSeries(serial);
+  serial.output = [logLine](bool, const std::string& line) { logLine("  " + line); };
   serial.seriesNext = [post](int channel, const Uint128& next) {
     WorkerEvent e = WorkerEvent::of(WorkerEvent::Kind::SeriesNext, channel);
     e.text = toText(next, 10);
@@ -135,13 +129,11 @@ bool MainWindow::prepareChipHooks(Operation operation, DownloadSettings& setting
   };
   run::GlobalOptions global;
   global.lang = lang == Language::Chinese ? "zh" : "en";
-  const std::array<SerialField, 2> shown = settings.serials;
   if (!run::prepareSerialNumbers(serial, *row, global, settings, hooks)) {
     prompts_.message(this, UserPrompts::Icon::Error, uiText(t::kErrorCaption),
                      uiText(kSeriesUnusable.in(lang)));
     return false;
   }
-  settings.serials = shown;  // the page's fields, as the views show them
   return true;
 }
 

@@ -207,8 +207,7 @@ void registerLoad(CLI::App& board, CommandContext& ctx) {
       // programs do.
       SerialArgs serial = serialArgsFromProject(data);
       serial.series = a->series.empty() ? projectSeries(a->project, project.reading) : a->series;
-      serial.sharedCounters = record->counters();
-      serial.sharedName = record->shownName();
+      record->keepSeries(serial);
       if (!prepareSerialNumbers(serial, *model, ctx.global, settings, hooks)) {
         ctx.exitStatus = kExitBadInput;
         return;

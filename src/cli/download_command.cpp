@@ -169,9 +169,7 @@ void registerDownloadCommand(CLI::App& app, CommandContext& ctx) {
     auto record = std::make_shared<ProductionLine>(args->production, lang);
     if (serial.statePath.empty()) {
       // The station's series live in its production store, under its locking.
-      serial.sharedCounters = record->counters();
-      serial.sharedName = record->shownName();
-      serial.legacyStatePath = defaultSerialStatePath();
+      record->keepSeries(serial);
     } else if (record->named() || cmd->count("--series") > 0) {
       std::cerr << "vorisp: " << ctx.say(record->named() ? kStateWithDb : kStateWithSeries) << "\n";
       ports.clear();
@@ -189,7 +187,7 @@ void registerDownloadCommand(CLI::App& app, CommandContext& ctx) {
       SerialArgs numbering = serial;
       if (gang)
         numbering.output = [port](bool warning, const std::string& line) {
-          printPortLine(warning ? stderr : stdout, port, line);
+          printPortLine(warning ? stderr : stdout, port, warning ? "vorisp: " + line : line);
         };
       if (!prepareSerialNumbers(numbering, *model, ctx.global, job.settings, job.hooks) ||
           !prepareSettings(ctx.global, table, *model, port, job.settings)) {

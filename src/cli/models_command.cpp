@@ -10,6 +10,7 @@
 #include "model/ModelLists.h"
 #include "model/ModelTable.h"
 #include "run/MachineOutput.h"
+#include "support/Json.h"
 
 namespace vor::cli {
 
@@ -25,15 +26,6 @@ std::string hexKey(ModelKey key) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "0x%04X", key);
   return buf;
-}
-
-std::string jsonString(std::string_view s) {
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "\"";
 }
 
 // The rows to list: the search list, or every row of one family (also those the window does

@@ -58,9 +58,7 @@ bool prepareRun(const ReleaseReading& release, const RunChoice& choice, Download
   run::SerialArgs serial = run::serialArgsFromProject(release.project.data);
   if (choice.serialStatePath.empty()) {
     serial.series = block.series;
-    serial.sharedCounters = record->counters();
-    serial.sharedName = record->shownName();
-    serial.legacyStatePath = run::defaultSerialStatePath();
+    record->keepSeries(serial);
   } else {
     serial.statePath = choice.serialStatePath;
   }

@@ -35,6 +35,12 @@ ProductionLine::ProductionLine(ProductionArgs args, Language lang)
   station_ = args_.station.empty() ? hostName() : args_.station;
 }
 
+void ProductionLine::keepSeries(SerialArgs& serial) {
+  serial.sharedCounters = counters();
+  serial.sharedName = shownName();
+  serial.legacyStatePath = defaultSerialStatePath();
+}
+
 std::string ProductionLine::shownName() const {
   return maskedUrl(url_);
 }

@@ -33,6 +33,9 @@ class ProductionLine {
   // The counters for SerialArgs::sharedCounters; a store that cannot be reached fails each
   // reservation with the reason.
   SharedCounters counters();
+  // Makes serial take its numbers from this store's series (the default series going on where
+  // the state file of earlier versions left it).
+  void keepSeries(SerialArgs& serial);
   // The store as messages name it, without a password.
   std::string shownName() const;
   // Appends the chip's row. False with the warning line to show (the download's result stands).

@@ -234,7 +234,7 @@ struct Numbering {
   void emit(bool warning, const std::string& line) const {
     if (output) return output(warning, line);
     std::FILE* stream = warning ? stderr : stdout;
-    std::fputs((line + "\n").c_str(), stream);
+    std::fputs(((warning ? "vorisp: " : "") + line + "\n").c_str(), stream);
     std::fflush(stream);
   }
 
@@ -389,7 +389,7 @@ struct Numbering {
       if (succeeded) {
         if (!quiet) emit(false, formatPrintf(kIssued.in(lang), v.c_str(), c.area, at));
       } else if (blocksSent) {
-        emit(true, "vorisp: " + formatPrintf(kSpent.in(lang), v.c_str(), c.area, at));
+        emit(true, formatPrintf(kSpent.in(lang), v.c_str(), c.area, at));
       } else {
         giveBack = true;
       }
@@ -426,8 +426,8 @@ struct Numbering {
       if (!c.reserved.active || (ok && !kept[i])) continue;
       const std::string v = text(c.reserved.value);
       usedUp += std::string(usedUp.empty() ? "" : " ") + kChannelKey[i] + "=" + v;
-      emit(true, "vorisp: " + formatPrintf(kNotReturned.in(lang), v.c_str(), c.area,
-                                           c.counter.address - c.shownOffset));
+      emit(true, formatPrintf(kNotReturned.in(lang), v.c_str(), c.area,
+                              c.counter.address - c.shownOffset));
     }
     return usedUp;
   }

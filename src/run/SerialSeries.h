@@ -26,7 +26,8 @@ using SharedCounters =
     std::function<bool(const std::vector<std::string>& names,
                        const std::function<bool(CounterMap&)>& change, std::string& error)>;
 
-// Where the lines that announce a number go: warning lines (a spent number) and the others.
+// Where the lines that announce a number go: warning lines (a spent number) and the others, as
+// text without the program's name in front.
 using SeriesOutput = std::function<void(bool warning, const std::string& line)>;
 
 struct SerialArgs {

@@ -5,6 +5,7 @@
 // issued before, the series across a restart, a re-opened project and a second window, the
 // record rows, and the hex views' overlay that never reaches the buffers.
 #include "DownloadFixture.h"
+#include "StationStore.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -41,35 +42,6 @@ SerialNumberSettings bothChannels() {
 
 std::vector<uint8_t> bytesAt(const std::vector<uint8_t>& area, uint32_t at, size_t n) {
   return {area.begin() + at, area.begin() + static_cast<std::ptrdiff_t>(at + n)};
-}
-
-// The store of the station (the fixture's data folder).
-std::unique_ptr<ProductionStore> openStore() {
-  std::string error;
-  return openSqliteStore((userDataFolder() / "production.sqlite").string(), error);
-}
-
-// The next number the station's default series issues on a channel ("code", "eeprom"); empty
-// when the series has none.
-std::string seriesNext(const std::string& channel) {
-  auto store = openStore();
-  std::string next, error;
-  if (!store) return next;
-  store->updateCounters(
-      {channel},
-      [&](CounterMap& counters) {
-        if (counters.count(channel)) next = counters[channel].next;
-        return false;
-      },
-      error);
-  return next;
-}
-
-std::vector<ProductionRow> recordRows() {
-  std::vector<ProductionRow> rows;
-  std::string error;
-  if (auto store = openStore()) store->rowsSince({}, rows, error);
-  return rows;
 }
 
 // Wraps the bench's ports: records what the chip holds in both fields when a session closes,

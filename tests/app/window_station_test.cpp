@@ -4,6 +4,7 @@
 // moves on by the block the board may use; and a window beside the command line draws from one
 // series, every chip with its row in the record.
 #include "DownloadFixture.h"
+#include "StationStore.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -56,33 +57,6 @@ UserExchange exchange() {
   x.address = 0x0803;
   x.resetCommand = {0xA2, 0x5A, 0xC3};
   return x;
-}
-
-std::unique_ptr<ProductionStore> openStore() {
-  std::string error;
-  return openSqliteStore((userDataFolder() / "production.sqlite").string(), error);
-}
-
-// The next number the station's default series issues on a channel ("code", "eeprom").
-std::string seriesNext(const std::string& channel) {
-  auto store = openStore();
-  std::string next, error;
-  if (!store) return next;
-  store->updateCounters(
-      {channel},
-      [&](CounterMap& counters) {
-        if (counters.count(channel)) next = counters[channel].next;
-        return false;
-      },
-      error);
-  return next;
-}
-
-std::vector<ProductionRow> recordRows() {
-  std::vector<ProductionRow> rows;
-  std::string error;
-  if (auto store = openStore()) store->rowsSince({}, rows, error);
-  return rows;
 }
 
 QStringList serialsOf(const std::vector<ProductionRow>& rows) {

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "Process.h"
+#include "ShellRun.h"
 #include "project/ProjectFile.h"
 
 namespace vor {
@@ -20,27 +21,11 @@ std::string temp(const std::string& name) {
   return ::testing::TempDir() + std::to_string(getpid()) + "_password_files_" + name;
 }
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using test::writeFile;
+using Result = test::ShellOutcome;
 
-void writeFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-struct Result {
-  int status = -1;
-  std::string output;  // stdout and stderr
-};
-
-// A shell line, so that a password can come through a pipe.
 Result run(const std::string& line) {
-  test::Process p({"/bin/sh", "-c", line + " 2>&1"});
-  Result r;
-  r.output = p.readAll(30000ms);
-  r.status = p.wait(5000ms);
-  return r;
+  return test::runShell(line);
 }
 
 std::string vorisp() {
@@ -54,30 +39,8 @@ std::string field(const std::string& json, const std::string& key) {
   return json.substr(at, json.find_first_of(",}", at) - at);
 }
 
-struct Simulator {
-  Simulator()
-      : state(temp("state.json")), process([this] {
-          std::remove(state.c_str());
-          return std::vector<std::string>{VORISP_SIM_EXE, "--model", kModel, "--state", state};
-        }()) {
-    std::string first = process.readLine(5000ms);
-    if (first.rfind("PTY ", 0) == 0) pty = first.substr(4);
-  }
-  std::string stateAfter(int sessions) {
-    const std::string mark = "\"sessions\":" + std::to_string(sessions);
-    for (int i = 0; i < 50; ++i) {
-      std::string json = readFile(state);
-      const size_t at = json.find(mark);
-      if (at != std::string::npos &&
-          (json[at + mark.size()] == ',' || json[at + mark.size()] == '}'))
-        return json;
-      std::this_thread::sleep_for(100ms);
-    }
-    return readFile(state);
-  }
-  std::string state;
-  test::Process process;
-  std::string pty;
+struct Simulator : test::StateSimulator {
+  Simulator() : test::StateSimulator(kModel, temp("state.json")) {}
 };
 
 struct Source {
@@ -131,7 +94,7 @@ TEST(PasswordFilesCli, ProjectSaveStoresWhatTheFileHolds) {
       continue;
     }
     ASSERT_EQ(r.status, 0) << r.output;
-    const std::string bytes = readFile(project);
+    const std::string bytes = test::slurp(project);
     const ProjectReadResult read =
         readProject(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
     ASSERT_TRUE(read.ok());
