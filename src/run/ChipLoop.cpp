@@ -105,6 +105,9 @@ void PortRun::chipEnded(bool succeeded, StepResult result) {
   // holds and those that could not go back (another port had taken a later one), so the record
   // explains every gap in a series. Numbers given back were never written and are not named.
   outcome_.serials = hooks_.afterChip ? hooks_.afterChip(succeeded, blocksSent) : std::string();
+  // The chip is settled: a next try is a next chip, with numbers of its own.
+  kept_.reset();
+  retrying_ = false;
   // A port that could not be opened met no chip: one line in the log, no row. Nor did loading
   // or cleaning a board (the board's chips are programmed off line, unseen by the station).
   const bool boardOnly = settings_.operation == Operation::DownloadIntoBoard ||
@@ -119,6 +122,28 @@ void PortRun::chipEnded(bool succeeded, StepResult result) {
   }
 }
 
+std::optional<OwnedMessage> PortRun::prepareOfflineImage(std::optional<OwnedMessage>& block) {
+  // The board places the exchange reply as an on-line download would: the same rule.
+  const ModelRecord* model =
+      settings_.modelIndex >= 0 && static_cast<size_t>(settings_.modelIndex) < table_.size()
+          ? &table_.at(static_cast<size_t>(settings_.modelIndex))
+          : nullptr;
+  if (model) {
+    if (auto why = exchangePlacementRefusal(settings_.userExchange, settings_.serials,
+                                            model->codeSize, settings_.options))
+      return why;
+  }
+  SerialNumberSettings serials;
+  if (hooks_.reserveBoardSerials) {
+    const uint32_t chips = frontEnd_.boardChips ? frontEnd_.boardChips : kDefaultBoardChips;
+    OwnedMessage why;
+    if (!hooks_.reserveBoardSerials(chips, settings_.options, serials, why)) return why;
+    block = formatPair(kBoardSerials, boardSerialText(serials).c_str(), chips);
+  }
+  frontEnd_.board->setOfflineExtras(serials, frontEnd_.boardExchange);
+  return std::nullopt;
+}
+
 PortOutcome PortRun::run(bool repeat, int delayChoice, const RunRules& rules) {
   const auto started = std::chrono::steady_clock::now();
   chipStarted_ = started;
@@ -128,37 +153,17 @@ PortOutcome PortRun::run(bool repeat, int delayChoice, const RunRules& rules) {
 
   // The block an off-line image took, told after the session: the session clears the log
   // when it starts (the window's log pane with it).
-  std::optional<std::string> boardBlock;
-  uint32_t boardChips = 0;
+  std::optional<OwnedMessage> boardBlock;
   if (settings_.operation == Operation::DownloadIntoBoard) {
-    auto refuse = [&](const OwnedMessage& why) {
-      loopLog.logf(kBoardSerialsRefused, why.in(settings_.language).c_str());
+    if (auto why = prepareOfflineImage(boardBlock)) {
+      loopLog.logf(kBoardSerialsRefused, why->in(settings_.language).c_str());
       outcome_.last = StepResult::FailureReported;
       outcome_.report.cause = FailureCause::Refused;
-      outcome_.report.detail = why.in(settings_.language);
+      outcome_.report.detail = why->in(settings_.language);
       outcome_.report.chosenModel = settings_.modelName;
       outcome_.status = kExitBadInput;
       return outcome_;
-    };
-    // The board places the exchange reply as an on-line download would: the same rule.
-    const ModelRecord* model =
-        settings_.modelIndex >= 0 && static_cast<size_t>(settings_.modelIndex) < table_.size()
-            ? &table_.at(static_cast<size_t>(settings_.modelIndex))
-            : nullptr;
-    if (model) {
-      if (auto why = exchangePlacementRefusal(settings_.userExchange, settings_.serials,
-                                              model->codeSize, settings_.options))
-        return refuse(*why);
     }
-    SerialNumberSettings serials;
-    if (hooks_.reserveBoardSerials) {
-      const uint32_t chips = frontEnd_.boardChips ? frontEnd_.boardChips : kDefaultBoardChips;
-      OwnedMessage why;
-      if (!hooks_.reserveBoardSerials(chips, settings_.options, serials, why)) return refuse(why);
-      boardBlock = boardSerialText(serials);
-      boardChips = chips;
-    }
-    frontEnd_.board->setOfflineExtras(serials, frontEnd_.boardExchange);
   }
 
   auto enough = [&] {
@@ -169,8 +174,6 @@ PortOutcome PortRun::run(bool repeat, int delayChoice, const RunRules& rules) {
     ++outcome_.chips;
     if (rules.goodChips) ++*rules.goodChips;
     chipEnded(true, StepResult::Success);
-    kept_.reset();
-    retrying_ = false;
     if (frontEnd_.chipCounted) frontEnd_.chipCounted(outcome_.chips);
   };
   bool countReached = false;
@@ -201,8 +204,6 @@ PortOutcome PortRun::run(bool repeat, int delayChoice, const RunRules& rules) {
       continue;
     }
     chipEnded(false, loop.last);
-    kept_.reset();
-    retrying_ = false;
     retriesLeft = rules.retries;
     // A port that goes on after a failure: the next chip after the countdown, unless the user
     // stopped or the chip must not be tried again (its password tries would be spent).
@@ -218,15 +219,16 @@ PortOutcome PortRun::run(bool repeat, int delayChoice, const RunRules& rules) {
     loop.last = StepResult::Success;
     loop.stoppedInCountdown = false;
   }
-  if (boardBlock) loopLog.logf(kBoardSerials, boardBlock->c_str(), boardChips);
+  if (boardBlock) loopLog.log(*boardBlock);
   DownloadSession& s = *session_;
   outcome_.last = loop.last;
   outcome_.stoppedInCountdown = loop.stoppedInCountdown;
   outcome_.loop = loop;
+  // A run that reached its count ended as it should, whatever ended the last wait.
   outcome_.report =
-      completedReport(s.report(), loop.last, s.portOpenFailed(), settings_, s.target());
-  if (countReached)
-    outcome_.report = completedReport({}, StepResult::Success, false, settings_, s.target());
+      countReached
+          ? completedReport({}, StepResult::Success, false, settings_, s.target())
+          : completedReport(s.report(), loop.last, s.portOpenFailed(), settings_, s.target());
   outcome_.status = exitStatusFor(outcome_.report, loop.last, s.portOpenFailed());
   if (outcome_.status == kExitSuccess && outcome_.report.cause != FailureCause::None)
     outcome_.status = kExitFailed;

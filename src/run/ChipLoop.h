@@ -90,6 +90,9 @@ class PortRun {
 
  private:
   void chipEnded(bool succeeded, StepResult result);
+  // An off-line image: the exchange placed by the on-line rule, the board's block of serial
+  // numbers (said in block) and the exchange handed to the board. The refusal, if any.
+  std::optional<OwnedMessage> prepareOfflineImage(std::optional<OwnedMessage>& block);
 
   DownloadSettings settings_;
   const ModelTable& table_;
