@@ -476,7 +476,7 @@ int station(const std::string& url, const std::string& series, int index) {
         // As the chip loop: settled first, the row names every number the chip used up.
         const std::string serials = hooks.afterChip(ok, blocksSent);
         std::string warning;
-        if (!record->record({report, target, settings, 0.5, serials}, warning)) ++errors;
+        if (!record->record({report, target, settings, 0.5, serials, {}, -1}, warning)) ++errors;
       }
     });
   }

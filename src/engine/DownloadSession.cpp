@@ -61,6 +61,10 @@ constexpr MessagePair kEncryptedNotSupportedDetail{
     "this MCU does not decrypt code while it is programmed: download the plain code",
     "此型号的MCU不支持下载时解密: 请下载未加密的代码"};
 
+constexpr MessagePair kChipDataEncrypted{
+    "the chip data cannot go after the encrypted code: the code reaches past 0x%04X, or the "
+    "chip's firmware is older than 7.2; nothing was written",
+    "芯片数据无法放在加密代码之后: 代码超过 0x%04X, 或芯片固件低于 7.2; 未写入任何内容"};
 constexpr MessagePair kEncryptedPlacement{
     "  Encrypted download refused : the chip decrypts every byte sent with the code, so serial "
     "numbers, the user data and the chip ID / reset code can only be added with firmware 7.2 or "
@@ -390,11 +394,11 @@ StepResult DownloadSession::currentSequence(SessionContext& ctx) {
 
 StepResult DownloadSession::reserveSerials(SessionContext& ctx) {
   const bool any = settings_.serials[0].enabled || settings_.serials[1].enabled;
-  if (!any || !sinks_.reserveSerials) return StepResult::Success;
+  if (!any || !sinks_.reserveSerials) return placeChipData(ctx);
   ctx.stage = SessionStage::Programming;  // the numbers belong to what is programmed
   OwnedMessage why;
   if (sinks_.reserveSerials(ctx.model(), ctx.options, settings_.serials, why))
-    return StepResult::Success;
+    return placeChipData(ctx);
   SoundSink& sound = settings_.silent ? static_cast<SoundSink&>(nullSound_) : *sinks_.sound;
   sound.error();
   ctx.log.log(OwnedMessage{"  " + why.en + " .\r\n", "  " + why.zh + " .\r\n"});
@@ -410,6 +414,36 @@ StepResult DownloadSession::writeAndReportOptions(SessionContext& ctx) {
   ctx.log.log(kUpgradedOptionsHeading);
   reportOptions(ctx, OptionReportSource::Written);
   return StepResult::Success;
+}
+
+StepResult DownloadSession::placeChipData(SessionContext& ctx) {
+  if (!sinks_.chipData || !programsCodeImage(settings_.operation)) return StepResult::Success;
+  ctx.stage = SessionStage::Programming;  // the data belongs to what is programmed
+  std::vector<ChipData> data;
+  OwnedMessage why;
+  if (!sinks_.chipData(ctx.model(), ctx.target, data, why))
+    return running_.stopRequested() ? StepResult::Terminated : refuseChipData(ctx, why);
+  if (auto refusal = chipDataFields(data, ctx.model(), ctx.options, settings_.serials,
+                                    ctx.exchangeReply, ctx.chipData))
+    return refuseChipData(ctx, *refusal);
+  if (settings_.encryptedCode && !ctx.chipData.empty()) {
+    // The chip decrypts the whole program stream: the data must go as records after the code.
+    const bool records = ctx.target.firmwareVersion >= kFirmware72;
+    const uint32_t streamEnd = encryptedStreamEnd(settings_, ctx.model(), ctx.chipData);
+    if (!records || dataBeyond(settings_.codeImage, streamEnd, settings_.options.codeFillValue()))
+      return refuseChipData(ctx, formatPair(kChipDataEncrypted, streamEnd));
+  }
+  return StepResult::Success;
+}
+
+StepResult DownloadSession::refuseChipData(SessionContext& ctx, const OwnedMessage& why) {
+  ctx.chipData.clear();
+  SoundSink& sound = settings_.silent ? static_cast<SoundSink&>(nullSound_) : *sinks_.sound;
+  sound.error();
+  ctx.log.log(OwnedMessage{"  " + why.en + " .\r\n", "  " + why.zh + " .\r\n"});
+  ctx.cause = FailureCause::ChipData;
+  ctx.causeDetail = why.in(settings_.language);
+  return StepResult::FailureReported;
 }
 
 }  // namespace vor

@@ -8,6 +8,7 @@
 
 #include "engine/DownloadSettings.h"
 #include "engine/LogSink.h"
+#include "engine/PlacedFields.h"
 #include "engine/RunFlag.h"
 #include "engine/SessionReport.h"
 #include "engine/StepResult.h"
@@ -45,6 +46,12 @@ struct SessionSinks {
   std::function<bool(const ModelRecord& model, const HardwareOptions& options,
                      std::array<SerialField, 2>& fields, OwnedMessage& refusal)>
       reserveSerials = nullptr;
+  // Runs once per chip that is to be programmed, after its serial numbers and before the erase:
+  // the line's own data for this chip (identified: model and target filled in). False stops the
+  // session with the reason before anything is written to the chip.
+  std::function<bool(const ModelRecord& model, const TargetInfo& target,
+                     std::vector<ChipData>& data, OwnedMessage& refusal)>
+      chipData = nullptr;
 };
 
 class DownloadSession {
@@ -84,7 +91,10 @@ class DownloadSession {
   StepResult currentSequence(SessionContext& ctx);
   StepResult writeAndReportOptions(SessionContext& ctx);
   void useExternalClock(SessionContext& ctx);
+  // The chip's serial numbers, then its data from the line (both before the erase).
   StepResult reserveSerials(SessionContext& ctx);
+  StepResult placeChipData(SessionContext& ctx);
+  StepResult refuseChipData(SessionContext& ctx, const OwnedMessage& why);
   // The steps before the handshake, or a refusal when they were asked for and none were given.
   StepResult stepsBeforeHandshake(SessionContext& ctx);
   // Refuses an image whose data reaches end where the chip takes only limit bytes.

@@ -32,10 +32,6 @@ bool addIdArea(const SessionContext& ctx) {
 constexpr uint32_t kChipIdBytes = 7;
 constexpr uint32_t kIdAndResetBytes = 22;
 
-bool programsCodeImage(Operation op) {
-  return op == Operation::Download || op == Operation::RepeatedDownload;
-}
-
 void push24(std::vector<uint8_t>& v, uint32_t x) {
   v.insert(v.end(),
            {static_cast<uint8_t>(x >> 16), static_cast<uint8_t>(x >> 8), static_cast<uint8_t>(x)});
@@ -71,10 +67,11 @@ StepResult checkPassword(SessionContext& ctx, const std::vector<uint8_t>& reques
 
 // Serial numbers: straight into the buffer, or as records the chip writes after the code. A
 // record's bytes must find erased flash: the code image does not program them first.
-// The user exchange's reply is placed the same way, after them.
+// The user exchange's reply and the line's per-chip data are placed the same way, after them.
 void placeSerials(const SessionContext& ctx, ProgramImage& image, bool asRecords) {
-  const std::array<SerialField, 3> fields{ctx.settings.serials[0], ctx.settings.serials[1],
-                                          ctx.exchangeReply};
+  std::vector<SerialField> fields{ctx.settings.serials[0], ctx.settings.serials[1],
+                                  ctx.exchangeReply};
+  fields.insert(fields.end(), ctx.chipData.begin(), ctx.chipData.end());
   for (const SerialField& f : fields) {
     if (!f.enabled || f.bytes.empty() || f.end() > image.buffer.size()) continue;
     auto at = image.buffer.begin() + f.address;
@@ -89,6 +86,10 @@ void placeSerials(const SessionContext& ctx, ProgramImage& image, bool asRecords
 }
 
 }  // namespace
+
+bool programsCodeImage(Operation op) {
+  return op == Operation::Download || op == Operation::RepeatedDownload;
+}
 
 bool flashLimitApplies(const ModelRecord& m) {
   unsigned f = m.family();
@@ -117,6 +118,7 @@ uint32_t effectiveLength(const SessionContext& ctx, const ImagePlan& plan, bool 
   for (const SerialField& f : ctx.settings.serials)
     if (f.enabled) length = std::max(length, f.end());
   if (ctx.exchangeReply.enabled) length = std::max(length, ctx.exchangeReply.end());
+  for (const SerialField& f : ctx.chipData) length = std::max(length, f.end());
   if (withIdArea) {
     if (addIdArea(ctx)) length = std::max(length, m.codeSize - 7);
     return length;
@@ -160,7 +162,7 @@ ProgramImage buildImage(const SessionContext& ctx, const ImagePlan& plan) {
       std::copy(t.chipId.begin(), t.chipId.end(), image.buffer.begin() + idAt);
     // What the download places itself goes after an encrypted stream, never into it.
     if (ctx.settings.encryptedCode)
-      image.length = std::min(image.length, encryptedStreamEnd(ctx.settings, m));
+      image.length = std::min(image.length, encryptedStreamEnd(ctx.settings, m, ctx.chipData));
     placeSerials(ctx, image, t.firmwareVersion >= kFirmware72);
     if (t.firmwareVersion >= kFirmware72) {
       if (idArea) image.extras.push_back({static_cast<uint16_t>(m.codeSize - 22), resetBlock(t)});
@@ -184,13 +186,15 @@ ProgramImage buildImage(const SessionContext& ctx, const ImagePlan& plan) {
   return image;
 }
 
-uint32_t encryptedStreamEnd(const DownloadSettings& s, const ModelRecord& m) {
+uint32_t encryptedStreamEnd(const DownloadSettings& s, const ModelRecord& m,
+                            std::span<const SerialField> chipData) {
   auto end = static_cast<uint32_t>(std::min<size_t>(s.codeImage.size(), kImageCapacity));
   const uint32_t idBytes = (s.options[15] & 0x02) != 0 ? kIdAndResetBytes : kChipIdBytes;
   if (m.codeSize >= idBytes) end = std::min(end, m.codeSize - idBytes);
   for (const SerialField& f : s.serials)
     if (f.enabled && !f.bytes.empty()) end = std::min(end, f.address);
   if (s.userExchange.enabled) end = std::min(end, s.userExchange.imageAddress);
+  for (const SerialField& f : chipData) end = std::min(end, f.address);
   return end;
 }
 
@@ -207,7 +211,7 @@ bool encryptedPlacementNeedsRecords(const SessionContext& ctx) {
     return false;
   bool placed = addIdArea(ctx) || s.userExchange.enabled;
   for (const SerialField& f : s.serials) placed = placed || (f.enabled && !f.bytes.empty());
-  return placed;
+  return placed || !ctx.chipData.empty();
 }
 
 uint32_t eepromSectorsToErase(const SessionContext& ctx, const ImagePlan& plan) {

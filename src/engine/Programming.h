@@ -3,6 +3,7 @@
 // to write, and writing it block by block.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "engine/SessionContext.h"
@@ -56,13 +57,18 @@ inline bool decryptsWhileProgramming(const ModelRecord& model) {
 // stream holds the user's encrypted code only: it ends before the first byte the download
 // places itself (a serial number, the user exchange's reply, the chip ID or the reset block in
 // front of it), which then go as records after the code (firmware 7.2 and later).
-uint32_t encryptedStreamEnd(const DownloadSettings& settings, const ModelRecord& model);
+// The chip's own data (known after identification) cuts the stream as well.
+uint32_t encryptedStreamEnd(const DownloadSettings& settings, const ModelRecord& model,
+                            std::span<const SerialField> chipData = {});
 // An encrypted download as set would have to send image data at or after that end (code under
 // a field, EEPROM data): known before the port opens.
 bool encryptedDataOverPlacedBytes(const DownloadSettings& settings, const ModelRecord& model);
 // Below firmware 7.2 there are no records: whatever the download places would be written into
 // the stream and decrypted into garbage.
 bool encryptedPlacementNeedsRecords(const SessionContext& ctx);
+
+// The operations that write the user's code image (and what goes into it).
+bool programsCodeImage(Operation op);
 
 // The flash limit applies to these families when the model has a separate or IAP data area.
 bool flashLimitApplies(const ModelRecord& model);

@@ -76,6 +76,8 @@ struct SessionContext {
   std::function<void(const MessagePair&)> waitingHint;
   // What the user's firmware sent in the exchange before the handshake, for the image.
   SerialField exchangeReply;
+  // What the line's own systems gave this chip, placed like the serial numbers.
+  std::vector<SerialField> chipData;
   BoardBridge* board = nullptr;
   int sessionsBefore = 0;  // sessions this worker start ran before this one
 

@@ -89,6 +89,8 @@ OwnedMessage causeText(const SessionReport& r) {
               "芯片已被锁死 (下载口令已错误5次)"};
     case FailureCause::StatusFrameDamaged:
       return {"the chip's status frame was damaged on the line", "芯片的状态帧在线路上被损坏"};
+    case FailureCause::ChipData:
+      return {"the chip's data: " + r.detail, "芯片数据: " + r.detail};
     case FailureCause::Other:
       return {"failed (see the log)", "失败 (见日志)"};
   }
@@ -153,6 +155,8 @@ const char* causeKey(FailureCause cause) {
       return "locked";
     case FailureCause::StatusFrameDamaged:
       return "status-frame-damaged";
+    case FailureCause::ChipData:
+      return "chip-data";
     case FailureCause::Other:
       return "other";
   }

@@ -40,6 +40,7 @@ enum class FailureCause {
   WrongPassword,       // the chip refused the download password (answer 0x0E)
   ChipLocked,          // the chip is locked after five wrong passwords (answer 0x0F)
   StatusFrameDamaged,  // the status frame failed its checksum and named what cannot be
+  ChipData,            // the line's data for the chip could not be had or placed (detail says why)
   Other,               // a failure whose message the log already holds
 };
 

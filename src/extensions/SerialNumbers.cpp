@@ -11,13 +11,6 @@ namespace {
 
 constexpr unsigned kAsciiDigits = 16;  // the ASCII form pads to 16 digits
 
-constexpr MessagePair kOverlap{
-    "the %s at 0x%04X..0x%04X overlaps the %s at 0x%04X..0x%04X that this download "
-    "writes (option byte 15 bit 1); move the field",
-    "%s 0x%04X..0x%04X 与本次下载写入的%s 0x%04X..0x%04X 重叠 (选项字节15 位1); 请移动该字段"};
-constexpr MessagePair kChipIdArea{"chip ID", "芯片ID区"};
-constexpr MessagePair kResetBlock{"reset block", "复位代码块"};
-
 bool isBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
@@ -210,31 +203,6 @@ SerialField serialFieldOf(const IncrementCounter& c, uint32_t addressOffset) {
   f.address = c.address + addressOffset;
   f.bytes = encodeCounter(c.value, c.length, static_cast<CounterFormat>(c.format));
   return f;
-}
-
-const MessagePair kSerialNumberField{"serial number", "序列号"};
-
-std::optional<OwnedMessage> overlapRefusal(const SerialField& field, uint32_t codeSize,
-                                           const HardwareOptions& options,
-                                           const MessagePair& fieldName) {
-  if (!field.enabled || field.bytes.empty() || (options[15] & 0x02) == 0 || codeSize < 22)
-    return std::nullopt;
-  struct Area {
-    uint32_t from, to;  // inclusive
-    const MessagePair& name;
-  };
-  const Area areas[] = {{codeSize - 7, codeSize - 1, kChipIdArea},
-                        {codeSize - 22, codeSize - 8, kResetBlock}};
-  const uint32_t last = field.end() - 1;
-  for (const Area& a : areas) {
-    if (field.address > a.to || last < a.from) continue;
-    auto text = [&](Language lang) {
-      return formatPrintf(kOverlap.in(lang), std::string(fieldName.in(lang)).c_str(), field.address,
-                          last, std::string(a.name.in(lang)).c_str(), a.from, a.to);
-    };
-    return OwnedMessage{text(Language::English), text(Language::Chinese)};
-  }
-  return std::nullopt;
 }
 
 Reservation reserve(IncrementCounter& counter) {

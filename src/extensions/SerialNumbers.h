@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/DownloadSettings.h"
+#include "engine/PlacedFields.h"
 #include "support/MessagePair.h"
 
 namespace vor {
@@ -91,14 +92,6 @@ uint32_t correctShownEepromAddress(uint32_t shown, uint32_t length, bool hasEepr
 // What a download places for a counter: the code address (EEPROM offset plus code size for
 // channel 2) and the current value's bytes.
 SerialField serialFieldOf(const IncrementCounter& counter, uint32_t addressOffset);
-
-// A code-area field must not cover what the download itself writes at the end of the code
-// area when option byte 15 bit 1 asks for it: the chip ID (codeSize − 7) and the reset block
-// (codeSize − 22). The refusal names the field (fieldName), its range and the one it overlaps.
-extern const MessagePair kSerialNumberField;
-std::optional<OwnedMessage> overlapRefusal(const SerialField& field, uint32_t codeSize,
-                                           const HardwareOptions& options,
-                                           const MessagePair& fieldName = kSerialNumberField);
 
 // --- never a duplicate ---
 // The number for the next chip is taken before anything is written to it: the counter moves on

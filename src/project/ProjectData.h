@@ -14,6 +14,7 @@
 #include "image/ImageBuffer.h"
 #include "model/ModelRecord.h"
 #include "options/HardwareOptions.h"
+#include "project/LineCommands.h"
 
 namespace vor {
 
@@ -31,8 +32,9 @@ struct ProjectData {
   bool beep = true;
   DownloadPassword passwords;
   BoardSettings board;
-  DebugVariables debug;  // ispFrequency, ispBaudDelay and isp7FSize are stored
-  CodeBuffer code;       // source paths are not stored (empty after reading)
+  DebugVariables debug;   // ispFrequency, ispBaudDelay and isp7FSize are stored
+  LineCommands commands;  // run only once the user agreed (a project may come from anyone)
+  CodeBuffer code;        // source paths are not stored (empty after reading)
   EepromBuffer eeprom;
   std::string projectPath;  // where it was read from or saved to; not stored
 };
@@ -59,6 +61,7 @@ enum class ProjectField : uint32_t {
   Code = 1u << 17,
   UserKey = 1u << 18,
   ReleaseBlock = 1u << 19,
+  LineCommands = 1u << 20,
 };
 
 struct ProjectFields {

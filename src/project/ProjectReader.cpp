@@ -172,6 +172,8 @@ class StreamReader {
         if (d.empty() || d.back() != 0) return wrongLength(type, d.size());
         p.selfDefine.resetSequence = textOf(d);
         return true;
+      case record::kLineCommands:
+        return lineCommands(d);
       case record::kBeepOff:
         p.beep = d[0] == 0;
         mark(ProjectField::Beep);
@@ -257,6 +259,23 @@ class StreamReader {
       default:
         return kAnySize;
     }
+  }
+
+  // Two texts, each ended by a zero, and the time limit.
+  bool lineCommands(Data d) {
+    const auto firstEnd = std::find(d.begin(), d.end(), uint8_t{0});
+    const auto secondEnd =
+        firstEnd == d.end() ? d.end() : std::find(firstEnd + 1, d.end(), uint8_t{0});
+    if (secondEnd == d.end() || d.end() - secondEnd != 5)
+      return wrongLength(record::kLineCommands, d.size());
+    LineCommands& c = r_.data.commands;
+    c.chipData.assign(d.begin(), firstEnd);
+    c.onResult.assign(firstEnd + 1, secondEnd);
+    const uint32_t timeout = readLe32(&*(secondEnd + 1));
+    c.timeoutSeconds = timeout >= 1 && timeout <= kMaxCommandTimeoutS ? static_cast<int>(timeout)
+                                                                      : kDefaultCommandTimeoutS;
+    mark(ProjectField::LineCommands);
+    return true;
   }
 
   // A known model other than the one selected now is a model change, which empties both

@@ -42,9 +42,13 @@ constexpr uint8_t kDebugFrequency = 29;
 constexpr uint8_t kDebugBaudDelay = 30;
 constexpr uint8_t kDebug7FSize = 31;
 // Records of this program's own, which other readers skip by their length: the user exchange's
-// area (1 byte, 0 code, 1 EEPROM) and the reset sequence of the modem lines (text and a zero).
+// area (1 byte, 0 code, 1 EEPROM), the reset sequence of the modem lines (text and a zero) and
+// the line's programs.
 constexpr uint8_t kExchangeArea = 128;
 constexpr uint8_t kResetSequence = 129;
+// The line's programs: the chip-data command line and a zero, the on-result command line and a
+// zero, the time limit in seconds (4 bytes).
+constexpr uint8_t kLineCommands = 130;
 constexpr uint8_t kReleaseBlock = 252;
 constexpr uint8_t kUserKey = 253;
 constexpr uint8_t kEeprom = 254;

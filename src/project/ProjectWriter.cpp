@@ -135,6 +135,16 @@ std::vector<uint8_t> writeProject(const ProjectData& data, const ModelTable& mod
     sequence.push_back(0);
     add(record::kResetSequence, sequence);
   }
+  if (!data.commands.empty()) {
+    const LineCommands& c = data.commands;
+    Bytes commands(c.chipData.begin(), c.chipData.end());
+    commands.push_back(0);
+    commands.insert(commands.end(), c.onResult.begin(), c.onResult.end());
+    commands.push_back(0);
+    const Bytes timeout = le32(static_cast<uint32_t>(c.timeoutSeconds));
+    commands.insert(commands.end(), timeout.begin(), timeout.end());
+    add(record::kLineCommands, commands);
+  }
 
   add(record::kCode, data.code.bytes);
   add(record::kEeprom, data.eeprom.bytes);

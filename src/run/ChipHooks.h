@@ -11,6 +11,7 @@
 #include "extensions/SerialNumbers.h"
 #include "model/ModelRecord.h"
 #include "options/HardwareOptions.h"
+#include "run/LineCommands.h"
 
 namespace vor::run {
 
@@ -19,8 +20,10 @@ struct ChipRecord {
   const SessionReport& report;  // completed: the cause is set for every failure
   const TargetInfo& target;
   const DownloadSettings& settings;
-  double seconds;       // from the chip's answer to the end (the wait for the chip left out)
-  std::string serials;  // the values the chip holds ("code=1234"), empty when none
+  double seconds;          // from the chip's answer to the end (the wait for the chip left out)
+  std::string serials;     // the values the chip holds ("code=1234"), empty when none
+  std::string dataSha256;  // of the data the line's chip-data command gave, empty when none
+  int dataExit = -1;       // that command's exit status; -1 when it did not run
 };
 
 struct ChipHooks {
@@ -45,6 +48,9 @@ struct ChipHooks {
   std::function<bool()> storeFailed;
   // After each chip's session, after afterChip: the row names the values it gave.
   std::function<void(const ChipRecord& chip)> recordChip;
+  // The line's own programs around each chip, and the station they are told of.
+  LineCommands commands;
+  std::string station;
 };
 
 }  // namespace vor::run

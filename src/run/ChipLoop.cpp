@@ -7,6 +7,7 @@
 #include "extensions/ExchangeSteps.h"
 #include "platform/SerialPort.h"
 #include "support/Format.h"
+#include "support/Sha256.h"
 
 namespace vor::run {
 
@@ -82,6 +83,9 @@ PortRun::PortRun(const DownloadSettings& settings, const ModelTable& table, Port
       return ok;
     };
   }
+  if (!hooks_.commands.chipData.empty())
+    sinks.chipData = [this](const ModelRecord& m, const TargetInfo& t, std::vector<ChipData>& data,
+                            OwnedMessage& why) { return fetchChipData(m, t, data, why); };
   PortOpener open = frontEnd_.openPort ? frontEnd_.openPort : serialOpener(settings_.language);
   session_ = std::make_unique<DownloadSession>(settings_, table, sinks, clock_, std::move(open));
   if (frontEnd_.openUsb) session_->setUsbOpener(frontEnd_.openUsb);
@@ -112,14 +116,71 @@ void PortRun::chipEnded(bool succeeded, StepResult result) {
   // or cleaning a board (the board's chips are programmed off line, unseen by the station).
   const bool boardOnly = settings_.operation == Operation::DownloadIntoBoard ||
                          settings_.operation == Operation::CleanBoard;
-  if (hooks_.recordChip && !s.portOpenFailed() && !boardOnly) {
+  if (!s.portOpenFailed() && !boardOnly &&
+      (hooks_.recordChip || !hooks_.commands.onResult.empty())) {
     const SessionReport report =
         completedReport(s.report(), result, s.portOpenFailed(), settings_, s.target());
-    const double seconds =
+    double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - chipStarted_).count() -
         report.waitedMs / 1000.0;
-    hooks_.recordChip({report, s.target(), settings_, seconds > 0 ? seconds : 0, outcome_.serials});
+    if (seconds < 0) seconds = 0;
+    if (hooks_.recordChip)
+      hooks_.recordChip(
+          {report, s.target(), settings_, seconds, outcome_.serials, dataSha256_, dataExit_});
+    if (!hooks_.commands.onResult.empty()) reportChipResult(report, s.target(), seconds);
   }
+  keptData_.reset();
+  dataSha256_.clear();
+  dataExit_ = -1;
+}
+
+ChipFacts PortRun::chipFacts(const std::string& model, const TargetInfo& target) {
+  if (imageSha256_.empty()) imageSha256_ = sha256Hex(settings_.codeImage);
+  ChipFacts f;
+  f.port = settings_.port;
+  f.model = model;
+  f.chipId = chipIdText(target);
+  if (target.model) f.firmware = firmwareText(target);
+  f.station = hooks_.station;
+  f.serials = hooks_.serialValues ? hooks_.serialValues() : std::string();
+  f.imageSha256 = imageSha256_;
+  return f;
+}
+
+bool PortRun::fetchChipData(const ModelRecord& model, const TargetInfo& target,
+                            std::vector<ChipData>& data, OwnedMessage& refusal) {
+  if (retrying_ && keptData_) {
+    data = *keptData_;
+    return true;
+  }
+  const ChipDataOutcome got =
+      run::fetchChipData(hooks_.commands, chipFacts(model.name, target),
+                         [this] { return session_->runFlag().stopRequested(); });
+  dataExit_ = got.exitStatus;
+  if (!got.ok) {
+    refusal = got.refusal;
+    return false;
+  }
+  dataSha256_ = got.sha256;
+  keptData_ = got.data;
+  data = got.data;
+  return true;
+}
+
+void PortRun::reportChipResult(const SessionReport& report, const TargetInfo& target,
+                               double seconds) {
+  ChipResultFacts facts;
+  facts.chip =
+      chipFacts(!report.detectedModel.empty() ? report.detectedModel : report.chosenModel, target);
+  facts.chip.serials = outcome_.serials;
+  facts.succeeded = report.succeeded();
+  facts.stage = stageKey(report.stage);
+  facts.cause = causeKey(report.cause);
+  facts.seconds = seconds;
+  facts.dataSha256 = dataSha256_;
+  // The outcome is told whatever ended the chip, a stop included: only its time limit bounds it.
+  if (auto warning = run::reportChipResult(hooks_.commands, facts, {}))
+    frontEnd_.log->append(warning->in(settings_.language) + "\r\n");
 }
 
 std::optional<OwnedMessage> PortRun::prepareOfflineImage(std::optional<OwnedMessage>& block) {

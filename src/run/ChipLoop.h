@@ -90,6 +90,12 @@ class PortRun {
 
  private:
   void chipEnded(bool succeeded, StepResult result);
+  // The line's chip-data program for the chip at hand (a retried chip keeps what it was given).
+  bool fetchChipData(const ModelRecord& model, const TargetInfo& target,
+                     std::vector<ChipData>& data, OwnedMessage& refusal);
+  ChipFacts chipFacts(const std::string& model, const TargetInfo& target);
+  // The on-result program, told how the chip ended.
+  void reportChipResult(const SessionReport& report, const TargetInfo& target, double seconds);
   // An off-line image: the exchange placed by the on-line rule, the board's block of serial
   // numbers (said in block) and the exchange handed to the board. The refusal, if any.
   std::optional<OwnedMessage> prepareOfflineImage(std::optional<OwnedMessage>& block);
@@ -103,6 +109,10 @@ class PortRun {
   std::unique_ptr<DownloadSession> session_;
   std::chrono::steady_clock::time_point chipStarted_;
   std::optional<std::array<SerialField, 2>> kept_;  // the numbers of the chip being tried
+  std::optional<std::vector<ChipData>> keptData_;   // and its data from the line
+  std::string dataSha256_;
+  int dataExit_ = -1;
+  std::string imageSha256_;
   bool retrying_ = false;
   PortOutcome outcome_;
 };

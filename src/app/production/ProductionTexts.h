@@ -90,6 +90,8 @@ inline MessagePair causeWord(FailureCause cause) {
       return {"locked", "已锁定"};
     case FailureCause::StatusFrameDamaged:
       return {"damaged frame", "状态帧损坏"};
+    case FailureCause::ChipData:
+      return {"chip data", "芯片数据"};
     case FailureCause::Other:
       break;
   }
