@@ -7,6 +7,7 @@
 #include "cli/ExchangeOptions.h"
 #include "cli/GangRunner.h"
 #include "cli/GangScreen.h"
+#include "cli/LineCommandOptions.h"
 #include "cli/ProductionOptions.h"
 #include "cli/SecretOptions.h"
 #include "cli/SerialOptions.h"
@@ -33,6 +34,7 @@ struct DownloadArgs : SessionArgs, DownloadInputArgs {
   std::vector<std::string> ports;  // -p, repeatable: a gang
   std::string portsGlob;
   ProductionArgs production;
+  LineCommandArgs commands;
 };
 
 constexpr MessagePair kNoPortGiven{"give the port with -p PORT (repeatable) or --ports GLOB",
@@ -98,6 +100,7 @@ void registerDownloadCommand(CLI::App& app, CommandContext& ctx) {
   addSerialOptions(*cmd, args->serial, ctx.helpLanguage);
   addSecretOptions(*cmd, args->secrets, ctx.helpLanguage);
   addExchangeOptions(*cmd, args->exchange, ctx.helpLanguage);
+  addLineCommandOptions(*cmd, args->commands, ctx.helpLanguage, true);
 
   cmd->callback([args, cmd, &ctx] {
     Language lang = ctx.global.language();
@@ -108,6 +111,11 @@ void registerDownloadCommand(CLI::App& app, CommandContext& ctx) {
       return;
     }
     if (!args->project.empty() && !loadProjectInput(args->project, lang, project)) {
+      ctx.exitStatus = kExitBadInput;
+      return;
+    }
+    LineCommands commands;
+    if (!chooseLineCommands(args->commands, *cmd, &project, lang, commands)) {
       ctx.exitStatus = kExitBadInput;
       return;
     }
@@ -194,6 +202,8 @@ void registerDownloadCommand(CLI::App& app, CommandContext& ctx) {
         ctx.exitStatus = kExitBadInput;
         return;
       }
+      job.hooks.commands = commands;
+      job.hooks.station = record->station();
       job.hooks.recordChip = [record, port, gang](const ChipRecord& chip) {
         std::string warning;
         if (record->record(chip, warning)) return;

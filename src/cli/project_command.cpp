@@ -10,6 +10,7 @@
 #include "cli/CliCommon.h"
 #include "cli/DownloadInputs.h"
 #include "cli/ExchangeOptions.h"
+#include "cli/LineCommandOptions.h"
 #include "cli/SecretOptions.h"
 #include "cli/SerialOptions.h"
 #include "cli/SessionRunner.h"
@@ -55,6 +56,7 @@ struct SaveArgs : DownloadInputArgs {
   bool rs485Now = false;
   ExchangeArgs exchange;
   std::string debug[std::size(kDebugOptions)];  // empty: the variable's reset value
+  LineCommandArgs commands;
 };
 
 // A debug variable's value by the range every way into it checks (engine/DebugVariables).
@@ -130,7 +132,7 @@ bool readPassword(const std::string& flag, const std::string& path, std::string&
   return true;
 }
 
-int save(const SaveArgs& args, const CommandContext& ctx) {
+int save(const SaveArgs& args, const CLI::App& saveCmd, const CommandContext& ctx) {
   const Language lang = ctx.global.language();
   // The option's range check lets NaN through, and the conversion to whole hertz below is
   // undefined for it.
@@ -155,6 +157,9 @@ int save(const SaveArgs& args, const CommandContext& ctx) {
   data.frequencyHz = static_cast<uint32_t>(args.freqMHz * 1e6);
   if (!applyPageArguments(args, *model, lang, data)) return kExitBadInput;
   data.encryption.encryptedCode = args.encryptedCode;
+  // The project keeps the programs as given; a download runs them only with the user's consent.
+  if (!chooseLineCommands(args.commands, saveCmd, nullptr, lang, data.commands))
+    return kExitBadInput;
   if (args.passwordFile == "-" && args.nextPasswordFile == "-") {
     std::cerr << "vorisp: " << texts::kBothFromStdin.in(lang) << "\n";
     return kExitBadInput;
@@ -258,7 +263,8 @@ void registerProjectCommand(CLI::App& app, CommandContext& ctx) {
        "Isp7FSize: 握手时每次发送的 0x7F 字节数 (1..8)"}};
   for (size_t i = 0; i < std::size(kDebugOptions); ++i)
     saveCmd->add_option(kDebugOptions[i].option, args->debug[i], ctx.help(debugHelp[i]));
-  saveCmd->callback([args, &ctx] { ctx.exitStatus = save(*args, ctx); });
+  addLineCommandOptions(*saveCmd, args->commands, ctx.helpLanguage, false);
+  saveCmd->callback([args, saveCmd, &ctx] { ctx.exitStatus = save(*args, *saveCmd, ctx); });
 }
 
 }  // namespace vor::cli

@@ -55,6 +55,9 @@ constexpr MessagePair kExchange{
 constexpr MessagePair kEepromOffset{"EEPROM offset ", "EEPROM 偏移 "};
 constexpr MessagePair kNone{"none", "无"};
 constexpr MessagePair kResetSequence{"  reset sequence: %s", "  复位序列: %s"};
+constexpr MessagePair kLineCommands{
+    "Programs (run only with the user's consent): chip data %s, on result %s, limit %d s",
+    "程序 (须经用户同意才运行): 芯片数据 %s, 结果 %s, 时限 %d 秒"};
 constexpr MessagePair kMisc{"  beep: %s; pins entry: %u", "  提示音: %s; 管脚数: %u"};
 constexpr MessagePair kBoard{
     "  offline board: S-VCC %u, power-on delay %u, keep power on-line %s, off-line %s, "
@@ -263,6 +266,10 @@ std::string showJson(const std::string& path, const Shown& s, Language lang) {
   board.add("highestBaud", int{p.board.highestBaud});
   board.add("handshakeTimeout", int{p.board.handshakeTimeout});
   j += ",\"board\":" + board.str();
+  JsonObject commands;
+  commands.add("chipData", p.commands.chipData).add("onResult", p.commands.onResult);
+  commands.add("timeoutSeconds", p.commands.timeoutSeconds);
+  j += ",\"commands\":" + commands.str();
   JsonObject debug;
   debug.add("ispFrequency", static_cast<long long>(p.debug.ispFrequency));
   debug.add("ispBaudDelay", static_cast<long long>(p.debug.ispBaudDelay));
@@ -342,6 +349,9 @@ void showText(const std::string& path, const Shown& s, Language lang) {
       std::string(onOff(b.keepPowerOffline, lang)).c_str(), unsigned{b.highestBaud},
       unsigned{b.handshakeTimeout});
   say(t::kDebug, p.debug.ispFrequency, p.debug.ispBaudDelay, p.debug.isp7FSize);
+  if (!p.commands.empty())
+    say(t::kLineCommands, p.commands.chipData.empty() ? "-" : p.commands.chipData.c_str(),
+        p.commands.onResult.empty() ? "-" : p.commands.onResult.c_str(), p.commands.timeoutSeconds);
 }
 
 }  // namespace

@@ -49,11 +49,12 @@ inline std::string lineProject(const std::string& name, unsigned first) {
 }
 
 struct LineChip {
-  explicit LineChip(int seed, bool paced = false) {
+  explicit LineChip(int seed, bool paced = false, const std::vector<std::string>& more = {}) {
     std::vector<std::string> argv = {
         VORISP_SIM_EXE, "--model", kLineModel, "--seed", std::to_string(seed),
         "--watch",      "17f0:4",  "--watch",  "0:8"};
     if (paced) argv.push_back("--pace");
+    argv.insert(argv.end(), more.begin(), more.end());
     process = std::make_unique<Process>(argv);
     const std::string first = process->readLine(5000ms);
     if (first.rfind("PTY ", 0) == 0) pty = first.substr(4);
