@@ -148,7 +148,10 @@ std::vector<uint8_t> releaseStream(std::span<const uint8_t> payload) {
 std::vector<uint8_t> releasePayload(const ProjectData& project, const ReleaseBlock& block,
                                     const ModelTable& models, uint32_t savedAt) {
   const std::vector<uint8_t> blockBytes = encodeReleaseBlock(block);
-  std::vector<uint8_t> stream = writeProject(project, models, savedAt, &blockBytes);
+  // A release program never runs the line's programs: it does not carry them.
+  ProjectData carried = project;
+  carried.commands = {};
+  std::vector<uint8_t> stream = writeProject(carried, models, savedAt, &blockBytes);
   stream.resize((stream.size() + 3) / 4 * 4, 0);
   return wrap(stream, kDataStep);
 }

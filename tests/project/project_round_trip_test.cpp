@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ProjectFixture.h"
+#include "project/ReleaseFile.h"
 
 namespace vor {
 namespace {
@@ -176,6 +177,36 @@ TEST(ProjectVersion, TextGivesTheNumber) {
       EXPECT_EQ(version, c.version) << c.text;
     }
   }
+}
+
+}  // namespace
+}  // namespace vor
+
+namespace vor {
+namespace {
+
+using namespace vor::test;
+
+TEST(ProjectRoundTrip, TheLinesProgramsComeBackAndAReleaseDropsThem) {
+  ProjectData saved = fullProject();
+  saved.commands = {"mes-mac --line 'two words'", "report-result", 25};
+  ProjectReadResult r = readProject(writeProject(saved));
+  ASSERT_TRUE(r.ok()) << r.error->reason.en;
+  EXPECT_EQ(r.data.commands, saved.commands);
+  EXPECT_TRUE(r.fields.has(ProjectField::LineCommands));
+
+  // One of the two, and a limit this program would not take, put back to its default.
+  saved.commands = {"", "report-result", 0};
+  r = readProject(writeProject(saved));
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r.data.commands, (LineCommands{"", "report-result", kDefaultCommandTimeoutS}));
+
+  // A release program never runs them, so it does not carry them.
+  saved.commands = {"mes-mac", "report-result", 5};
+  const ProjectReadResult release = readProject(releaseStream(releasePayload(saved, {})));
+  ASSERT_TRUE(release.ok()) << release.error->reason.en;
+  EXPECT_TRUE(release.data.commands.empty());
+  EXPECT_FALSE(release.fields.has(ProjectField::LineCommands));
 }
 
 }  // namespace
