@@ -12,6 +12,7 @@
 #include "app/RightPart.h"
 #include "app/TabTables.h"
 #include "app/WindowProjectTexts.h"
+#include "app/production/ProjectCommands.h"
 #include "board/ui/OfflineBoardPage.h"
 #include "extensions/ui/AutoIncrementPage.h"
 #include "extensions/ui/EncryptionPage.h"
@@ -126,6 +127,7 @@ void MainWindow::openProject(const QString& path) {
   }
   applyProject(r);
   for (const OwnedMessage& note : r.notes) appendLog(note.in(currentLanguage()));
+  offerProjectCommands(this, prompts_, settings_, projectPath_, r.data.commands);
   if (r.error) {
     // What came before the damage stays applied.
     forgetProjectPath();

@@ -324,6 +324,58 @@ class ProductionPageTest : public QObject {
     QVERIFY(!QFile::exists(QString::fromStdString(storePasswordPath())));
   }
 
+  // The line's chip-data program gives each chip its own bytes, with the port it runs for; one
+  // port's refusal stops that chip only, and the outcome program hears of each.
+  void eachChipTakesItsDataFromTheLinesProgram() {
+    StationWindow s;
+    SettingsPanel* panel = s.page->settings;
+    const QString told = s.f.dir.filePath(QStringLiteral("told.txt"));
+    panel->chipData->setText(QStringLiteral("sh -c 'case $VORISP_PORT in *%1) exit 5;; esac; "
+                                            "printf \"code 0x1100 C0DE%s\\n\" "
+                                            "$(printf %s $VORISP_PORT | tail -c 1 | od -An "
+                                            "-tx1 | tr -d \" \")'")
+                                 .arg(kFailing + 1));
+    panel->onResult->setText(
+        QStringLiteral("sh -c 'echo $VORISP_PORT $VORISP_RESULT $VORISP_CAUSE >> %1'").arg(told));
+    panel->commandTimeout->setValue(20);
+    QVERIFY(panel->save());
+    QCOMPARE(ProductionSettings(*s.f.settings).commands().timeoutSeconds, 20);
+    // A program line with an open quote is refused when saved.
+    panel->chipData->setText(QStringLiteral("sh -c 'open"));
+    QVERIFY(!panel->save());
+    panel->load();
+
+    Line& line = s.line;
+    QVERIFY(s.startAndWait());
+    for (int i = 0; i < kPorts; ++i) {
+      const std::string port = portPath(i);
+      const std::vector<uint8_t>& flash = line.sockets[static_cast<size_t>(i)]->chip.flash();
+      if (i == kFailing) {
+        QCOMPARE(s.tile(i)->lastText(), QStringLiteral("wrong model"));
+        continue;
+      }
+      if (i == kFailing + 1) {
+        QCOMPARE(s.tile(i)->lastText(), QStringLiteral("chip data"));
+        QVERIFY2(s.tile(i)->log().find("exit status 5") != std::string::npos,
+                 s.tile(i)->log().c_str());
+        continue;
+      }
+      const std::string log = s.tile(i)->log();
+      QVERIFY2(s.tile(i)->lastText() == QStringLiteral("OK"),
+               log.substr(log.size() > 700 ? log.size() - 700 : 0).c_str());
+      QCOMPARE(flash[0x1100], uint8_t{0xC0});
+      QCOMPARE(flash[0x1101], uint8_t{0xDE});
+      QCOMPARE(flash[0x1102], static_cast<uint8_t>(port.back()));
+    }
+    QFile file(told);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString heard = QString::fromUtf8(file.readAll());
+    QCOMPARE(heard.count(QLatin1Char('\n')), kPorts);
+    QVERIFY2(heard.contains(QString::fromStdString(portPath(kFailing + 1)) +
+                            QStringLiteral(" failed chip-data")),
+             qPrintable(heard));
+  }
+
   void passwordsComeOutOfEveryUrlForm() {
     const struct {
       const char* typed;

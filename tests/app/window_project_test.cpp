@@ -17,6 +17,7 @@
 #include "app/BufferPage.h"
 #include "app/LeftColumn.h"
 #include "app/RightPart.h"
+#include "app/production/ProductionSettings.h"
 #include "board/ui/OfflineBoardPage.h"
 #include "engine/BoardSettings.h"
 #include "extensions/Cipher.h"
@@ -33,6 +34,7 @@
 #include "options/ui/OptionPanel.h"
 #include "project/ProjectData.h"
 #include "project/ProjectFile.h"
+#include "project/ProjectSettings.h"
 
 using namespace vor;
 using namespace vor::test;
@@ -546,6 +548,37 @@ class WindowProjectTest : public QObject {
     QVERIFY(std::equal(code.begin(), code.end(), flash.begin()));
     const std::vector<uint8_t>& held = f.bench.chip.eeprom();
     QVERIFY(std::equal(eeprom.begin(), eeprom.end(), held.begin()));
+  }
+
+  // A project's programs run only once the user agreed: the question names them, No leaves the
+  // production settings as they were, Yes puts them there.
+  void aProjectsProgramsAreTakenOnlyWhenTheUserAgrees() {
+    WindowFixture f;
+    MainWindow& w = f.open();
+    ProjectData data = newProjectFor(projectModel());
+    data.code.bytes = {1, 2, 3};
+    data.commands = {"mes-mac --line 2", "report-result", 30};
+    const QString file = f.dir.filePath(QStringLiteral("programs.vor"));
+    QVERIFY(!saveProject(file.toStdString(), data).has_value());
+
+    f.prompts.answer = false;
+    w.openProject(file);
+    QCOMPARE(f.prompts.questions.size(), 1);
+    QVERIFY2(f.prompts.questions[0].contains(QStringLiteral("chip data: mes-mac --line 2")) &&
+                 f.prompts.questions[0].contains(QStringLiteral("on result: report-result")),
+             qPrintable(f.prompts.questions[0]));
+    QVERIFY(ProductionSettings(*f.settings).commands().empty());
+
+    f.prompts.answer = true;
+    w.openProject(file);
+    QCOMPARE(f.prompts.questions.size(), 2);
+    QCOMPARE(ProductionSettings(*f.settings).commands(), data.commands);
+
+    // A project without programs asks nothing.
+    data.commands = {};
+    QVERIFY(!saveProject(file.toStdString(), data).has_value());
+    w.openProject(file);
+    QCOMPARE(f.prompts.questions.size(), 2);
   }
 };
 

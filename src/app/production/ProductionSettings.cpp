@@ -150,6 +150,17 @@ void ProductionSettings::setStation(const std::string& name) {
   settings_.write(k::kStation, name);
 }
 
+LineCommands ProductionSettings::commands() const {
+  return {settings_.read(k::kChipData), settings_.read(k::kOnResult),
+          settings_.read(k::kCommandTimeout)};
+}
+
+void ProductionSettings::setCommands(const LineCommands& c) {
+  settings_.write(k::kChipData, c.chipData);
+  settings_.write(k::kOnResult, c.onResult);
+  settings_.write(k::kCommandTimeout, c.timeoutSeconds);
+}
+
 std::string ProductionSettings::series() const {
   return settings_.read(k::kSeries);
 }

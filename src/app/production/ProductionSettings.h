@@ -1,13 +1,14 @@
 #pragma once
 // The window's production settings: the store (the default SQLite file, another SQLite file or
-// a PostgreSQL URL), the station's name in the record and the serial series. A password in a
-// PostgreSQL URL never reaches the settings file: it is split off into a libpq password file
-// of its own, readable by the user only, which the connection names; the settings keep the URL
-// without it, and the window shows only whether one is saved.
+// a PostgreSQL URL), the station's name in the record, the serial series and the line's programs. A
+// password in a PostgreSQL URL never reaches the settings file: it is split off into a libpq
+// password file of its own, readable by the user only, which the connection names; the settings
+// keep the URL without it, and the window shows only whether one is saved.
 #include <memory>
 #include <string>
 
 #include "gui/SettingsKeys.h"
+#include "run/LineCommands.h"
 #include "run/ProductionLine.h"
 
 namespace vor {
@@ -21,6 +22,11 @@ inline constexpr settings::StringKey kStation{"Production_Station", ""};
 inline constexpr settings::StringKey kSeries{"Production_Series", ""};
 // The Production page's ports, one to a line.
 inline constexpr settings::StringKey kPorts{"Production_Ports", ""};
+// The line's programs around each chip, and the time limit of each run.
+inline constexpr settings::StringKey kChipData{"Production_ChipData", ""};
+inline constexpr settings::StringKey kOnResult{"Production_OnResult", ""};
+inline constexpr settings::IntKey kCommandTimeout{"Production_CommandTimeout",
+                                                  kDefaultCommandTimeoutS, 1, kMaxCommandTimeoutS};
 }  // namespace production_keys
 
 // A URL with its password taken out: the URL without it and the password (percent-decoded);
@@ -51,6 +57,8 @@ class ProductionSettings {
   void setStation(const std::string& name);
   std::string series() const;
   void setSeries(const std::string& name);
+  LineCommands commands() const;
+  void setCommands(const LineCommands& commands);
 
   // What the window's downloads open: the store with the password file named, the station.
   run::ProductionArgs args() const;

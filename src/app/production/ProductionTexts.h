@@ -59,6 +59,28 @@ inline constexpr MessagePair kLog{"Log", "日志"};
 inline constexpr MessagePair kLogTitle{"Log of %s", "%s 的日志"};
 inline constexpr MessagePair kRemove{"Remove", "移除"};
 
+// --- the line's programs ---
+inline constexpr MessagePair kChipDataCommand{"Chip data program:", "芯片数据程序:"};
+inline constexpr MessagePair kChipDataTip{
+    "Run for each chip after identification and before the erase, without a shell (write sh -c "
+    "'...' for one). It is told VORISP_PORT, VORISP_MODEL, VORISP_CHIP_ID, VORISP_FIRMWARE, "
+    "VORISP_STATION, VORISP_SERIALS and VORISP_IMAGE_SHA256; each line it prints, \"code|eeprom "
+    "ADDR HEXBYTES\", goes into that chip. If it fails, the chip is not touched.",
+    "每片芯片识别后, 擦除前运行, 不经 shell (需要时写 sh -c '...'). 它可读取 VORISP_PORT, "
+    "VORISP_MODEL, VORISP_CHIP_ID, VORISP_FIRMWARE, VORISP_STATION, VORISP_SERIALS 和 "
+    "VORISP_IMAGE_SHA256; 它输出的每行 \"code|eeprom 地址 十六进制字节\" 写入该芯片. "
+    "失败时不改动芯片."};
+inline constexpr MessagePair kOnResultCommand{"Result program:", "结果程序:"};
+inline constexpr MessagePair kOnResultTip{
+    "Run after each chip with VORISP_RESULT, VORISP_STAGE, VORISP_CAUSE, VORISP_SERIALS, "
+    "VORISP_CHIP_ID and VORISP_DURATION; its failure is a warning in the log.",
+    "每片芯片结束后运行, 可读取 VORISP_RESULT, VORISP_STAGE, VORISP_CAUSE, VORISP_SERIALS, "
+    "VORISP_CHIP_ID 和 VORISP_DURATION; 它失败只在日志中警告."};
+inline constexpr MessagePair kCommandTimeout{"Time limit:", "时限:"};
+inline constexpr MessagePair kSecondsSuffix{" s", " 秒"};
+inline constexpr MessagePair kBadCommand{"The program \"%s\" cannot be run: %s.",
+                                         "程序 \"%s\" 无法运行: %s."};
+
 // A session's result in a word or two, for a tile.
 inline MessagePair causeWord(FailureCause cause) {
   switch (cause) {

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 
 #include "app/MainTexts.h"
 #include "app/production/ProductionSettings.h"
@@ -42,6 +43,13 @@ SettingsPanel::SettingsPanel(SettingsStore& settings, UserPrompts& prompts, QWid
   station = new QLineEdit(this);
   seriesLabel_ = new QLabel(this);
   series = new QLineEdit(this);
+  chipDataLabel_ = new QLabel(this);
+  chipData = new QLineEdit(this);
+  onResultLabel_ = new QLabel(this);
+  onResult = new QLineEdit(this);
+  timeoutLabel_ = new QLabel(this);
+  commandTimeout = new QSpinBox(this);
+  commandTimeout->setRange(1, kMaxCommandTimeoutS);
   saveButton = new QPushButton(this);
   status = new QLabel(this);
   status->setWordWrap(true);
@@ -56,12 +64,18 @@ SettingsPanel::SettingsPanel(SettingsStore& settings, UserPrompts& prompts, QWid
   grid->addWidget(station, 2, 1, 1, 3);
   grid->addWidget(seriesLabel_, 3, 0);
   grid->addWidget(series, 3, 1, 1, 3);
+  grid->addWidget(chipDataLabel_, 4, 0);
+  grid->addWidget(chipData, 4, 1, 1, 3);
+  grid->addWidget(onResultLabel_, 5, 0);
+  grid->addWidget(onResult, 5, 1, 1, 3);
+  grid->addWidget(timeoutLabel_, 6, 0);
+  grid->addWidget(commandTimeout, 6, 1);
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(status, 1);
   bottom->addWidget(saveButton);
-  grid->addLayout(bottom, 4, 0, 1, 4);
+  grid->addLayout(bottom, 7, 0, 1, 4);
   grid->setColumnStretch(1, 1);
-  grid->setRowStretch(5, 1);
+  grid->setRowStretch(8, 1);
   connect(saveButton, &QPushButton::clicked, this, [this] { save(); });
   connect(forget, &QPushButton::clicked, this, [this] {
     std::string ignored;
@@ -78,6 +92,10 @@ void SettingsPanel::load() {
   password->clear();
   station->setText(qs(s.station()));
   series->setText(qs(s.series()));
+  const LineCommands commands = s.commands();
+  chipData->setText(qs(commands.chipData));
+  onResult->setText(qs(commands.onResult));
+  commandTimeout->setValue(commands.timeoutSeconds);
   const bool saved = s.passwordSaved();
   passwordState_->setText(uiText(saved ? t::kPasswordSaved : t::kPasswordNone));
   forget->setEnabled(saved);
@@ -92,6 +110,17 @@ bool SettingsPanel::save() {
                      uiText(t::kBadSeries));
     return false;
   }
+  const LineCommands commands{chipData->text().trimmed().toStdString(),
+                              onResult->text().trimmed().toStdString(), commandTimeout->value()};
+  for (const std::string* line : {&commands.chipData, &commands.onResult}) {
+    OwnedMessage why;
+    if (!line->empty() && !run::commandWords(*line, why)) {
+      prompts_.message(
+          this, UserPrompts::Icon::Error, uiText(main_texts::kErrorCaption),
+          uiText(formatPrintf(t::kBadCommand.in(lang), line->c_str(), why.in(lang).c_str())));
+      return false;
+    }
+  }
   std::string error;
   if (!s.setStore(store->text().trimmed().toStdString(), error) ||
       (!password->text().isEmpty() && !s.setPassword(password->text().toStdString(), error))) {
@@ -102,6 +131,7 @@ bool SettingsPanel::save() {
   }
   s.setStation(station->text().trimmed().toStdString());
   s.setSeries(seriesName);
+  s.setCommands(commands);
   load();
   const run::ProductionLine line(s.args(), lang);
   status->setText(uiText(formatPrintf(t::kSaved.in(lang), line.shownName().c_str())));
@@ -118,6 +148,12 @@ void SettingsPanel::applyTexts() {
   station->setPlaceholderText(qs(run::ProductionLine({}, currentLanguage()).station()));
   seriesLabel_->setText(uiText(t::kSeriesName));
   series->setToolTip(uiText(t::kSeriesTip));
+  chipDataLabel_->setText(uiText(t::kChipDataCommand));
+  chipData->setToolTip(uiText(t::kChipDataTip));
+  onResultLabel_->setText(uiText(t::kOnResultCommand));
+  onResult->setToolTip(uiText(t::kOnResultTip));
+  timeoutLabel_->setText(uiText(t::kCommandTimeout));
+  commandTimeout->setSuffix(uiText(t::kSecondsSuffix));
   saveButton->setText(uiText(t::kSave));
   const bool saved = ProductionSettings(settings_).passwordSaved();
   passwordState_->setText(uiText(saved ? t::kPasswordSaved : t::kPasswordNone));

@@ -1,12 +1,14 @@
 #pragma once
 // The window's production settings: the store, its password (kept in an owner-only libpq
 // password file, never in the settings file, and never shown), the station's name and the
-// serial series. Saved with Save; every download started after it uses them.
+// serial series, the line's programs (run without a shell). Saved with Save; every download
+// started after it uses them.
 #include <QWidget>
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
 
 namespace vor {
 
@@ -28,6 +30,9 @@ class SettingsPanel final : public QWidget {
   QPushButton* forget;
   QLineEdit* station;
   QLineEdit* series;
+  QLineEdit* chipData;
+  QLineEdit* onResult;
+  QSpinBox* commandTimeout;
   QPushButton* saveButton;
   QLabel* status;
 
@@ -38,6 +43,9 @@ class SettingsPanel final : public QWidget {
   SettingsStore& settings_;
   UserPrompts& prompts_;
   QLabel* storeLabel_;
+  QLabel* chipDataLabel_;
+  QLabel* onResultLabel_;
+  QLabel* timeoutLabel_;
   QLabel* passwordLabel_;
   QLabel* passwordState_;
   QLabel* stationLabel_;
