@@ -27,7 +27,7 @@ std::string knownRecord() {
   auto row = [](const char* time, const char* port, const char* stage, const char* cause) {
     const bool ok = std::string(cause) == "none";
     return ProductionRow{time,  "bench", port, "M8-6K-E2K", "", "", "", "", ok ? "ok" : "failed",
-                         stage, cause,   700};
+                         stage, cause,   700,     "",          -1};
   };
   for (const ProductionRow& r :
        {row("2026-05-04T08:00:00.000Z", "A", "done", "none"),
