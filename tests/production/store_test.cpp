@@ -318,15 +318,42 @@ TEST(RecordExport, CsvQuotesWhatNeedsQuotingAndJsonKeepsNumbers) {
   const std::string csv = recordAsCsv({r});
   EXPECT_EQ(csv.substr(0, csv.find("\r\n")),
             "time,station,port,model,chip_id,firmware,image_sha256,serials,result,stage,cause,"
-            "duration_ms");
+            "duration_ms,data_sha256,data_exit");
   EXPECT_NE(csv.find("\r\n2031-05-04T10:11:12.345Z,\"line \"\"A\"\", left\",ttyUSB0,M8-6K-E2K,,"
-                     "7.2.5T,ab,code=1 eeprom=2,failed,programming,port-lost,42\r\n"),
+                     "7.2.5T,ab,code=1 eeprom=2,failed,programming,port-lost,42,,\r\n"),
             std::string::npos)
       << csv;
   const std::string json = recordRowJson(r);
   EXPECT_NE(json.find("\"station\":\"line \\\"A\\\", left\""), std::string::npos) << json;
-  EXPECT_NE(json.find("\"duration_ms\":42}"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"duration_ms\":42,"), std::string::npos) << json;
   EXPECT_EQ(json.find('\n'), std::string::npos);  // one line
+}
+
+// The chip data's two columns come last: empty (CSV) or "" and null (JSON) when no command ran,
+// and an exit status of 0 is a number, not "none".
+TEST(RecordExport, ChipDataComesLastAndNoneIsEmptyOrNull) {
+  const struct {
+    const char* sha;
+    int exit;
+    const char *csvEnd, *jsonEnd;
+  } cases[] = {
+      {"", -1, ",812,,\r\n", "\"duration_ms\":812,\"data_sha256\":\"\",\"data_exit\":null}"},
+      {"5e1f", 0, ",812,5e1f,0\r\n",
+       "\"duration_ms\":812,\"data_sha256\":\"5e1f\",\"data_exit\":0}"},
+      {"", 137, ",812,,137\r\n", "\"data_sha256\":\"\",\"data_exit\":137}"},
+  };
+  for (const auto& c : cases) {
+    ProductionRow r;
+    r.time = "2031-05-04T10:11:12.345Z";
+    r.durationMs = 812;
+    r.dataSha256 = c.sha;
+    r.dataExit = c.exit;
+    const std::string line = recordCsvLine(r), json = recordRowJson(r);
+    EXPECT_TRUE(line.ends_with(c.csvEnd)) << c.exit << ": " << line;
+    EXPECT_TRUE(json.ends_with(c.jsonEnd)) << c.exit << ": " << json;
+    // The table keeps its width: the data is for the exports.
+    EXPECT_EQ(recordAsTable({r}).find("data_"), std::string::npos);
+  }
 }
 
 }  // namespace
