@@ -77,13 +77,25 @@ constexpr const char* kSchema =
     " id BIGSERIAL PRIMARY KEY, time TIMESTAMPTZ NOT NULL, station TEXT NOT NULL,"
     " port TEXT NOT NULL, model TEXT NOT NULL, chip_id TEXT NOT NULL, firmware TEXT NOT NULL,"
     " image_sha256 TEXT NOT NULL, serials TEXT NOT NULL, result TEXT NOT NULL,"
-    " stage TEXT NOT NULL, cause TEXT NOT NULL, duration_ms BIGINT NOT NULL);"
+    " stage TEXT NOT NULL, cause TEXT NOT NULL, duration_ms BIGINT NOT NULL,"
+    " data_sha256 TEXT NOT NULL DEFAULT '', data_exit INTEGER);"
     "CREATE INDEX IF NOT EXISTS production_record_time ON production_record (time);"
     // The statistics' columns in time order, so that their counts are an index-only scan.
     "CREATE INDEX IF NOT EXISTS production_record_stats ON production_record"
     " (time, result, stage, cause, port, station);"
     "CREATE TABLE IF NOT EXISTS serial_counter ("
     " name TEXT PRIMARY KEY, start NUMERIC(40, 0), next NUMERIC(40, 0));";
+
+// A record made before it had every column. Its table is only altered when a column is missing:
+// ALTER TABLE locks out every reader and writer of the record, and while it waits for a long
+// query of another station, the appends of all stations would queue behind it.
+constexpr const char* kAddedColumnsCount =
+    "SELECT count(*) FROM pg_attribute WHERE attrelid = 'production_record'::regclass"
+    " AND attname IN ('data_sha256', 'data_exit') AND attnum > 0 AND NOT attisdropped";
+constexpr int kAddedColumns = 2;
+constexpr const char* kAddColumns =
+    "ALTER TABLE production_record ADD COLUMN IF NOT EXISTS data_sha256 TEXT NOT NULL DEFAULT '',"
+    " ADD COLUMN IF NOT EXISTS data_exit INTEGER";
 
 struct ResultFree {
   void operator()(PGresult* r) const { pq().clear(r); }
@@ -111,8 +123,16 @@ class PostgresStore final : public ProductionStore {
     std::lock_guard lock(mutex_);
     if (!command(kSessionSettings, {}, error) || !command("BEGIN", {}, error)) return false;
     if (!query("SELECT pg_advisory_xact_lock($1::bigint)", {kSchemaLockKey}, error) ||
-        !command(kSchema, {}, error) || !command("COMMIT", {}, error))
+        !command(kSchema, {}, error))
       return rollback(error);
+    // Under the same lock: a second station that opens the old record at the same moment
+    // counts the columns after the first one added them.
+    Result have = query(kAddedColumnsCount, {}, error);
+    if (!have || pq().ntuples(have.get()) != 1) return rollback(error);
+    if (std::atoi(pq().getvalue(have.get(), 0, 0)) < kAddedColumns &&
+        !command(kAddColumns, {}, error))
+      return rollback(error);
+    if (!command("COMMIT", {}, error)) return rollback(error);
     return true;
   }
 
@@ -120,13 +140,16 @@ class PostgresStore final : public ProductionStore {
     std::lock_guard lock(mutex_);
     if (!connected(error)) return false;
     const std::string duration = std::to_string(r.durationMs);
+    const std::string dataExit = std::to_string(r.dataExit);
     return command(
         "INSERT INTO production_record (time, station, port, model, chip_id, firmware,"
-        " image_sha256, serials, result, stage, cause, duration_ms) VALUES ($1::timestamptz, $2,"
-        " $3, $4, $5, $6, $7, $8, $9, $10, $11, $12::bigint)",
+        " image_sha256, serials, result, stage, cause, duration_ms, data_sha256, data_exit)"
+        " VALUES ($1::timestamptz, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12::bigint, $13,"
+        " $14::integer)",
         {r.time.c_str(), r.station.c_str(), r.port.c_str(), r.model.c_str(), r.chipId.c_str(),
          r.firmware.c_str(), r.imageSha256.c_str(), r.serials.c_str(), r.result.c_str(),
-         r.stage.c_str(), r.cause.c_str(), duration.c_str()},
+         r.stage.c_str(), r.cause.c_str(), duration.c_str(), r.dataSha256.c_str(),
+         r.dataExit < 0 ? nullptr : dataExit.c_str()},  // no command ran: NULL
         error);
   }
 
@@ -176,7 +199,7 @@ class PostgresStore final : public ProductionStore {
     Result r = query(
         "SELECT to_char(time AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), station,"
         " port, model, chip_id, firmware, image_sha256, serials, result, stage, cause,"
-        " duration_ms::text FROM production_record"
+        " duration_ms::text, data_sha256, COALESCE(data_exit, -1)::text FROM production_record"
         " WHERE time >= $1::timestamptz ORDER BY time, id",
         {since.empty() ? "-infinity" : since.c_str()}, error);
     if (!r) return false;
@@ -187,7 +210,9 @@ class PostgresStore final : public ProductionStore {
            {&out.time, &out.station, &out.port, &out.model, &out.chipId, &out.firmware,
             &out.imageSha256, &out.serials, &out.result, &out.stage, &out.cause})
         *t = pq().getvalue(r.get(), row, i++);
-      out.durationMs = std::strtoll(pq().getvalue(r.get(), row, i), nullptr, 10);
+      out.durationMs = std::strtoll(pq().getvalue(r.get(), row, i++), nullptr, 10);
+      out.dataSha256 = pq().getvalue(r.get(), row, i++);
+      out.dataExit = std::atoi(pq().getvalue(r.get(), row, i));
       rows.push_back(std::move(out));
     }
     return true;

@@ -22,6 +22,8 @@ struct ProductionRow {
   std::string result;   // "ok" or "failed"
   std::string stage, cause;
   int64_t durationMs = 0;
+  std::string dataSha256;  // SHA-256 (hex) of the bytes the chip-data command placed; empty: none
+  int dataExit = -1;  // the chip-data command's exit status (128+signal when killed); -1: none ran
 
   friend bool operator==(const ProductionRow&, const ProductionRow&) = default;
 };

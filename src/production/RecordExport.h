@@ -9,7 +9,7 @@
 namespace vor {
 
 // The column names, in the order of every export.
-extern const char* const kRecordColumns[12];
+extern const char* const kRecordColumns[14];
 
 // RFC 4180: a header line, then one line per row; fields with a comma, quote or line end are
 // quoted and their quotes doubled.

@@ -78,7 +78,7 @@ SqlQuery rowsSql(SqlDialect d, const RecordFilter& filter, size_t newest) {
   SqlQuery q;
   q.text = "SELECT " + timeText(d, "time") +
            ", station, port, model, chip_id, firmware, image_sha256, serials, result, stage,"
-           " cause, duration_ms FROM production_record" +
+           " cause, duration_ms, data_sha256, data_exit FROM production_record" +
            whereClause(d, filter, q.params);
   q.text += newest > 0 ? " ORDER BY time DESC, id DESC LIMIT " + std::to_string(newest)
                        : std::string(" ORDER BY time, id");

@@ -20,7 +20,8 @@ struct SqlQuery {
 SqlQuery countRowsSql(SqlDialect dialect, const RecordFilter& filter, StatsBy by);
 // stage, cause, chips of the failed rows, most first.
 SqlQuery countFailuresSql(SqlDialect dialect, const RecordFilter& filter);
-// The record's twelve columns: oldest first, or (newest > 0) the newest rows, newest first.
+// The record's fourteen columns (a NULL exit status is empty text): oldest first, or (newest > 0)
+// the newest rows, newest first.
 SqlQuery rowsSql(SqlDialect dialect, const RecordFilter& filter, size_t newest);
 
 }  // namespace vor

@@ -161,9 +161,11 @@ bool visitRecord(ProductionStore& store, const RecordFilter& filter, size_t newe
   return store.select(
       rowsSql(store.dialect(), filter, newest),
       [&](const std::vector<std::string>& c) {
-        if (c.size() < 12) return true;
-        ProductionRow r{c[0], c[1], c[2], c[3], c[4],  c[5],
-                        c[6], c[7], c[8], c[9], c[10], number(c[11])};
+        if (c.size() < 14) return true;
+        // A NULL exit status (no command ran) comes as empty text.
+        const int dataExit = c[13].empty() ? -1 : static_cast<int>(number(c[13]));
+        const ProductionRow r{c[0], c[1], c[2], c[3],  c[4],          c[5],  c[6],
+                              c[7], c[8], c[9], c[10], number(c[11]), c[12], dataExit};
         return each(r);
       },
       error);

@@ -3,6 +3,7 @@
 // update so that two processes never read the same next number.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -28,7 +29,8 @@ constexpr const char* kSchema =
     " id INTEGER PRIMARY KEY AUTOINCREMENT, time TEXT NOT NULL, station TEXT NOT NULL,"
     " port TEXT NOT NULL, model TEXT NOT NULL, chip_id TEXT NOT NULL, firmware TEXT NOT NULL,"
     " image_sha256 TEXT NOT NULL, serials TEXT NOT NULL, result TEXT NOT NULL,"
-    " stage TEXT NOT NULL, cause TEXT NOT NULL, duration_ms INTEGER NOT NULL);"
+    " stage TEXT NOT NULL, cause TEXT NOT NULL, duration_ms INTEGER NOT NULL,"
+    " data_sha256 TEXT NOT NULL DEFAULT '', data_exit INTEGER);"
     "CREATE INDEX IF NOT EXISTS production_record_time ON production_record (time);"
     // Every column the statistics count, in time order: their queries read this index alone,
     // a third of the table's bytes, and a time filter reads only its range of it.
@@ -37,6 +39,16 @@ constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS serial_counter ("
     " name TEXT PRIMARY KEY, start TEXT NOT NULL, next TEXT NOT NULL);";
 
+// The columns added since the first form of the record, and how a store that lacks them gets
+// them: its rows keep "no data" (empty hash, NULL exit status).
+constexpr struct {
+  const char *name, *add;
+} kAddedColumns[] = {
+    {"data_sha256",
+     "ALTER TABLE production_record ADD COLUMN data_sha256 TEXT NOT NULL DEFAULT ''"},
+    {"data_exit", "ALTER TABLE production_record ADD COLUMN data_exit INTEGER"},
+};
+
 // SQLite is opened on the first use of the record, so that the commands that keep none do not
 // load it at start.
 struct LibSqlite {
@@ -44,6 +56,7 @@ struct LibSqlite {
   decltype(&::sqlite3_finalize) finalize = nullptr;
   decltype(&::sqlite3_bind_text) bind_text = nullptr;
   decltype(&::sqlite3_bind_int64) bind_int64 = nullptr;
+  decltype(&::sqlite3_bind_null) bind_null = nullptr;
   decltype(&::sqlite3_step) step = nullptr;
   decltype(&::sqlite3_reset) reset = nullptr;
   decltype(&::sqlite3_column_text) column_text = nullptr;
@@ -73,6 +86,7 @@ bool loadLibSqlite(std::string& error) {
         lib.bind(api.finalize, "sqlite3_finalize");
         lib.bind(api.bind_text, "sqlite3_bind_text");
         lib.bind(api.bind_int64, "sqlite3_bind_int64");
+        lib.bind(api.bind_null, "sqlite3_bind_null");
         lib.bind(api.step, "sqlite3_step");
         lib.bind(api.reset, "sqlite3_reset");
         lib.bind(api.column_text, "sqlite3_column_text");
@@ -118,6 +132,7 @@ class Statement {
     lite().bind_text(stmt_, index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
   }
   void bind(int index, int64_t value) { lite().bind_int64(stmt_, index, value); }
+  void bindNull(int index) { lite().bind_null(stmt_, index); }
   int step() { return lite().step(stmt_); }
   void reset() { lite().reset(stmt_); }
   std::string text(int column) const {
@@ -210,8 +225,8 @@ class SqliteStore final : public ProductionStore {
     rows.clear();
     Statement s(db_,
                 "SELECT time, station, port, model, chip_id, firmware, image_sha256, serials,"
-                " result, stage, cause, duration_ms FROM production_record WHERE time >= ?1"
-                " ORDER BY time, id");
+                " result, stage, cause, duration_ms, data_sha256, IFNULL(data_exit, -1)"
+                " FROM production_record WHERE time >= ?1 ORDER BY time, id");
     if (!s.ok()) return failed(error);
     s.bind(1, since);
     int rc;
@@ -221,7 +236,9 @@ class SqliteStore final : public ProductionStore {
       for (std::string* t : {&r.time, &r.station, &r.port, &r.model, &r.chipId, &r.firmware,
                              &r.imageSha256, &r.serials, &r.result, &r.stage, &r.cause})
         *t = s.text(i++);
-      r.durationMs = s.integer(i);
+      r.durationMs = s.integer(i++);
+      r.dataSha256 = s.text(i++);
+      r.dataExit = static_cast<int>(s.integer(i));
       rows.push_back(std::move(r));
     }
     return rc == SQLITE_DONE || failed(error);
@@ -254,6 +271,25 @@ class SqliteStore final : public ProductionStore {
     return false;
   }
 
+  // A store made before the record had all its columns gets the missing ones. Called inside
+  // the schema's write transaction, so two processes that open the old store together take
+  // turns, and the second finds the columns there.
+  bool addMissingColumns(std::string& error) {
+    std::vector<std::string> have;
+    {
+      Statement info(db_, "PRAGMA table_info(production_record)");
+      if (!info.ok()) return failed(error);
+      int rc;
+      while ((rc = info.step()) == SQLITE_ROW) have.push_back(info.text(1));
+      if (rc != SQLITE_DONE) return failed(error);
+    }
+    for (const auto& column : kAddedColumns)
+      if (std::find(have.begin(), have.end(), column.name) == have.end() &&
+          !exec(column.add, error))
+        return false;
+    return true;
+  }
+
  private:
   struct Pending {
     const ProductionRow* row;
@@ -266,7 +302,13 @@ class SqliteStore final : public ProductionStore {
     for (const std::string* t : {&r.time, &r.station, &r.port, &r.model, &r.chipId, &r.firmware,
                                  &r.imageSha256, &r.serials, &r.result, &r.stage, &r.cause})
       s.bind(i++, *t);
-    s.bind(i, r.durationMs);
+    s.bind(i++, r.durationMs);
+    s.bind(i++, r.dataSha256);
+    // Bound every time: a reused statement keeps the previous row's values.
+    if (r.dataExit < 0)
+      s.bindNull(i);
+    else
+      s.bind(i, static_cast<int64_t>(r.dataExit));
     const bool ok = s.step() == SQLITE_DONE || failed(error);
     s.reset();
     return ok;
@@ -279,8 +321,8 @@ class SqliteStore final : public ProductionStore {
     std::string ignored;
     Statement s(db_,
                 "INSERT INTO production_record (time, station, port, model, chip_id, firmware,"
-                " image_sha256, serials, result, stage, cause, duration_ms)"
-                " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
+                " image_sha256, serials, result, stage, cause, duration_ms, data_sha256,"
+                " data_exit) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)");
     std::string error;
     bool together = s.ok() && batch.size() > 1 && exec("BEGIN IMMEDIATE", error);
     if (together) {
@@ -348,7 +390,7 @@ std::unique_ptr<ProductionStore> openSqliteStore(const std::string& path, std::s
   // then wants to write gets "database is locked" at once, without waiting, when another process
   // wrote in between (SQLite's deadlock rule), as four stations opening together showed.
   if (!store->exec("BEGIN IMMEDIATE", error)) return nullptr;
-  if (!store->exec(kSchema, error)) {
+  if (!store->exec(kSchema, error) || !store->addMissingColumns(error)) {
     std::string rollbackError;
     store->exec("ROLLBACK", rollbackError);
     return nullptr;

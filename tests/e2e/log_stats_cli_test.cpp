@@ -27,7 +27,7 @@ std::string knownRecord() {
   auto row = [](const char* time, const char* port, const char* stage, const char* cause) {
     const bool ok = std::string(cause) == "none";
     return ProductionRow{time,  "bench", port, "M8-6K-E2K", "", "", "", "", ok ? "ok" : "failed",
-                         stage, cause,   700};
+                         stage, cause,   700,  "",          -1};
   };
   for (const ProductionRow& r :
        {row("2026-05-04T08:00:00.000Z", "A", "done", "none"),
@@ -92,6 +92,38 @@ TEST(ProductionCli, LogStatsRefusesAnUnknownBreakdownAndMakesNoRecord) {
   EXPECT_EQ(empty.out.rfind("{\"ok\":true,\"exit\":0,\"chips\":0,\"good\":0,\"failed\":0,", 0), 0u)
       << empty.out;
   EXPECT_FALSE(std::filesystem::exists(none));
+}
+
+// The rows as scripts read them carry the chip data: its hash and the command's exit status
+// (0, a signal's 137), or none.
+TEST(ProductionCli, LogExportsTheChipDataOfEachRow) {
+  const std::string path = statsPath("data.sqlite");
+  std::filesystem::remove(path);
+  std::string error;
+  {
+    auto store = openSqliteStore(path, error);
+    ASSERT_TRUE(store) << error;
+    const std::string sha(64, 'f');
+    for (const ProductionRow& r :
+         {ProductionRow{"2026-05-04T08:00:00.000Z", "bench", "A", "M8-6K-E2K", "", "", "", "", "ok",
+                        "done", "none", 700, sha, 0},
+          ProductionRow{"2026-05-04T08:01:00.000Z", "bench", "A", "M8-6K-E2K", "", "", "", "",
+                        "failed", "chip-data", "timeout", 700, "", 137},
+          ProductionRow{"2026-05-04T08:02:00.000Z", "bench", "A", "M8-6K-E2K", "", "", "", "", "ok",
+                        "done", "none", 700, "", -1}})
+      ASSERT_TRUE(store->append(r, error)) << error;
+  }
+  const CliOutcome json = runCli(VORISP_EXE, {"--json", "log", "--db", path}, statsPath("d.err"));
+  ASSERT_EQ(json.status, 0) << json.err;
+  for (const std::string& line :
+       {"\"duration_ms\":700,\"data_sha256\":\"" + std::string(64, 'f') + "\",\"data_exit\":0}\n",
+        std::string("\"data_sha256\":\"\",\"data_exit\":137}\n"),
+        std::string("\"data_sha256\":\"\",\"data_exit\":null}\n")})
+    EXPECT_NE(json.out.find(line), std::string::npos) << line << "\nin:\n" << json.out;
+  const CliOutcome csv = runCli(VORISP_EXE, {"log", "--db", path, "--csv"}, statsPath("d.err"));
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  for (const char* text : {",duration_ms,data_sha256,data_exit\r\n", ",700,,137\r\n", ",700,,\r\n"})
+    EXPECT_NE(csv.out.find(text), std::string::npos) << text << "\nin:\n" << csv.out;
 }
 
 }  // namespace

@@ -48,7 +48,9 @@ ProductionRow row(const char* time, const char* station, const char* port, bool 
           ok ? "ok" : "failed",
           ok ? "done" : stage,
           ok ? "none" : cause,
-          900};
+          900,
+          "",
+          -1};
 }
 
 // Station s1: p1 six chips 10:00..10:25 (the last one's handshake timed out), p2 four chips

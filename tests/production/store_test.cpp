@@ -59,7 +59,9 @@ class StoreTest : public ::testing::TestWithParam<StoreKind> {
             "ok",
             "done",
             "none",
-            812};
+            812,
+            "",
+            -1};
   }
   std::vector<ProductionRow> rowsOfThisTest(ProductionStore& store, const std::string& since) {
     std::vector<ProductionRow> all, mine;
@@ -77,13 +79,16 @@ TEST_P(StoreTest, AppendedRowsComeBackInTimeOrderFromTheirStart) {
   auto store = open();
   ASSERT_TRUE(store);
   std::string error;
-  const ProductionRow late = row("2031-05-04T10:11:12.345Z", "ttyUSB1");
+  ProductionRow late = row("2031-05-04T10:11:12.345Z", "ttyUSB1");
+  late.dataSha256 = std::string(64, 'd');
+  late.dataExit = 0;
   ProductionRow early = row("2031-05-03T23:59:59.999Z", "ttyUSB0");
   early.result = "failed";
   early.stage = "handshake";
   early.cause = "timeout";
   early.serials = "";
   early.chipId = "";
+  early.dataExit = 137;  // the chip-data command was killed and placed nothing
   ASSERT_TRUE(store->append(late, error)) << error;
   ASSERT_TRUE(store->append(early, error)) << error;
   EXPECT_EQ(rowsOfThisTest(*store, ""), (std::vector<ProductionRow>{early, late}));
@@ -130,7 +135,8 @@ TEST_P(StoreTest, ACounterChangeIsStoredOnlyWhenAccepted) {
 }
 
 // The eight ports of a gang share one store and end their chips together: every row lands once,
-// with its own fields, whether the store writes it alone or in one commit with others.
+// with its own fields, whether the store writes it alone or in one commit with others. Rows with
+// and without chip data alternate, so that a row written after another keeps nothing of it.
 TEST_P(StoreTest, RowsAppendedTogetherAllLandOnce) {
   constexpr int kPorts = 8, kEach = 40;
   auto store = open();
@@ -142,6 +148,10 @@ TEST_P(StoreTest, RowsAppendedTogetherAllLandOnce) {
       for (int i = 0; i < kEach; ++i) {
         ProductionRow r = row(recordTimeNow(), "port" + std::to_string(p));
         r.serials = "code=" + std::to_string(p * 1000 + i);
+        if (i % 2 == 0) {
+          r.dataSha256 = r.serials;
+          r.dataExit = i;
+        }
         std::string error;
         if (!store->append(r, error)) ++failures;
       }
@@ -152,7 +162,11 @@ TEST_P(StoreTest, RowsAppendedTogetherAllLandOnce) {
   std::set<std::string> serials;
   for (const ProductionRow& r : rowsOfThisTest(*store, "")) {
     EXPECT_TRUE(serials.insert(r.serials).second) << "twice: " << r.serials;
-    EXPECT_EQ(r.port, "port" + std::to_string(std::stoi(r.serials.substr(5)) / 1000));
+    const int number = std::stoi(r.serials.substr(5));
+    EXPECT_EQ(r.port, "port" + std::to_string(number / 1000));
+    const bool withData = number % 2 == 0;
+    EXPECT_EQ(r.dataSha256, withData ? r.serials : "") << r.serials;
+    EXPECT_EQ(r.dataExit, withData ? number % 1000 : -1) << r.serials;
   }
   EXPECT_EQ(serials.size(), static_cast<size_t>(kPorts * kEach));
 }
@@ -298,19 +312,48 @@ TEST(RecordExport, CsvQuotesWhatNeedsQuotingAndJsonKeepsNumbers) {
                   "failed",
                   "programming",
                   "port-lost",
-                  42};
+                  42,
+                  "",
+                  -1};
   const std::string csv = recordAsCsv({r});
   EXPECT_EQ(csv.substr(0, csv.find("\r\n")),
             "time,station,port,model,chip_id,firmware,image_sha256,serials,result,stage,cause,"
-            "duration_ms");
+            "duration_ms,data_sha256,data_exit");
   EXPECT_NE(csv.find("\r\n2031-05-04T10:11:12.345Z,\"line \"\"A\"\", left\",ttyUSB0,M8-6K-E2K,,"
-                     "7.2.5T,ab,code=1 eeprom=2,failed,programming,port-lost,42\r\n"),
+                     "7.2.5T,ab,code=1 eeprom=2,failed,programming,port-lost,42,,\r\n"),
             std::string::npos)
       << csv;
   const std::string json = recordRowJson(r);
   EXPECT_NE(json.find("\"station\":\"line \\\"A\\\", left\""), std::string::npos) << json;
-  EXPECT_NE(json.find("\"duration_ms\":42}"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"duration_ms\":42,"), std::string::npos) << json;
   EXPECT_EQ(json.find('\n'), std::string::npos);  // one line
+}
+
+// The chip data's two columns come last: empty (CSV) or "" and null (JSON) when no command ran,
+// and an exit status of 0 is a number, not "none".
+TEST(RecordExport, ChipDataComesLastAndNoneIsEmptyOrNull) {
+  const struct {
+    const char* sha;
+    int exit;
+    const char *csvEnd, *jsonEnd;
+  } cases[] = {
+      {"", -1, ",812,,\r\n", "\"duration_ms\":812,\"data_sha256\":\"\",\"data_exit\":null}"},
+      {"5e1f", 0, ",812,5e1f,0\r\n",
+       "\"duration_ms\":812,\"data_sha256\":\"5e1f\",\"data_exit\":0}"},
+      {"", 137, ",812,,137\r\n", "\"data_sha256\":\"\",\"data_exit\":137}"},
+  };
+  for (const auto& c : cases) {
+    ProductionRow r;
+    r.time = "2031-05-04T10:11:12.345Z";
+    r.durationMs = 812;
+    r.dataSha256 = c.sha;
+    r.dataExit = c.exit;
+    const std::string line = recordCsvLine(r), json = recordRowJson(r);
+    EXPECT_TRUE(line.ends_with(c.csvEnd)) << c.exit << ": " << line;
+    EXPECT_TRUE(json.ends_with(c.jsonEnd)) << c.exit << ": " << json;
+    // The table keeps its width: the data is for the exports.
+    EXPECT_EQ(recordAsTable({r}).find("data_"), std::string::npos);
+  }
 }
 
 }  // namespace
