@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "cli/CliCommon.h"
-#include "gui/SettingsKeys.h"
 #include "project/ProjectTexts.h"
+#include "project/ReleaseDefaults.h"
 #include "project/ReleaseExtras.h"
 #include "project/ReleaseFile.h"
 #include "project/ReleaseProgram.h"
@@ -75,8 +75,8 @@ int baudIndex(uint32_t rate) {
   return -1;
 }
 
-std::string pick(const std::string& given, const settings::TextKey& key, Language lang) {
-  return given.empty() ? std::string(key.defaultValue.in(lang)) : given;
+std::string pick(const std::string& given, const MessagePair& fallback, Language lang) {
+  return given.empty() ? std::string(fallback.in(lang)) : given;
 }
 
 int release(const ReleaseArgs& a, CLI::App& cmd, const CommandContext& ctx) {
@@ -93,14 +93,13 @@ int release(const ReleaseArgs& a, CLI::App& cmd, const CommandContext& ctx) {
   }
   ReleaseBlock b;
   b.language = lang;
-  b.title = pick(a.title, settings::kReleaseSoftwareTitle, lang);
-  b.buttonCaption = pick(a.button, settings::kReleaseButtonName, lang);
-  b.repeatCaption = pick(a.repeatButton, settings::kReleaseRepeatName, lang);
-  b.incrementName = pick(a.incrementName, settings::kReleaseIncrementName, lang);
-  b.incrementName2 = pick(a.incrementName2, settings::kReleaseIncrementName2, lang);
-  b.helpText = cmd.count("--help-text")
-                   ? a.helpText
-                   : std::string(settings::kReleaseHelpText.defaultValue.in(lang));
+  b.title = pick(a.title, release_defaults::kTitle, lang);
+  b.buttonCaption = pick(a.button, release_defaults::kButtonCaption, lang);
+  b.repeatCaption = pick(a.repeatButton, release_defaults::kRepeatCaption, lang);
+  b.incrementName = pick(a.incrementName, release_defaults::kIncrementName, lang);
+  b.incrementName2 = pick(a.incrementName2, release_defaults::kIncrementName2, lang);
+  b.helpText =
+      cmd.count("--help-text") ? a.helpText : std::string(release_defaults::kHelpText.in(lang));
   if (!a.helpFile.empty()) {
     std::vector<uint8_t> text;
     if (!readReleaseInput("--help-file", a.helpFile, 64 * 1024, text, lang)) return kExitBadInput;

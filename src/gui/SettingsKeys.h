@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "project/ReleaseDefaults.h"
 #include "support/MessagePair.h"
 
 namespace vor::settings {
@@ -132,29 +133,15 @@ inline constexpr IntKey kHeaderIndex{"HeaderIndex", 4, 0, 15};
 inline constexpr StringKey kKeilMakerFolder{"Keil_MakerFolder", ""};
 
 // --- project release ---
-inline constexpr TextKey kReleaseSoftwareTitle{"Release_SoftwareTitle",
-                                               {"Upgrade Tool", "软件升级工具"}};
-inline constexpr TextKey kReleaseButtonName{"Release_ButtonName", {"Upgrade", "开始升级"}};
-inline constexpr TextKey kReleaseRepeatName{"Release_RepeatName", {"Re-Upgrade", "重复升级"}};
-inline constexpr TextKey kReleaseIncrementName{"Release_IncrementName", {"Device ID", "机器编码"}};
+inline constexpr TextKey kReleaseSoftwareTitle{"Release_SoftwareTitle", release_defaults::kTitle};
+inline constexpr TextKey kReleaseButtonName{"Release_ButtonName", release_defaults::kButtonCaption};
+inline constexpr TextKey kReleaseRepeatName{"Release_RepeatName", release_defaults::kRepeatCaption};
+inline constexpr TextKey kReleaseIncrementName{"Release_IncrementName",
+                                               release_defaults::kIncrementName};
 inline constexpr TextKey kReleaseIncrementName2{"Release_IncrementName2",
-                                                {"Device ID2", "机器编码2"}};
+                                                release_defaults::kIncrementName2};
 inline constexpr IntKey kReleaseIncrementColor{"Release_IncrementColor", 0, 0, 0xFFFFFF};
-inline constexpr TextKey kReleaseHelpText{
-    "Release_HelpText",
-    {"Note: \r\n\r\n"
-     "    1. At first, you need to ensure that exist a COM port or a USB-to-serial cable on "
-     "this computer.\r\n\r\n"
-     "    2. The baud limits rarely need changing. When the port speed does not match, try 2400 "
-     "or 4800 for both the minimum and the maximum baud.\r\n\r\n"
-     "    3. Click the download button first.\r\n\r\n"
-     "    4. Then power the device on; the upgrade starts by itself.\r\n",
-     "注意事项：\r\n\r\n"
-     "    1. 首先请确认电脑上有串口或者USB转串口线。\r\n\r\n"
-     "    2. 一般不需要修改波特率。如果串口速度不匹配, 请将最低波特率和最高波特率都设为 2400 或 "
-     "4800 再试。\r\n\r\n"
-     "    3. 先点击下载按钮。\r\n\r\n"
-     "    4. 然后给设备上电, 升级会自动开始。\r\n"}};
+inline constexpr TextKey kReleaseHelpText{"Release_HelpText", release_defaults::kHelpText};
 
 // --- the update check and the driver step ---
 // Off by default: a Linux distribution's packages bring the updates. The addresses are the

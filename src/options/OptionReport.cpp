@@ -42,110 +42,111 @@ class Lines {
 
 // Watchdog lines at a byte: hardware start, prescaler, idle stop, scalar lock.
 void watchdogLines(Lines& l, uint8_t wd) {
-  l.bit(wd, 5, r::kT17, r::kT18);
-  l.addf(r::kV6, 2 << (wd & 0x07));
-  l.bit(wd, 3, r::kT19, r::kT20);
-  l.bit(wd, 7, r::kT21, r::kT22);
+  l.bit(wd, 5, r::kReportWatchdogNotStartedByHardware, r::kReportWatchdogStartedAtPowerOn);
+  l.addf(r::kReportWatchdogPrescaler, 2 << (wd & 0x07));
+  l.bit(wd, 3, r::kReportWatchdogCountsInIdle, r::kReportWatchdogStopsInIdle);
+  l.bit(wd, 7, r::kReportWatchdogScalarChangeable, r::kReportWatchdogScalarLocked);
 }
 
 void chipIdLine(Lines& l, const std::array<uint8_t, 7>& id) {
   if (std::all_of(id.begin(), id.end(), [&](uint8_t b) { return b == id[0]; })) return;
-  l.addf(r::kV9, unsigned{id[0]}, unsigned{id[1]}, unsigned{id[2]}, unsigned{id[3]},
+  l.addf(r::kReportChipId, unsigned{id[0]}, unsigned{id[1]}, unsigned{id[2]}, unsigned{id[3]},
          unsigned{id[4]}, unsigned{id[5]}, unsigned{id[6]});
 }
 
 void ircLine(Lines& l, uint32_t hz) {
   if (hz == kAbsentFrequency) {
-    l.add(r::kV3);
+    l.add(r::kReportIrcUnadjusted);
   } else {
-    l.addf(r::kV2b, mhz(hz));
+    l.addf(r::kReportIrcFrequency, mhz(hz));
   }
 }
 
 void wakeupLine(Lines& l, const OptionModel& m, uint16_t count) {
-  if (m.wakeupTimer() && count != kAbsentCount) l.addf(r::kV4, static_cast<double>(count) / 1000.0);
+  if (m.wakeupTimer() && count != kAbsentCount)
+    l.addf(r::kReportWakeupTimerFrequency, static_cast<double>(count) / 1000.0);
 }
 
 // RS485 and password conditions of layouts G and H.
 void conditionLines(Lines& l, uint8_t cond, bool withPassword) {
-  l.bit(cond, 1, r::kT14, r::kT13);
-  l.bit(cond, 2, r::kT38, r::kT39);
-  if (withPassword) l.bit(cond, 3, r::kT40, r::kT41);
+  l.bit(cond, 1, r::kReportEepromErased, r::kReportEepromKept);
+  l.bit(cond, 2, r::kReportRs485NotControlled, r::kReportRs485Controlled);
+  if (withPassword) l.bit(cond, 3, r::kReportPasswordNotChecked, r::kReportPasswordChecked);
 }
 
 void layoutA(Lines& l, const ChipOptions& c, const ReportContext& ctx) {
   const uint8_t b = c.bytes[1];
-  l.addf(r::kV1, mhz(ctx.clockHz));
-  l.bit(b, 0, r::kT1, r::kT2);
-  l.bit(b, 4, r::kT3, r::kT4);
-  l.bit(b, 7, r::kT5, r::kT6);
-  l.bit(b, 6, r::kT7, r::kT8);
-  l.bit(b, 5, r::kT9, r::kT10);
-  l.bit(b, 2, r::kT11, r::kT12);
-  l.bit(b, 3, r::kT13, r::kT14);
+  l.addf(r::kReportClockFrequency, mhz(ctx.clockHz));
+  l.bit(b, 0, r::kReport12TMode, r::kReport6TMode);
+  l.bit(b, 4, r::kReportOscillatorGainFull, r::kReportOscillatorGainHalf);
+  l.bit(b, 7, r::kReportAnyResetStopsWatchdog, r::kReportOnlyPowerDownStopsWatchdog);
+  l.bit(b, 6, r::kReportXramEnabled, r::kReportXramDisabled);
+  l.bit(b, 5, r::kReportAleAsAle, r::kReportAleAsIo);
+  l.bit(b, 2, r::kReportP10P11Unchecked, r::kReportP10P11LowToDownload);
+  l.bit(b, 3, r::kReportEepromKept, r::kReportEepromErased);
 }
 
 void layoutB(Lines& l, const ChipOptions& c, const ReportContext& ctx) {
-  l.addf(r::kV1, mhz(ctx.clockHz));
-  l.bit(c.bytes[1], 3, r::kT2, r::kT1);
+  l.addf(r::kReportClockFrequency, mhz(ctx.clockHz));
+  l.bit(c.bytes[1], 3, r::kReport6TMode, r::kReport12TMode);
 }
 
 void layoutCD(Lines& l, const OptionModel& m, const ChipOptions& c, const ReportContext& ctx,
               bool layoutC) {
   const auto& b = c.bytes;
-  l.bit(b[0], 1, r::kT15, r::kT16);
-  l.addf(r::kV1, mhz(ctx.clockHz));
+  l.bit(b[0], 1, r::kReportClockExternalCrystal, r::kReportClockInternalIrc);
+  l.addf(r::kReportClockFrequency, mhz(ctx.clockHz));
   if (layoutC) {
-    l.level(r::kV5, voltageRow(m.is5V() ? 9 : 8), ((b[4] >> 6) & 1) != 0 ? 0 : 1);
+    l.level(r::kReportLvrThreshold, voltageRow(m.is5V() ? 9 : 8), ((b[4] >> 6) & 1) != 0 ? 0 : 1);
   } else {
-    l.bit(b[0], 6, r::kT23, r::kT24);
-    l.bit(b[4], 6, r::kT25, r::kT26);
-    l.bit(b[0], 7, r::kT27, r::kT28);
+    l.bit(b[0], 6, r::kReportOscillatorGainHigh, r::kReportOscillatorGainLow);
+    l.bit(b[4], 6, r::kReportReset2NoLowVoltageReset, r::kReportReset2ResetsBelow1V33);
+    l.bit(b[0], 7, r::kReportPowerOnDelayGeneral, r::kReportPowerOnDelayExtra);
   }
   watchdogLines(l, b[1]);
-  l.bit(b[14], 0, r::kT11, r::kT12);
-  l.bit(b[14], 1, r::kT13, r::kT14);
+  l.bit(b[14], 0, r::kReportP10P11Unchecked, r::kReportP10P11LowToDownload);
+  l.bit(b[14], 1, r::kReportEepromKept, r::kReportEepromErased);
 }
 
 void layoutE(Lines& l, const OptionModel& m, const ChipOptions& c, const ReportContext& ctx) {
   const auto& b = c.bytes;
   const int f = m.family();
   const int fiveVolt = m.is5V() ? 1 : 0;
-  l.bit(b[1], 1, r::kT15, r::kT16);
-  l.addf(r::kV1, mhz(ctx.clockHz));
-  l.bit(b[1], 6, r::kT23, r::kT24);
-  l.bit(b[0], 0, r::kT29, r::kT30);
+  l.bit(b[1], 1, r::kReportClockExternalCrystal, r::kReportClockInternalIrc);
+  l.addf(r::kReportClockFrequency, mhz(ctx.clockHz));
+  l.bit(b[1], 6, r::kReportOscillatorGainHigh, r::kReportOscillatorGainLow);
+  l.bit(b[0], 0, r::kReportResetPinAsReset, r::kReportResetPinAsIoEarly);
   const int lvrEntry = ((b[0] >> 6) & 1) != 0 ? 0 : 1;
   const int oscillatorClocks = 4096 << ((b[0] >> 4) & 0x03);
   if (f == 10 || f == 22) {
-    l.bit(b[0], 6, r::kT25, r::kT26);
+    l.bit(b[0], 6, r::kReportReset2NoLowVoltageReset, r::kReportReset2ResetsBelow1V33);
   } else if (f == 11 || f == 23) {
-    l.level(r::kV5, voltageRow(2 + fiveVolt), lvrEntry);
+    l.level(r::kReportLvrThreshold, voltageRow(2 + fiveVolt), lvrEntry);
   } else if (f == 12 || f == 24) {
-    l.level(r::kV5, voltageRow(4 + fiveVolt), lvrEntry);
-    l.addf(r::kV7, oscillatorClocks);
+    l.level(r::kReportLvrThreshold, voltageRow(4 + fiveVolt), lvrEntry);
+    l.addf(r::kReportOscillatorStableClocks, oscillatorClocks);
   } else if (f == 13 || f == 25) {
-    l.level(r::kV5, voltageRow(6 + fiveVolt), lvrEntry);
-    l.addf(r::kV7, oscillatorClocks);
+    l.level(r::kReportLvrThreshold, voltageRow(6 + fiveVolt), lvrEntry);
+    l.addf(r::kReportOscillatorStableClocks, oscillatorClocks);
   }
-  l.bit(b[1], 7, r::kT27, r::kT28);
+  l.bit(b[1], 7, r::kReportPowerOnDelayGeneral, r::kReportPowerOnDelayExtra);
   watchdogLines(l, b[2]);
-  l.bit(b[14], 0, r::kT11, r::kT12);
-  l.bit(b[14], 1, r::kT13, r::kT14);
+  l.bit(b[14], 0, r::kReportP10P11Unchecked, r::kReportP10P11LowToDownload);
+  l.bit(b[14], 1, r::kReportEepromKept, r::kReportEepromErased);
   chipIdLine(l, ctx.chipId);
 }
 
 void layoutF(Lines& l, const OptionModel& m, const ChipOptions& c, const ReportContext& ctx) {
   const auto& b = c.bytes;
-  if (c.identifiedHz) l.addf(r::kV2, mhz(*c.identifiedHz));
-  l.bit(b[14], 0, r::kT32, r::kT33);
-  l.bit(b[0], 7, r::kT27, r::kT28);
-  l.bit(b[0], 4, r::kT29, r::kT31);
-  l.bit(b[1], 6, r::kT34, r::kT35);
-  l.level(r::kV5b, voltageRow(m.is5V() ? 1 : 0), b[1] & 0x07);
-  l.bit(b[1], 7, r::kT36, r::kT37);
+  if (c.identifiedHz) l.addf(r::kReportOscillatorFrequency, mhz(*c.identifiedHz));
+  l.bit(b[14], 0, r::kReportP32P33Unchecked, r::kReportP32P33LowToDownload);
+  l.bit(b[0], 7, r::kReportPowerOnDelayGeneral, r::kReportPowerOnDelayExtra);
+  l.bit(b[0], 4, r::kReportResetPinAsReset, r::kReportResetPinAsIo);
+  l.bit(b[1], 6, r::kReportLowVoltageResets, r::kReportLowVoltageInterrupts);
+  l.level(r::kReportLvdThreshold, voltageRow(m.is5V() ? 1 : 0), b[1] & 0x07);
+  l.bit(b[1], 7, r::kReportLowVoltageEepromInhibited, r::kReportLowVoltageEepromPermitted);
   watchdogLines(l, b[2]);
-  l.bit(b[14], 1, r::kT13, r::kT14);
+  l.bit(b[14], 1, r::kReportEepromKept, r::kReportEepromErased);
   chipIdLine(l, ctx.chipId);
 }
 
@@ -154,17 +155,17 @@ void layoutG(Lines& l, const OptionModel& m, const ChipOptions& c, const ReportC
   const uint8_t cond = c.condition();
   ircLine(l, c.ircHz);
   wakeupLine(l, m, c.wakeupCount);
-  l.bit(b[0], 1, r::kT23, r::kT24);
-  l.bit(cond, 0, r::kT32, r::kT33);
-  l.bit(b[0], 7, r::kT28, r::kT27);
-  l.bit(b[1], 4, r::kT31, r::kT29);
-  l.bit(b[1], 6, r::kT35, r::kT34);
-  l.level(r::kV5b, voltageRow(19), 3 - (b[1] & 0x03));
+  l.bit(b[0], 1, r::kReportOscillatorGainHigh, r::kReportOscillatorGainLow);
+  l.bit(cond, 0, r::kReportP32P33Unchecked, r::kReportP32P33LowToDownload);
+  l.bit(b[0], 7, r::kReportPowerOnDelayExtra, r::kReportPowerOnDelayGeneral);
+  l.bit(b[1], 4, r::kReportResetPinAsIo, r::kReportResetPinAsReset);
+  l.bit(b[1], 6, r::kReportLowVoltageInterrupts, r::kReportLowVoltageResets);
+  l.level(r::kReportLvdThreshold, voltageRow(19), 3 - (b[1] & 0x03));
   watchdogLines(l, b[2]);
   conditionLines(l, cond, true);
-  l.bit(b[0], 4, r::kT42, r::kT43);
-  l.bit(b[0], 5, r::kT44, r::kT45);
-  l.bit(b[0], 3, r::kT46, r::kT47);
+  l.bit(b[0], 4, r::kReportTxdFollowsRxd, r::kReportTxdIndependent);
+  l.bit(b[0], 5, r::kReportTxdPushPull, r::kReportTxdQuasiBidirectional);
+  l.bit(b[0], 3, r::kReportP20High, r::kReportP20Low);
   chipIdLine(l, ctx.chipId);
 }
 
@@ -173,54 +174,56 @@ void layoutH(Lines& l, const OptionModel& m, const ChipOptions& c, const ReportC
   const uint8_t cond = c.condition();
   const int f = m.family();
   if ((b[0] & 0x01) != 0) {
-    l.add(r::kT16);
+    l.add(r::kReportClockInternalIrc);
     ircLine(l, c.ircHz);
   } else {
-    l.add(r::kT15);
+    l.add(r::kReportClockExternalCrystal);
     if (c.externalCount != kAbsentCount) {
-      l.addf(r::kV1, mhz(uint64_t{c.externalCount} * ctx.handshakeBaud));
+      l.addf(r::kReportClockFrequency, mhz(uint64_t{c.externalCount} * ctx.handshakeBaud));
     }
   }
-  if ((f >= 36 && f <= 38) || (f >= 46 && f <= 51)) l.bit(b[0], 1, r::kT23, r::kT24);
+  if ((f >= 36 && f <= 38) || (f >= 46 && f <= 51))
+    l.bit(b[0], 1, r::kReportOscillatorGainHigh, r::kReportOscillatorGainLow);
   wakeupLine(l, m, c.wakeupCount);
-  l.bit(cond, 0, r::kT32, r::kT33);
-  l.bit(b[0], 7, r::kT28, r::kT27);
-  l.bit(b[0], 4, r::kT31, r::kT29);
-  l.bit(b[1], 6, r::kT35, r::kT34);
+  l.bit(cond, 0, r::kReportP32P33Unchecked, r::kReportP32P33LowToDownload);
+  l.bit(b[0], 7, r::kReportPowerOnDelayExtra, r::kReportPowerOnDelayGeneral);
+  l.bit(b[0], 4, r::kReportResetPinAsIo, r::kReportResetPinAsReset);
+  l.bit(b[1], 6, r::kReportLowVoltageInterrupts, r::kReportLowVoltageResets);
   if (f >= 41) {
-    l.level(r::kV5b, voltageRow(panelVoltageRow(m)), 15 - (b[1] & 0x0F));
+    l.level(r::kReportLvdThreshold, voltageRow(panelVoltageRow(m)), 15 - (b[1] & 0x0F));
   } else {
-    l.level(r::kV5b, voltageRow(m.is5V() ? 1 : 0), 7 - (b[1] & 0x07));
+    l.level(r::kReportLvdThreshold, voltageRow(m.is5V() ? 1 : 0), 7 - (b[1] & 0x07));
   }
-  l.bit(b[1], 7, r::kT36, r::kT37);
-  if (f == 41 || f >= 43) l.level(r::kV8, cpuCoreRow(cpuCoreRowOf(f)), c.cpuCoreLevel & 0x1F);
+  l.bit(b[1], 7, r::kReportLowVoltageEepromInhibited, r::kReportLowVoltageEepromPermitted);
+  if (f == 41 || f >= 43)
+    l.level(r::kReportCpuCoreLevel, cpuCoreRow(cpuCoreRowOf(f)), c.cpuCoreLevel & 0x1F);
   watchdogLines(l, b[2]);
   conditionLines(l, cond, ctx.firmware.version > 0x71);
-  l.bit(b[0], 6, r::kT42, r::kT43);
-  l.bit(b[0], 5, r::kT44, r::kT45);
+  l.bit(b[0], 6, r::kReportTxdFollowsRxd, r::kReportTxdIndependent);
+  l.bit(b[0], 5, r::kReportTxdPushPull, r::kReportTxdQuasiBidirectional);
   if (f == 35 || f == 41) {
-    l.bit(b[0], 3, r::kT48, r::kT49);
+    l.bit(b[0], 3, r::kReportP33High, r::kReportP33Low);
   } else if (f == 42 || f == 43) {
-    l.bit(b[0], 3, r::kT46P10, r::kT47P10);
+    l.bit(b[0], 3, r::kReportP10High, r::kReportP10Low);
   } else {
-    l.bit(b[0], 3, r::kT46, r::kT47);
+    l.bit(b[0], 3, r::kReportP20High, r::kReportP20Low);
   }
   chipIdLine(l, ctx.chipId);
 }
 
 void closingLines(Lines& l, const ReportContext& ctx) {
   const FirmwareVersion& fw = ctx.firmware;
-  l.addf(r::kV10, ctx.modelName.c_str());
+  l.addf(r::kReportModel, ctx.modelName.c_str());
   const int letter = static_cast<unsigned char>(fw.letter);
   if (fw.third != 0) {
-    l.addf(r::kV11, fw.major(), fw.minor(), int{fw.third}, letter);
+    l.addf(r::kReportFirmwareThreePart, fw.major(), fw.minor(), int{fw.third}, letter);
   } else {
-    l.addf(r::kV11b, fw.major(), fw.minor(), letter);
+    l.addf(r::kReportFirmwareTwoPart, fw.major(), fw.minor(), letter);
   }
   if (ctx.trimmed && ctx.adjustedHz != 0) {
-    l.addf(r::kV12, mhz(ctx.userHz));
-    l.addf(r::kV13, mhz(ctx.adjustedHz));
-    l.addf(r::kV14, ctx.trimErrorPercent);
+    l.addf(r::kReportSetFrequency, mhz(ctx.userHz));
+    l.addf(r::kReportAdjustedFrequency, mhz(ctx.adjustedHz));
+    l.addf(r::kReportTrimError, ctx.trimErrorPercent);
   }
   l.add({"\r\n", "\r\n"});
 }

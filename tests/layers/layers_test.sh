@@ -14,8 +14,6 @@ declare -A rank=(
   [run]=7 [sim]=7
   [cli]=8 [release]=8
 )
-# The one inclusion still to go: the command line reads the window's default texts of a release.
-allowed_up="cli/release_command.cpp:gui/SettingsKeys.h"
 status=0
 while IFS= read -r file; do
   rel="${file#"$src"/}"
@@ -24,7 +22,6 @@ while IFS= read -r file; do
   while IFS= read -r included; do
     target="${included%%/*}"
     [ "$target" = "$folder" ] && continue
-    if [ "$rel:$included" = "$allowed_up" ]; then continue; fi
     if [ -z "${rank[$target]+x}" ] || [ "${rank[$target]}" -ge "${rank[$folder]}" ]; then
       echo "layers: $rel includes $included ($folder may include only the layers below it)"
       status=1
