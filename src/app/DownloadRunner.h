@@ -1,7 +1,8 @@
 #pragma once
-// What runs a download the main window has prepared. The window enters its busy state, then
-// hands over; the runner takes its settings snapshot from the window and calls setBusy(false)
-// when the download ends. Without a runner the window says that downloads come later.
+// What runs a download the main window has prepared. The window enters its busy state, feeds
+// its session (MainWindow::session()), then hands over; the runner takes the download from the
+// session, and the session's end of the run makes the window leave the busy state. Without a
+// runner the window says that downloads come later.
 #include "engine/DownloadSettings.h"
 
 namespace vor {

@@ -6,20 +6,12 @@
 #include <utility>
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QProgressBar>
-#include <QTabWidget>
 #include <QThread>
 
-#include "app/LazyPage.h"
 #include "app/MainWindow.h"
-#include "app/PortChoice.h"
-#include "app/RightPart.h"
-#include "app/TabTables.h"
 #include "gui/Language.h"
 #include "platform/SerialPort.h"
 #include "run/ChipLoop.h"
-#include "tools/uart/ui/UartPage.h"
 
 namespace vor {
 
@@ -27,29 +19,20 @@ namespace {
 
 constexpr MessagePair kWaitingForUsb{"\r\nWaiting for USB device ...", "\r\n等待插入USB设备 ..."};
 constexpr uint32_t kUsbWaitStepMs = 100;
-constexpr int kProgressMaximum = 100;  // the engine reports programming in percent
-
-// The window's "COM Helper" page; none while its tab is not built.
-UartPage* uartHelperOf(const MainWindow& window) {
-  const int tab = window.bufferTabIndex(buffer_pages::kComHelper);
-  // A helper whose tab was never shown holds no port.
-  return tab < 0 ? nullptr : tabPageAs<UartPage>(window.right()->bufferTabs->widget(tab));
-}
 }  // namespace
 
 // One run: built on the interface thread, run on the download thread, destroyed on the
 // interface thread once the run has posted its end.
 struct DownloadWorker::Job {
   // The run remembers a Stop pressed at any moment, even before it has begun.
-  Job(DownloadWorker& worker, DownloadSettings snapshot, run::ChipHooks hooks,
-      const ModelTable& models, Clock& base, PortOpener open, UsbOpener openUsb, int usbWriter,
-      int delay, UserExchange boardExchange)
+  Job(DownloadWorker& worker, DownloadOrder order, const ModelTable& models, Clock& base,
+      PortOpener open, UsbOpener openUsb)
       : owner(worker),
-        settings(std::move(snapshot)),
+        settings(std::move(order.settings)),
         sinks(worker.mailbox_, [&worker] { emit worker.eventsWaiting(); }),
         clock(base),
-        delayChoice(delay),
-        usbOrdinal(usbWriter) {
+        delayChoice(order.repeatDelayChoice),
+        usbOrdinal(order.usbWriter) {
     run::PortFrontEnd frontEnd;
     frontEnd.log = &sinks;
     frontEnd.progress = &sinks;
@@ -58,11 +41,11 @@ struct DownloadWorker::Job {
     frontEnd.waitingHint = [this](const MessagePair& h) { waitingHint(h); };
     frontEnd.openPort = std::move(open);
     frontEnd.openUsb = std::move(openUsb);
-    frontEnd.boardExchange = std::move(boardExchange);
+    frontEnd.boardExchange = std::move(order.boardExchange);
     frontEnd.beforeNext = [this](DownloadSession& session) { return awaitNextSnapshot(session); };
     frontEnd.chipCounted = [this](int) { sinks.post(WorkerEvent::of(WorkerEvent::Kind::Success)); };
-    port = std::make_unique<run::PortRun>(settings, models, std::move(frontEnd), std::move(hooks),
-                                          clock);
+    port = std::make_unique<run::PortRun>(settings, models, std::move(frontEnd),
+                                          std::move(order.hooks), clock);
   }
 
   // On the download thread, between two chips over USB: the next chip's writer must be
@@ -81,7 +64,7 @@ struct DownloadWorker::Job {
     nextReady.notify_all();
   }
 
-  // On the download thread between two chips of a repeat run: the window takes a fresh snapshot
+  // On the download thread between two chips of a repeat run: the session takes a fresh snapshot
   // (reloading the files when its box says so); a Stop meanwhile ends the run.
   bool awaitNextSnapshot(DownloadSession& session) {
     if (usbOrdinal > 0 && !awaitUsbWriter(session)) return false;
@@ -111,7 +94,7 @@ struct DownloadWorker::Job {
     sinks.post(std::move(e));
   }
 
-  // On the interface thread: the window refused the next chip's files; the run ends.
+  // On the interface thread: the session refused the next chip's files; the run ends.
   void refuseNext() {
     {
       std::lock_guard<std::mutex> lock(nextMutex);
@@ -189,29 +172,16 @@ void DownloadWorker::setSoundPlayer(std::function<void(Sound)> play) {
 }
 
 bool DownloadWorker::start(MainWindow& window, Operation operation) {
+  return start(window.session(), operation);
+}
+
+bool DownloadWorker::start(WindowSession& session, Operation operation) {
   if (job_) return false;
-  const PortTarget port = portTargetOf(window.selectedPortLabel());
-  DownloadSettings settings = window.downloadSettings(operation);
-  if (!window.acceptDamagedImage(operation)) return false;
-  if (!window.acceptSerialNumbers(operation, settings)) return false;
-  run::ChipHooks hooks;
-  if (!window.prepareChipHooks(operation, settings, hooks, mailboxPoster())) return false;
-  // A USB-link entry runs the session over the writer of its number.
-  const bool usb = port.kind == PortTarget::Kind::UsbLink;
-  settings.port = usb ? "USB" + std::to_string(port.usbLink) : port.devicePath;
-  // The helper holding the download port would keep the session from opening it.
-  if (UartPage* helper = uartHelperOf(window);
-      helper && !usb && helper->holdsDevice(QString::fromStdString(port.devicePath))) {
-    helper->closePort();
-  }
-  QProgressBar* bar = window.right()->progress;
-  bar->setRange(0, kProgressMaximum);
-  bar->setValue(0);
-  progressStep_ = 1;
-  window_ = &window;
-  job_ = std::make_unique<Job>(*this, std::move(settings), std::move(hooks), window.models(),
-                               *clock_, openPort_, openUsb_, usb ? port.usbLink : 0,
-                               window.repeatDelayChoice(), window.userExchangeSettings());
+  std::optional<DownloadOrder> order = session.order(operation, mailboxPoster());
+  if (!order) return false;
+  session_ = &session;
+  job_ = std::make_unique<Job>(*this, std::move(*order), session.models(), *clock_, openPort_,
+                               openUsb_);
   thread_ = QThread::create([job = job_.get()] { job->run(); });
   thread_->setObjectName(QStringLiteral("download"));
   thread_->start();
@@ -249,58 +219,29 @@ void DownloadWorker::deliver() {
 }
 
 void DownloadWorker::apply(const WorkerEvent& event) {
-  if (window_ == nullptr) return;
-  QProgressBar* bar = window_->right()->progress;
   using Kind = WorkerEvent::Kind;
   switch (event.kind) {
-    case Kind::Log:
-      window_->appendLog(event.text);
-      break;
-    case Kind::ClearLog:
-      window_->clearLog();
-      break;
-    case Kind::ProgressRange:
-      bar->setRange(event.first, event.second);
-      break;
-    case Kind::ProgressPosition:
-      bar->setValue(event.first);
-      break;
-    case Kind::ProgressStepSize:
-      progressStep_ = event.first;
-      break;
-    case Kind::ProgressStep:
-      bar->setValue(std::min(bar->maximum(), bar->value() + progressStep_));
-      break;
     case Kind::Sound:
       if (!closing_) play_(static_cast<Sound>(event.first));
       break;
     case Kind::Notice:
-      if (!closing_) {
-        window_->showNotice(static_cast<NoticeSink::Icon>(event.first), event.caption, event.text);
-      }
-      break;
-    case Kind::Success:
-      window_->setPassTimes(window_->passTimes() + 1);
-      break;
-    case Kind::WaitingHint:
-      window_->showWaitingHint(event.text);
+      if (!closing_ && session_) session_->report(event);
       break;
     case Kind::NextSnapshot:
-      if (!closing_ && job_) {
-        DownloadSettings next = window_->downloadSettings(job_->settings.operation);
-        next.port = job_->settings.port;
-        if (window_->acceptDamagedImage(job_->settings.operation)) {
-          job_->provideSnapshot(std::move(next));
-        } else {
-          job_->refuseNext();
-        }
+      if (closing_ || !job_) break;
+      if (std::optional<DownloadSettings> next =
+              session_ ? session_->nextSnapshot(job_->settings.operation) : std::nullopt) {
+        next->port = job_->settings.port;
+        job_->provideSnapshot(std::move(*next));
+      } else {
+        job_->refuseNext();
       }
-      break;
-    case Kind::SeriesNext:
-      window_->showSeriesNext(event.first, event.text);
       break;
     case Kind::Done:
       finishRun(event);
+      break;
+    default:
+      if (session_) session_->report(event);
       break;
   }
 }
@@ -309,19 +250,8 @@ void DownloadWorker::finishRun(const WorkerEvent& done) {
   thread_->wait();
   delete std::exchange(thread_, nullptr);
   job_.reset();
-  MainWindow* window = std::exchange(window_, nullptr);
-  // Check MCU found another model than the one chosen: it becomes the chosen one.
-  if (done.detectedModelKey >= 0) {
-    window->selectModelByKey(static_cast<ModelKey>(done.detectedModelKey));
-  }
-  // The helper takes the port back to show what the new program says; not while closing.
-  if (UartPage* helper = uartHelperOf(*window);
-      helper && !closing_ && helper->autoOpen->isChecked() && !helper->portOpen()) {
-    window->showBufferPage(buffer_pages::kComHelper);
-    helper->openPort();
-  }
-  window->setBusy(false);
-  window->showRunResult(done.run);
+  if (WindowSession* session = std::exchange(session_, nullptr))
+    session->endRun(done.run, done.detectedModelKey, closing_);
   emit finished(done.result);
 }
 

@@ -1,17 +1,20 @@
 #pragma once
-// The download worker: takes the settings of one download from the window on the interface
+// The download worker: takes the order of one download from a window session on the interface
 // thread, runs the session (or, in repeat mode, one session after another with the countdown
 // between them) on a thread of its own, and brings the log, the progress, the sounds, the
-// message boxes and the successes back to the window in the order they happened. The thread
-// never touches a widget: it posts into a mailbox and a queued signal makes the window's thread
-// empty it. Stop clears the session's running flag, which every wait of the engine polls.
+// message boxes and the successes back to the window session in the order they happened. The
+// worker touches no widget: the thread posts into a mailbox, a queued signal makes the
+// interface thread empty it, and the window session's signals carry it on to whoever shows it.
+// Stop clears the session's running flag, which every wait of the engine polls.
 #include <atomic>
 #include <functional>
 #include <memory>
 
 #include <QObject>
+#include <QPointer>
 
 #include "app/DownloadRunner.h"
+#include "app/WindowSession.h"
 #include "app/WorkerMailbox.h"
 #include "engine/DownloadSession.h"
 #include "platform/Clock.h"
@@ -42,9 +45,14 @@ class DownloadWorker final : public QObject, public DownloadRunner {
   void setSoundPlayer(std::function<void(Sound)> play);
 
   // --- DownloadRunner ---
+  // Runs the window's session.
   bool start(MainWindow& window, Operation operation) override;
   void stop() override;
   void shutdown() override;
+
+  // Takes the order from the session and starts it; false when the session refused (nothing
+  // runs then). The session must outlive the run, or the run's last reports are dropped.
+  bool start(WindowSession& session, Operation operation);
 
   bool running() const { return job_ != nullptr; }
   // Posts an event into the mailbox from any thread; the window's thread applies it.
@@ -71,8 +79,7 @@ class DownloadWorker final : public QObject, public DownloadRunner {
   WorkerMailbox mailbox_;
   std::unique_ptr<Job> job_;
   QThread* thread_ = nullptr;
-  MainWindow* window_ = nullptr;
-  int progressStep_ = 1;
+  QPointer<WindowSession> session_;
   bool delivering_ = false;
   bool closing_ = false;  // the window is closing: no message boxes, no sounds
 };

@@ -35,6 +35,7 @@
 #include "app/TabTables.h"
 #include "app/TextPages.h"
 #include "app/TextViewerDialog.h"
+#include "app/WindowSession.h"
 #include "app/production/ProductionPage.h"
 #include "board/MakerFiles.h"
 #include "board/ui/OfflineBoardPage.h"
@@ -109,8 +110,10 @@ MainWindow::MainWindow(SettingsStore& settings, UserPrompts& prompts, const Mode
   layout->addWidget(right_, 1);
   setCentralWidget(central);
   ports_ = new PortSelector(left_->port, settings_, this);
+  session_ = new WindowSession(models_, this);
   buildPages();
   connectControls();
+  connectSession();
   buildStatusLine();
   watchTimer_.setInterval(kWatchIntervalMs);
   connect(&watchTimer_, &QTimer::timeout, this, &MainWindow::watchTick);

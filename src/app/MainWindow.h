@@ -1,7 +1,8 @@
 #pragma once
 // The main window: model, port and baud choice, the code and EEPROM buffers, the option and
 // tool tabs, the download commands, the log and the hidden debug console (Ctrl+Shift+D).
-// It owns the buffers and the busy state; downloads run through a DownloadRunner.
+// It owns the buffers and the busy state; downloads run through a DownloadRunner, which reads
+// the window's download state from its WindowSession, never from the widgets.
 // The class is split over MainWindow*.cpp by concern: building and settings, the model change,
 // the buffers, downloads and the debug console.
 #include <array>
@@ -51,6 +52,7 @@ class UserFacePage;
 class SettingsStore;
 class StatusLine;
 class UserPrompts;
+class WindowSession;
 struct OwnedMessage;
 struct ProjectData;
 struct ProjectReadResult;
@@ -116,6 +118,10 @@ class MainWindow : public QMainWindow {
   RecentFilesMenu* recentFiles() const { return recentFiles_; }
 
   // --- what the download worker reads and asks for, on this thread ---
+  // The window's download state: before each download the window feeds it the port, the repeat
+  // delay and the exchange; its sources take the snapshot and the hooks from the pages below, and
+  // what a run reports through it comes back to the log, the bar and the counters.
+  WindowSession& session() const { return *session_; }
   // The snapshot of one download: model, baud limits, option record and frequency from the
   // option panel, sounds, language, debug console, and the code image (code, then EEPROM data
   // at the model's code size), after reloading the files when "Auto reload the target file
@@ -245,6 +251,10 @@ class MainWindow : public QMainWindow {
   DataBuffer& bufferOf(BufferPage* page);
   // MainWindowDownload.cpp
   void stopDownload();
+  // The session's sources and what its signals change here.
+  void connectSession();
+  void feedSession();
+  void runEnded(const RunSummary& run, long long detectedModelKey, bool closing);
   // MainWindowSerials.cpp
   void serialsModelChanged(const ModelRecord& row);
   std::array<SerialField, 2> serialFields(const ModelRecord& row) const;
@@ -266,6 +276,7 @@ class MainWindow : public QMainWindow {
   UserPrompts& prompts_;
   const ModelTable& models_;
   DownloadRunner* runner_ = nullptr;
+  WindowSession* session_ = nullptr;
 
   LeftColumn* left_ = nullptr;
   RightPart* right_ = nullptr;

@@ -1,8 +1,9 @@
-// Starting and stopping downloads, the busy state, and the debug console.
+// Starting and stopping downloads, the busy state, the window's session and the debug console.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTabWidget>
@@ -11,6 +12,7 @@
 #include "app/DebugConsole.h"
 #include "app/DebugConsoleWindow.h"
 #include "app/DownloadRunner.h"
+#include "app/LazyPage.h"
 #include "app/LeftColumn.h"
 #include "app/MainTexts.h"
 #include "app/MainWindow.h"
@@ -20,6 +22,7 @@
 #include "app/RightPart.h"
 #include "app/StatusLine.h"
 #include "app/TabTables.h"
+#include "app/WindowSession.h"
 #include "board/ControlChip.h"
 #include "board/ui/OfflineBoardPage.h"
 #include "extensions/Rs485Pins.h"
@@ -33,6 +36,7 @@
 #include "gui/QtText.h"
 #include "gui/UserPrompts.h"
 #include "options/ui/OptionPanel.h"
+#include "tools/uart/ui/UartPage.h"
 
 namespace vor {
 
@@ -47,7 +51,72 @@ uint32_t baudOf(const QComboBox* box, uint32_t fallback) {
   return ok && rate != 0 ? rate : fallback;
 }
 
+// The window's "COM Helper" page; none while its tab is not built.
+UartPage* uartHelperOf(const MainWindow& window) {
+  const int tab = window.bufferTabIndex(buffer_pages::kComHelper);
+  // A helper whose tab was never shown holds no port.
+  return tab < 0 ? nullptr : tabPageAs<UartPage>(window.right()->bufferTabs->widget(tab));
+}
+
 }  // namespace
+
+void MainWindow::connectSession() {
+  WindowSession* s = session_;
+  s->setSnapshotSource([this](Operation operation) -> std::optional<DownloadSettings> {
+    DownloadSettings settings = downloadSettings(operation);
+    if (!acceptDamagedImage(operation)) return std::nullopt;
+    return settings;
+  });
+  s->setHooksSource([this](Operation operation, DownloadSettings& settings, run::ChipHooks& hooks,
+                           const WorkerPoster& post) {
+    return acceptSerialNumbers(operation, settings) &&
+           prepareChipHooks(operation, settings, hooks, post);
+  });
+  // The helper holding the download port would keep the session from opening it.
+  connect(s, &WindowSession::portClaimed, this, [this](const std::string& device) {
+    if (UartPage* helper = uartHelperOf(*this);
+        helper && helper->holdsDevice(QString::fromStdString(device))) {
+      helper->closePort();
+    }
+  });
+  connect(s, &WindowSession::logAppended, this,
+          [this](const std::string& text) { appendLog(text); });
+  connect(s, &WindowSession::logCleared, this, &MainWindow::clearLog);
+  QProgressBar* bar = right_->progress;
+  connect(s, &WindowSession::progressRangeSet, bar, &QProgressBar::setRange);
+  connect(s, &WindowSession::progressSet, bar, &QProgressBar::setValue);
+  connect(s, &WindowSession::progressStepped, bar,
+          [bar](int step) { bar->setValue(std::min(bar->maximum(), bar->value() + step)); });
+  connect(s, &WindowSession::noticeRequested, this,
+          [this](NoticeSink::Icon icon, const std::string& caption, const std::string& text) {
+            showNotice(icon, caption, text);
+          });
+  connect(s, &WindowSession::chipPassed, this, [this] { setPassTimes(passTimes_ + 1); });
+  connect(s, &WindowSession::waitingHintShown, this,
+          [this](const std::string& hint) { showWaitingHint(hint); });
+  connect(s, &WindowSession::seriesMoved, this, &MainWindow::showSeriesNext);
+  connect(s, &WindowSession::runEnded, this, &MainWindow::runEnded);
+}
+
+// What the session keeps of the controls; they are locked while the download runs.
+void MainWindow::feedSession() {
+  session_->setPortLabel(selectedPortLabel());
+  session_->setRepeatDelayChoice(repeatDelayChoice());
+  session_->setBoardExchange(userExchangeSettings());
+}
+
+void MainWindow::runEnded(const RunSummary& run, long long detectedModelKey, bool closing) {
+  // Check MCU found another model than the one chosen: it becomes the chosen one.
+  if (detectedModelKey >= 0) selectModelByKey(static_cast<ModelKey>(detectedModelKey));
+  // The helper takes the port back to show what the new program says; not while closing.
+  if (UartPage* helper = uartHelperOf(*this);
+      helper && !closing && helper->autoOpen->isChecked() && !helper->portOpen()) {
+    showBufferPage(buffer_pages::kComHelper);
+    helper->openPort();
+  }
+  setBusy(false);
+  showRunResult(run);
+}
 
 bool MainWindow::startDownload(Operation operation, bool checkData, long long modelKey) {
   if (busy_) return false;
@@ -83,6 +152,7 @@ bool MainWindow::startDownload(Operation operation, bool checkData, long long mo
   setBusy(true);
   updateDisplays();
   operation_ = operation;
+  feedSession();
   if (!runner_->start(*this, operation)) {
     setBusy(false);
     return false;

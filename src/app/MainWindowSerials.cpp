@@ -9,6 +9,7 @@
 #include "app/MainTexts.h"
 #include "app/MainWindow.h"
 #include "app/TabTables.h"
+#include "app/WindowSession.h"
 #include "app/production/ProductionSettings.h"
 #include "extensions/ui/AutoIncrementPage.h"
 #include "extensions/ui/UserFacePage.h"
@@ -101,40 +102,14 @@ bool MainWindow::prepareChipHooks(Operation operation, DownloadSettings& setting
                                   std::shared_ptr<run::ProductionLine> record) {
   const ModelRecord* row = currentModel();
   if (row == nullptr) return true;
-  const Language lang = currentLanguage();
-  if (!record)
-    record = std::make_shared<run::ProductionLine>(ProductionSettings(settings_).args(), lang);
-  auto logLine = [post](const std::string& text) {
-    WorkerEvent e;
-    e.text = text + "\r\n";
-    post(std::move(e));
-  };
-  hooks.recordChip = [record, logLine](const run::ChipRecord& chip) {
-    std::string warning;
-    if (!record->record(chip, warning)) logLine("  " + warning);
-  };
-  if (operation == Operation::CheckOnly) return true;
-  SerialNumberSettings counters = autoIncrement_->fields();
-  if (row->eepromSize == 0) counters.eeprom.enabled = false;
-  if (operation == Operation::ProgramBoardControlChip || operation == Operation::CleanBoard)
-    counters = {};
-  run::SerialArgs serial = run::serialArgsFrom(counters);
-  serial.series = serialSeries();
-  record->keepSeries(serial);
-  serial.output = [logLine](bool, const std::string& line) { logLine("  " + line); };
-  serial.seriesNext = [post](int channel, const Uint128& next) {
-    WorkerEvent e = WorkerEvent::of(WorkerEvent::Kind::SeriesNext, channel);
-    e.text = toText(next, 10);
-    post(std::move(e));
-  };
-  run::GlobalOptions global;
-  global.lang = lang == Language::Chinese ? "zh" : "en";
-  if (!run::prepareSerialNumbers(serial, *row, global, settings, hooks)) {
-    prompts_.message(this, UserPrompts::Icon::Error, uiText(t::kErrorCaption),
-                     uiText(kSeriesUnusable.in(lang)));
-    return false;
-  }
-  return true;
+  // Taken now, after the snapshot has read the page's boxes.
+  session_->setSeriesInputs(
+      {autoIncrement_->fields(), serialSeries(), ProductionSettings(settings_).args()});
+  if (session_->prepareChipHooks(operation, *row, settings, hooks, post, std::move(record)))
+    return true;
+  prompts_.message(this, UserPrompts::Icon::Error, uiText(t::kErrorCaption),
+                   uiText(kSeriesUnusable.in(currentLanguage())));
+  return false;
 }
 
 void MainWindow::showSeriesNext(int channel, const std::string& next) {
