@@ -73,6 +73,8 @@ bool ProductionLine::record(const ChipRecord& chip, std::string& warning) {
   row.stage = stageKey(r.stage);
   row.cause = causeKey(r.cause);
   row.durationMs = static_cast<int64_t>(chip.seconds * 1000);
+  row.dataSha256 = chip.dataSha256;
+  row.dataExit = chip.dataExit;
   std::string error;
   ProductionStore* s = nullptr;
   {

@@ -138,6 +138,22 @@ TEST(ChipDataCli, AGangGivesEachChipItsOwnMacAndOnePortsRefusalStopsOnlyIt) {
   const auto rows = recordRows(db);
   ASSERT_EQ(rows.size(), 4u);
   for (const auto& row : rows) EXPECT_EQ(row.cause, row.port == refused ? "chip-data" : "none");
+  // Each row keeps the digest of the data its chip took (not the data) and the program's status.
+  const CliOutcome log = runCli(VORISP_EXE, {"--json", "log", "--db", db}, linePath("log.err"));
+  std::set<std::string> digests;
+  std::istringstream in(log.out);
+  for (std::string row; std::getline(in, row);) {
+    if (row.find("\"exit\":") != std::string::npos) continue;  // the result object
+    const bool refusedRow = jsonField(row, "port") == refused;
+    EXPECT_NE(row.find(refusedRow ? "\"data_exit\":4" : "\"data_exit\":0"), std::string::npos)
+        << row;
+    const std::string digest = jsonField(row, "data_sha256");
+    EXPECT_EQ(digest.size(), refusedRow ? 0u : 64u) << row;
+    EXPECT_EQ(row.find("02AABBCC"), std::string::npos) << row;
+    if (!refusedRow) digests.insert(digest);
+  }
+  EXPECT_EQ(digests.size(), 3u);
+  EXPECT_NE(told.find(*digests.begin()), std::string::npos) << told;
 }
 
 TEST(ChipDataCli, EachWayTheProgramCanFailStopsTheChipBeforeTheErase) {
