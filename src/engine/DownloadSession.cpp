@@ -399,12 +399,7 @@ StepResult DownloadSession::reserveSerials(SessionContext& ctx) {
   OwnedMessage why;
   if (sinks_.reserveSerials(ctx.model(), ctx.options, settings_.serials, why))
     return placeChipData(ctx);
-  SoundSink& sound = settings_.silent ? static_cast<SoundSink&>(nullSound_) : *sinks_.sound;
-  sound.error();
-  ctx.log.log(OwnedMessage{"  " + why.en + " .\r\n", "  " + why.zh + " .\r\n"});
-  ctx.cause = FailureCause::Refused;
-  ctx.causeDetail = why.in(settings_.language);
-  return StepResult::FailureReported;
+  return refuseBeforeErase(ctx, why, FailureCause::Refused);
 }
 
 StepResult DownloadSession::writeAndReportOptions(SessionContext& ctx) {
@@ -422,26 +417,29 @@ StepResult DownloadSession::placeChipData(SessionContext& ctx) {
   std::vector<ChipData> data;
   OwnedMessage why;
   if (!sinks_.chipData(ctx.model(), ctx.target, data, why))
-    return running_.stopRequested() ? StepResult::Terminated : refuseChipData(ctx, why);
+    return running_.stopRequested() ? StepResult::Terminated
+                                    : refuseBeforeErase(ctx, why, FailureCause::ChipData);
   if (auto refusal = chipDataFields(data, ctx.model(), ctx.options, settings_.serials,
                                     ctx.exchangeReply, ctx.chipData))
-    return refuseChipData(ctx, *refusal);
+    return refuseBeforeErase(ctx, *refusal, FailureCause::ChipData);
   if (settings_.encryptedCode && !ctx.chipData.empty()) {
     // The chip decrypts the whole program stream: the data must go as records after the code.
     const bool records = ctx.target.firmwareVersion >= kFirmware72;
     const uint32_t streamEnd = encryptedStreamEnd(settings_, ctx.model(), ctx.chipData);
     if (!records || dataBeyond(settings_.codeImage, streamEnd, settings_.options.codeFillValue()))
-      return refuseChipData(ctx, formatPair(kChipDataEncrypted, streamEnd));
+      return refuseBeforeErase(ctx, formatPair(kChipDataEncrypted, streamEnd),
+                               FailureCause::ChipData);
   }
   return StepResult::Success;
 }
 
-StepResult DownloadSession::refuseChipData(SessionContext& ctx, const OwnedMessage& why) {
+StepResult DownloadSession::refuseBeforeErase(SessionContext& ctx, const OwnedMessage& why,
+                                              FailureCause cause) {
   ctx.chipData.clear();
   SoundSink& sound = settings_.silent ? static_cast<SoundSink&>(nullSound_) : *sinks_.sound;
   sound.error();
   ctx.log.log(OwnedMessage{"  " + why.en + " .\r\n", "  " + why.zh + " .\r\n"});
-  ctx.cause = FailureCause::ChipData;
+  ctx.cause = cause;
   ctx.causeDetail = why.in(settings_.language);
   return StepResult::FailureReported;
 }

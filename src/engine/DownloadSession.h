@@ -94,7 +94,8 @@ class DownloadSession {
   // The chip's serial numbers, then its data from the line (both before the erase).
   StepResult reserveSerials(SessionContext& ctx);
   StepResult placeChipData(SessionContext& ctx);
-  StepResult refuseChipData(SessionContext& ctx, const OwnedMessage& why);
+  // Stops the chip before its erase: the error sound, the reason in the log, the cause.
+  StepResult refuseBeforeErase(SessionContext& ctx, const OwnedMessage& why, FailureCause cause);
   // The steps before the handshake, or a refusal when they were asked for and none were given.
   StepResult stepsBeforeHandshake(SessionContext& ctx);
   // Refuses an image whose data reaches end where the chip takes only limit bytes.
