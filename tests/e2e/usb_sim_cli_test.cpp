@@ -114,6 +114,21 @@ INSTANTIATE_TEST_SUITE_P(EveryFamily, UsbFamily, ::testing::ValuesIn(test::oneMo
                            return name;
                          });
 
+// The line's per-chip data reaches a chip behind a USB writer too.
+TEST(UsbSimCli, ChipDataGoesThroughTheWriter) {
+  const std::string model = test::oneModelPerUsbFamily().front();
+  UsbWriter writer(model, {"--watch", "1000:4"});
+  ASSERT_FALSE(writer.socket.empty()) << writer.output();
+  const std::string program = temp("chip_data.sh");
+  std::ofstream(program) << "echo \"code 0x1000 CAFEF00D\"\n";
+  const CliOutcome r = vorisp({"download", "-p", "USB1", "-m", model, "--chip-data",
+                               "sh " + program, writeFile("code.bin", randomBytes(512, 1))},
+                              {writer.socket});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string sessions = writer.output();
+  EXPECT_TRUE(has(sessions, "watch 0x1000: CAFEF00D")) << sessions;
+}
+
 // --- listing ---
 
 TEST(UsbSimCli, PortsListTheWritersAttachedInSocketOrder) {
