@@ -103,8 +103,9 @@ bool MainWindow::prepareChipHooks(Operation operation, DownloadSettings& setting
   const ModelRecord* row = currentModel();
   if (row == nullptr) return true;
   // Taken now, after the snapshot has read the page's boxes.
+  const ProductionSettings production(settings_);
   session_->setSeriesInputs(
-      {autoIncrement_->fields(), serialSeries(), ProductionSettings(settings_).args()});
+      {autoIncrement_->fields(), serialSeries(), production.args(), production.commands()});
   if (session_->prepareChipHooks(operation, *row, settings, hooks, post, std::move(record)))
     return true;
   prompts_.message(this, UserPrompts::Icon::Error, uiText(t::kErrorCaption),

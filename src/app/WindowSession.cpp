@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "engine/Programming.h"
 #include "gui/Language.h"
 #include "run/SerialSeries.h"
 #include "support/Format.h"
@@ -67,6 +68,10 @@ bool WindowSession::prepareChipHooks(Operation operation, const ModelRecord& row
     if (!record->record(chip, warning)) logLine("  " + warning);
   };
   if (operation == Operation::CheckOnly) return true;
+  if (programsCodeImage(operation)) {
+    hooks.commands = series_.commands;
+    hooks.station = record->station();
+  }
   SerialNumberSettings counters = series_.counters;
   if (row.eepromSize == 0) counters.eeprom.enabled = false;
   if (operation == Operation::ProgramBoardControlChip || operation == Operation::CleanBoard)

@@ -24,16 +24,19 @@
 #include "engine/UserExchange.h"
 #include "extensions/SerialNumbers.h"
 #include "model/ModelTable.h"
+#include "project/LineCommands.h"
 #include "run/ChipHooks.h"
 #include "run/ProductionLine.h"
 
 namespace vor {
 
-// What the serial numbers and the record of a download come from.
+// What the serial numbers and the record of a download come from, and the line's programs
+// around each chip it programs.
 struct SeriesInputs {
   SerialNumberSettings counters;  // the "Auto Increment" page's counters
   std::string series;             // the series numbered from; empty: the station's default one
   run::ProductionArgs record;     // the store and the station the chips' rows go to
+  LineCommands commands;          // the production settings' programs
 };
 
 // One download as the worker takes it: everything the download thread reads, by value.

@@ -374,6 +374,13 @@ class ProductionPageTest : public QObject {
     QVERIFY2(heard.contains(QString::fromStdString(portPath(kFailing + 1)) +
                             QStringLiteral(" failed chip-data")),
              qPrintable(heard));
+
+    // The window's own Download runs them as well, as it uses the store and the series.
+    QVERIFY(s.f.clickAndWait(s.w->left()->download));
+    QVERIFY2(s.f.log().contains(QStringLiteral("Complete !")), qPrintable(s.f.log()));
+    const std::vector<uint8_t>& flash = s.f.bench.chip.flash();
+    QCOMPARE(flash[0x1100], uint8_t{0xC0});
+    QCOMPARE(flash[0x1101], uint8_t{0xDE});
   }
 
   void passwordsComeOutOfEveryUrlForm() {

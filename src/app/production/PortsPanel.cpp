@@ -299,7 +299,6 @@ bool PortsPanel::startAll() {
     return false;
   // One record and one series for every port, as the command line's gang.
   auto record = std::make_shared<run::ProductionLine>(ProductionSettings(settings_).args(), lang);
-  const LineCommands commands = ProductionSettings(settings_).commands();
   std::vector<run::PortJob> jobs;
   for (size_t i = 0; i < tiles_.size(); ++i) {
     run::PortJob job{tiles_[i]->label(), base, {}};
@@ -319,8 +318,6 @@ bool PortsPanel::startAll() {
             this, [this] { deliver(); }, Qt::QueuedConnection);
     };
     if (!window_.prepareChipHooks(operation, job.settings, job.hooks, post, record)) return false;
-    job.hooks.commands = commands;
-    job.hooks.station = record->station();
     job.hooks.recordChip = [this, i, inner = job.hooks.recordChip](const run::ChipRecord& chip) {
       if (inner) inner(chip);
       GangEvent e;
