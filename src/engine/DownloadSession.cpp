@@ -249,15 +249,15 @@ StepResult DownloadSession::runSteps(SessionContext& ctx) {
     return StepResult::FailureReported;
   }
 
-  unsigned family = ctx.model().family();
+  const FamilyTraits& traits = ctx.model().traits();
   uint8_t version = ctx.target.firmwareVersion;
-  if (family <= 1 && version < 0x38) oldChipWarning_ = true;
-  if (((family == 6 || family == 7) && version <= 0x4F) || (family == 8 && version <= 0x57)) {
+  if (version < traits.oldChipWarningBelow) oldChipWarning_ = true;
+  if (version < traits.firstSupportedFirmware) {
     ctx.log.log(kNotSupportedVersion);
     ctx.cause = FailureCause::Unsupported;
     return StepResult::WrongAnswer;
   }
-  bool classic = family <= 25 || (isEarlyTrimFamily(family) && version < kFirmware71);
+  bool classic = runsClassicSequence(ctx.model().family(), version);
   // Only the current boot loaders take a monitor image (command 0x42).
   if (classic && settings_.operation == Operation::ProgramEmulatorChip) {
     ctx.log.log(kOperationUnavailable);
@@ -307,8 +307,7 @@ namespace {
 size_t clockStatusByte(const SessionContext& ctx) {
   constexpr size_t kLayoutFClockByte = 23;
   constexpr size_t kLayoutHClockByte = 7;
-  std::optional<OptionLayout> layout = layoutOfFamily(static_cast<int>(ctx.model().family()));
-  return layout == OptionLayout::F ? kLayoutFClockByte : kLayoutHClockByte;
+  return ctx.model().traits().layout == OptionLayout::F ? kLayoutFClockByte : kLayoutHClockByte;
 }
 
 }  // namespace
@@ -325,10 +324,9 @@ void DownloadSession::useExternalClock(SessionContext& ctx) {
 
 StepResult DownloadSession::currentSequence(SessionContext& ctx) {
   auto& t = ctx.target;
-  unsigned family = ctx.model().family();
   StepResult r;
   ctx.stage = SessionStage::Trimming;
-  if (family == 58) {
+  if (ctx.model().traits().generation == BootGeneration::Divided) {
     TrimOutcome trimmed = trim(ctx);
     if (trimmed.result != StepResult::Success) return trimmed.result;
   } else if (t.protocolVariant == 4) {

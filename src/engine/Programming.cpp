@@ -91,9 +91,7 @@ void placeSerials(const SessionContext& ctx, ProgramImage& image, bool asRecords
 }  // namespace
 
 bool flashLimitApplies(const ModelRecord& m) {
-  unsigned f = m.family();
-  bool familyHasIt = f <= 4 || isSecondGenFamily(f);
-  return familyHasIt && !m.fixedOptions() && (m.isIap() || m.eepromSize != 0);
+  return m.traits().flashLimit && !m.fixedOptions() && (m.isIap() || m.eepromSize != 0);
 }
 
 std::optional<uint32_t> dataBeyond(const std::vector<uint8_t>& image, uint32_t limit,
@@ -255,7 +253,7 @@ StepResult erase(SessionContext& ctx, const ImagePlan& plan) {
     }
     request = {kEraseNew, static_cast<uint8_t>(eepromSectors)};
   } else {
-    if (family <= 8 || (family >= 16 && family <= 20)) {
+    if (m.traits().secondGuardPair) {
       t.guard1 = kGuardSecond1;
       t.guard2 = kGuardSecond2;
     }
@@ -283,7 +281,7 @@ StepResult erase(SessionContext& ctx, const ImagePlan& plan) {
   ctx.log.logf(kStepOkElapsed, timer.seconds());
   const auto& id = t.chipId;
   bool allEqual = std::all_of(id.begin(), id.end(), [&](uint8_t b) { return b == id[0]; });
-  if (family >= 7 && !allEqual)
+  if (m.traits().logsChipId && !allEqual)
     ctx.log.logf(kChipId, id[0], id[1], id[2], id[3], id[4], id[5], id[6]);
   return StepResult::Success;
 }

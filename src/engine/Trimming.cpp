@@ -380,10 +380,10 @@ TrimOutcome trim(SessionContext& ctx) {
   ctx.link.pauseMs(10);
   StepTimer timer(ctx.link.clock());
   ctx.log.log(kAdjusting);
-  unsigned family = model.family();
-  TrimResult r = isEarlyTrimFamily(family) ? trimEarlyFamilies(ctx)
-                 : family == 58            ? trimFamily58(ctx)
-                                           : trimCurrentFamilies(ctx);
+  const BootGeneration generation = model.traits().generation;
+  TrimResult r = generation == BootGeneration::EarlyTrim ? trimEarlyFamilies(ctx)
+                 : generation == BootGeneration::Divided ? trimFamily58(ctx)
+                                                         : trimCurrentFamilies(ctx);
   if (r.result != StepResult::Success) return {r.result, false};
   if (r.skipped) return {StepResult::Success, true};
   auto& t = ctx.target;
