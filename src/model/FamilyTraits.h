@@ -43,6 +43,8 @@ enum class ClockDefault : uint8_t { External, Internal, InternalUpTo16K };
 enum class PinSet : uint8_t { AutoOld, AutoNew, From32To20, Only20, From32To16, From20To16 };
 // The note the about text shows after its header.
 enum class AboutNote : uint8_t { ByFixedTable, SizesAndId, SizesAndTail, M6 };
+// The pin the H layout's pin state item and report name.
+enum class PinStatePin : uint8_t { P20, P33, P10 };
 
 struct FamilyTraits {
   unsigned first = 0, last = 0;  // the family numbers of the row
@@ -78,6 +80,12 @@ struct FamilyTraits {
   ClockDefault clockDefault = ClockDefault::External;
   bool fixedMeansExternalClock = false;  // fixed-option H parts run from the external clock
   bool legacyRepeatsByte4 = false;       // the legacy C/D frame repeats option byte 4
+  PinStatePin pinStatePin = PinStatePin::P20;
+  bool pinSignalOneLine = false;     // the pin state item's label fits one line
+  bool warmupClocksLine = false;     // the E report gives the oscillator's warm-up clocks
+  bool internalClockBit = false;     // the H panel and report have the IRC output bit
+  bool fourBitVoltageLevel = false;  // the H voltage level takes 4 bits and its own row
+  bool reportsCoreLevel = false;     // the H report gives the CPU core level
 
   // The model's texts and size choice.
   bool codeSizeChoice = false;

@@ -109,24 +109,18 @@ void layoutCD(Lines& l, const OptionModel& m, const ChipOptions& c, const Report
 
 void layoutE(Lines& l, const OptionModel& m, const ChipOptions& c, const ReportContext& ctx) {
   const auto& b = c.bytes;
-  const int f = m.family();
-  const int fiveVolt = m.is5V() ? 1 : 0;
+  const int row = panelVoltageRow(m);
   l.bit(b[1], 1, r::kT15, r::kT16);
   l.addf(r::kV1, mhz(ctx.clockHz));
   l.bit(b[1], 6, r::kT23, r::kT24);
   l.bit(b[0], 0, r::kT29, r::kT30);
   const int lvrEntry = ((b[0] >> 6) & 1) != 0 ? 0 : 1;
   const int oscillatorClocks = 4096 << ((b[0] >> 4) & 0x03);
-  if (f == 10 || f == 22) {
-    l.bit(b[0], 6, r::kT25, r::kT26);
-  } else if (f == 11 || f == 23) {
-    l.level(r::kV5, voltageRow(2 + fiveVolt), lvrEntry);
-  } else if (f == 12 || f == 24) {
-    l.level(r::kV5, voltageRow(4 + fiveVolt), lvrEntry);
-    l.addf(r::kV7, oscillatorClocks);
-  } else if (f == 13 || f == 25) {
-    l.level(r::kV5, voltageRow(6 + fiveVolt), lvrEntry);
-    l.addf(r::kV7, oscillatorClocks);
+  if (row < 0) {
+    l.bit(b[0], 6, r::kT25, r::kT26);  // these detect RESET2 instead
+  } else {
+    l.level(r::kV5, voltageRow(row), lvrEntry);
+    if (m.traits().warmupClocksLine) l.addf(r::kV7, oscillatorClocks);
   }
   l.bit(b[1], 7, r::kT27, r::kT28);
   watchdogLines(l, b[2]);
@@ -171,7 +165,7 @@ void layoutG(Lines& l, const OptionModel& m, const ChipOptions& c, const ReportC
 void layoutH(Lines& l, const OptionModel& m, const ChipOptions& c, const ReportContext& ctx) {
   const auto& b = c.bytes;
   const uint8_t cond = c.condition();
-  const int f = m.family();
+  const FamilyTraits& t = m.traits();
   if ((b[0] & 0x01) != 0) {
     l.add(r::kT16);
     ircLine(l, c.ircHz);
@@ -181,29 +175,33 @@ void layoutH(Lines& l, const OptionModel& m, const ChipOptions& c, const ReportC
       l.addf(r::kV1, mhz(uint64_t{c.externalCount} * ctx.handshakeBaud));
     }
   }
-  if ((f >= 36 && f <= 38) || (f >= 46 && f <= 51)) l.bit(b[0], 1, r::kT23, r::kT24);
+  if (t.internalClockBit) l.bit(b[0], 1, r::kT23, r::kT24);
   wakeupLine(l, m, c.wakeupCount);
   l.bit(cond, 0, r::kT32, r::kT33);
   l.bit(b[0], 7, r::kT28, r::kT27);
   l.bit(b[0], 4, r::kT31, r::kT29);
   l.bit(b[1], 6, r::kT35, r::kT34);
-  if (f >= 41) {
+  if (t.fourBitVoltageLevel) {
     l.level(r::kV5b, voltageRow(panelVoltageRow(m)), 15 - (b[1] & 0x0F));
   } else {
     l.level(r::kV5b, voltageRow(m.is5V() ? 1 : 0), 7 - (b[1] & 0x07));
   }
   l.bit(b[1], 7, r::kT36, r::kT37);
-  if (f == 41 || f >= 43) l.level(r::kV8, cpuCoreRow(cpuCoreRowOf(f)), c.cpuCoreLevel & 0x1F);
+  if (t.reportsCoreLevel) l.level(r::kV8, cpuCoreRow(t.cpuCoreRow), c.cpuCoreLevel & 0x1F);
   watchdogLines(l, b[2]);
   conditionLines(l, cond, ctx.firmware.version > 0x71);
   l.bit(b[0], 6, r::kT42, r::kT43);
   l.bit(b[0], 5, r::kT44, r::kT45);
-  if (f == 35 || f == 41) {
-    l.bit(b[0], 3, r::kT48, r::kT49);
-  } else if (f == 42 || f == 43) {
-    l.bit(b[0], 3, r::kT46P10, r::kT47P10);
-  } else {
-    l.bit(b[0], 3, r::kT46, r::kT47);
+  switch (t.pinStatePin) {
+    case PinStatePin::P33:
+      l.bit(b[0], 3, r::kT48, r::kT49);
+      break;
+    case PinStatePin::P10:
+      l.bit(b[0], 3, r::kT46P10, r::kT47P10);
+      break;
+    case PinStatePin::P20:
+      l.bit(b[0], 3, r::kT46, r::kT47);
+      break;
   }
   chipIdLine(l, ctx.chipId);
 }
