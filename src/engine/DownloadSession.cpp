@@ -258,7 +258,7 @@ StepResult DownloadSession::runSteps(SessionContext& ctx) {
     ctx.cause = FailureCause::Unsupported;
     return StepResult::WrongAnswer;
   }
-  const GenerationHooks& hooks = hooksFor(ctx.model(), version);
+  const SequenceHooks& hooks = hooksOf(traits.generation).sequence(version);
   // Only the current boot loaders take a monitor image (command 0x42).
   if (!hooks.takesWrappedImages() && settings_.operation == Operation::ProgramEmulatorChip) {
     ctx.log.log(kOperationUnavailable);
@@ -268,7 +268,7 @@ StepResult DownloadSession::runSteps(SessionContext& ctx) {
   return sequence(ctx, hooks);
 }
 
-StepResult DownloadSession::sequence(SessionContext& ctx, const GenerationHooks& hooks) {
+StepResult DownloadSession::sequence(SessionContext& ctx, const SequenceHooks& hooks) {
   ImagePlan plan = hooks.imagePlan(ctx.model());
   if (auto cap = flashLimitCap(ctx, plan)) {
     if (auto at = dataBeyond(settings_.codeImage, *cap, settings_.options.codeFillValue())) {

@@ -23,7 +23,7 @@ namespace vor {
 struct SessionContext;
 class BoardBridge;
 class BeforeHandshakeSteps;
-class GenerationHooks;
+class SequenceHooks;
 enum class ClockStep : uint8_t;
 
 // Opens the named port; on failure returns null and says why in error.
@@ -83,7 +83,7 @@ class DownloadSession {
   // False, with the reason in the log, for the operations this program cannot run.
   bool operationAvailable(SessionContext& ctx);
   // The steps after identification, with what differs per generation from hooks.
-  StepResult sequence(SessionContext& ctx, const GenerationHooks& hooks);
+  StepResult sequence(SessionContext& ctx, const SequenceHooks& hooks);
   StepResult settleClock(SessionContext& ctx, ClockStep step);
   StepResult writeAndReportOptions(SessionContext& ctx);
   void useExternalClock(SessionContext& ctx);

@@ -33,12 +33,6 @@ inline bool usesClassicCommands(unsigned family, uint8_t version) {
          (isEarlyTrimFamily(family) && version < kFirmware71);
 }
 
-// The session runs the classic sequence (no trimming of today's kind, the flash limit, no
-// extra records): the untrimmed chips on any firmware, the first trimmed ones before 7.1.
-inline bool runsClassicSequence(unsigned family, uint8_t version) {
-  return isOlderFamily(family) || (isEarlyTrimFamily(family) && version < kFirmware71);
-}
-
 constexpr uint8_t lowNibble(uint8_t command) {
   return command & 0x0F;
 }

@@ -9,7 +9,7 @@ namespace {
 
 // The untrimmed chips on any firmware and the first trimmed ones before 7.1: the prepare frame,
 // the flash limit, no extra records, no wrapped images.
-class ClassicHooks final : public GenerationHooks {
+class ClassicSequence final : public SequenceHooks {
  public:
   bool takesWrappedImages() const override { return false; }
   ImagePlan imagePlan(const ModelRecord& model) const override {
@@ -27,7 +27,7 @@ class ClassicHooks final : public GenerationHooks {
 };
 
 // Today's trimmed chips: the status frame tells trimming from the external clock.
-class CurrentHooks : public GenerationHooks {
+class CurrentSequence : public SequenceHooks {
  public:
   bool takesWrappedImages() const override { return true; }
   ImagePlan imagePlan(const ModelRecord&) const override { return {false, true}; }
@@ -48,19 +48,103 @@ class CurrentHooks : public GenerationHooks {
 };
 
 // The divided RC clock: always trimmed, whatever the status frame says.
-class DividedHooks final : public CurrentHooks {
+class DividedSequence final : public CurrentSequence {
  public:
   ClockStep clockStep(const SessionContext&) const override { return ClockStep::Trim; }
 };
 
+const ClassicSequence kClassicSequence;
+const CurrentSequence kCurrentSequence;
+const DividedSequence kDividedSequence;
+
+// Today's trimmed chips; 7.1 and 7.2 differ in the erase request only.
+class CurrentHooks : public GenerationHooks {
+ public:
+  const SequenceHooks& sequence(uint8_t) const override { return kCurrentSequence; }
+  StepResult eraseRequest(SessionContext& ctx, uint32_t, uint32_t eepromSectors,
+                          EraseRequest& out) const override {
+    return currentErase(ctx, eepromSectors, out);
+  }
+  BaudCommand baudCommand(const BaudRequest& in) const override { return currentBaudCommand(in); }
+  TrimStrategy trimStrategy() const override { return TrimStrategy::Current; }
+};
+
+// The untrimmed generations: the classic sequence always; 7.2 firmware erases as today's chips.
+class OlderHooks : public CurrentHooks {
+ public:
+  const SequenceHooks& sequence(uint8_t) const override { return kClassicSequence; }
+  BaudCommand baudCommand(const BaudRequest& in) const override { return olderBaudCommand(in); }
+};
+
+class FirstGenHooks final : public OlderHooks {
+ public:
+  StepResult eraseRequest(SessionContext& ctx, uint32_t length, uint32_t eepromSectors,
+                          EraseRequest& out) const override {
+    if (ctx.target.firmwareVersion >= kFirmware72)
+      return CurrentHooks::eraseRequest(ctx, length, eepromSectors, out);
+    out = firstGenErase(length);
+    return StepResult::Success;
+  }
+};
+
+class SecondGenHooks final : public OlderHooks {
+ public:
+  StepResult eraseRequest(SessionContext& ctx, uint32_t length, uint32_t eepromSectors,
+                          EraseRequest& out) const override {
+    if (ctx.target.firmwareVersion >= kFirmware72)
+      return CurrentHooks::eraseRequest(ctx, length, eepromSectors, out);
+    out = secondGenErase(length, ctx.model().codeSize);
+    return StepResult::Success;
+  }
+};
+
+// The first trimmed chips: their own commands and sequence before 7.1, today's from 7.1.
+class EarlyTrimHooks final : public CurrentHooks {
+ public:
+  const SequenceHooks& sequence(uint8_t firmware) const override {
+    return firmware < kFirmware71 ? static_cast<const SequenceHooks&>(kClassicSequence)
+                                  : kCurrentSequence;
+  }
+  StepResult eraseRequest(SessionContext& ctx, uint32_t length, uint32_t eepromSectors,
+                          EraseRequest& out) const override {
+    if (ctx.target.firmwareVersion >= kFirmware71)
+      return CurrentHooks::eraseRequest(ctx, length, eepromSectors, out);
+    out = earlyTrimErase(length, ctx.model().codeSize);
+    return StepResult::Success;
+  }
+  BaudCommand baudCommand(const BaudRequest& in) const override {
+    return in.firmwareVersion < kFirmware71 ? earlyTrimBaudCommand(in) : currentBaudCommand(in);
+  }
+  TrimStrategy trimStrategy() const override { return TrimStrategy::Early; }
+};
+
+class DividedHooks final : public CurrentHooks {
+ public:
+  const SequenceHooks& sequence(uint8_t) const override { return kDividedSequence; }
+  TrimStrategy trimStrategy() const override { return TrimStrategy::Divided; }
+};
+
 }  // namespace
 
-const GenerationHooks& hooksFor(const ModelRecord& model, uint8_t firmware) {
-  static const ClassicHooks kClassic;
+const GenerationHooks& hooksOf(BootGeneration generation) {
+  static const FirstGenHooks kFirst;
+  static const SecondGenHooks kSecond;
+  static const EarlyTrimHooks kEarlyTrim;
   static const CurrentHooks kCurrent;
   static const DividedHooks kDivided;
-  if (runsClassicSequence(model.family(), firmware)) return kClassic;
-  if (model.traits().generation == BootGeneration::Divided) return kDivided;
+  switch (generation) {
+    case BootGeneration::First:
+      return kFirst;
+    case BootGeneration::Second:
+      return kSecond;
+    case BootGeneration::EarlyTrim:
+      return kEarlyTrim;
+    case BootGeneration::Divided:
+      return kDivided;
+    case BootGeneration::Current:
+    case BootGeneration::None:
+      break;
+  }
   return kCurrent;
 }
 
