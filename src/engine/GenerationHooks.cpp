@@ -73,28 +73,28 @@ class CurrentHooks : public GenerationHooks {
 class OlderHooks : public CurrentHooks {
  public:
   const SequenceHooks& sequence(uint8_t) const override { return kClassicSequence; }
-  BaudCommand baudCommand(const BaudRequest& in) const override { return olderBaudCommand(in); }
-};
-
-class FirstGenHooks final : public OlderHooks {
- public:
   StepResult eraseRequest(SessionContext& ctx, uint32_t length, uint32_t eepromSectors,
                           EraseRequest& out) const override {
     if (ctx.target.firmwareVersion >= kFirmware72)
       return CurrentHooks::eraseRequest(ctx, length, eepromSectors, out);
-    out = firstGenErase(length);
+    out = classicErase(ctx.model(), length);
     return StepResult::Success;
+  }
+  BaudCommand baudCommand(const BaudRequest& in) const override { return olderBaudCommand(in); }
+
+ private:
+  virtual EraseRequest classicErase(const ModelRecord& model, uint32_t length) const = 0;
+};
+
+class FirstGenHooks final : public OlderHooks {
+  EraseRequest classicErase(const ModelRecord&, uint32_t length) const override {
+    return firstGenErase(length);
   }
 };
 
 class SecondGenHooks final : public OlderHooks {
- public:
-  StepResult eraseRequest(SessionContext& ctx, uint32_t length, uint32_t eepromSectors,
-                          EraseRequest& out) const override {
-    if (ctx.target.firmwareVersion >= kFirmware72)
-      return CurrentHooks::eraseRequest(ctx, length, eepromSectors, out);
-    out = secondGenErase(length, ctx.model().codeSize);
-    return StepResult::Success;
+  EraseRequest classicErase(const ModelRecord& model, uint32_t length) const override {
+    return secondGenErase(length, model.codeSize);
   }
 };
 
