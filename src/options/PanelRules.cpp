@@ -14,10 +14,16 @@ namespace {
 
 // The frequency box's text of a whole ceiling.
 std::string_view wholeMhzText(uint8_t mhz) {
-  static constexpr std::string_view kTexts[] = {"28.000", "30.000", "35.000"};
-  for (std::string_view t : kTexts)
-    if (t.substr(0, 2) == std::to_string(mhz)) return t;
-  return {};
+  switch (mhz) {
+    case 28:
+      return "28.000";
+    case 30:
+      return "30.000";
+    case 35:
+      return "35.000";
+    default:
+      return {};
+  }
 }
 
 LevelStep set(int index) {
