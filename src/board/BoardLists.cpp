@@ -5,10 +5,7 @@
 namespace vor {
 
 BoardSettings boardSettingsForModel(const ModelRecord& model, BoardSettings s) {
-  constexpr uint8_t kNewerFamiliesBaud = 32, kOtherFamiliesBaud = 17;
-  const unsigned f = model.family();
-  s.highestBaud =
-      (f == 32 || f == 33 || f == 35 || f == 41) ? kNewerFamiliesBaud : kOtherFamiliesBaud;
+  s.highestBaud = model.traits().boardHighestBaud;
   s.svccVoltage = model.is5V() ? kSvcc5V : kSvcc3V3;
   s.powerOnDelay = 1;
   return s;

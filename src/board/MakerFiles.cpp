@@ -6,7 +6,6 @@
 #include <iterator>
 #include <sstream>
 
-#include "engine/Generation.h"
 #include "support/Format.h"
 #include "support/Sha256.h"
 
@@ -101,11 +100,19 @@ const MakerFileSpec& makerFileSpec(MakerFile id) {
 }
 
 MakerFile boardDriverFor(const ModelRecord& model) {
-  const unsigned f = model.family();
-  if (isFirstGenFamily(f)) return MakerFile::DriverFirst;
-  if (f == 6 || f == 7 || f == 18 || f == 19) return MakerFile::DriverSecond;
-  if ((f >= 8 && f <= 13) || (f >= 20 && f <= 25)) return MakerFile::DriverThird;
-  if ((f == 32 || f == 33) && model.protocolVariant() == 2) return MakerFile::DriverEarlyTrim;
+  switch (model.traits().boardDriver) {
+    case BoardDriverGroup::First:
+      return MakerFile::DriverFirst;
+    case BoardDriverGroup::Second:
+      return MakerFile::DriverSecond;
+    case BoardDriverGroup::Third:
+      return MakerFile::DriverThird;
+    case BoardDriverGroup::EarlyTrim:
+      if (model.protocolVariant() == 2) return MakerFile::DriverEarlyTrim;
+      break;
+    case BoardDriverGroup::Current:
+      break;
+  }
   return model.protocolVariant() == 4 ? MakerFile::DriverVariant4 : MakerFile::DriverCurrent;
 }
 

@@ -129,7 +129,7 @@ std::array<uint8_t, kOfflineHeaderSize> offlineHeader(const OfflineImageInputs& 
   b[h::kFlagsA] = a;
 
   const bool idBlock = o.addIdOrResetCode();
-  const bool newerFamily = model.family() >= 32;
+  const bool newerFamily = model.traits().newer;
   uint8_t fb = 0;
   if (in.serials.code.enabled) fb |= flags_b::kSerial1;
   if (in.serials.eeprom.enabled) fb |= flags_b::kSerial2;

@@ -6,7 +6,6 @@
 #include <sstream>
 
 #include "cli/CliCommon.h"
-#include "model/FamilyCodes.h"
 #include "model/ModelLists.h"
 #include "model/ModelTable.h"
 #include "run/MachineOutput.h"
@@ -50,9 +49,8 @@ void printJson(const ModelTable& table, const std::vector<int>& rows) {
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const ModelRecord& r = table.rows()[rows[i]];
     out << (i ? "," : "") << "{\"name\":" << jsonString(r.name) << ",\"family\":" << +r.family()
-        << ",\"familyCode\":" << jsonString(familyCode(r.family()))
-        << ",\"codeSize\":" << r.codeSize << ",\"eepromSize\":" << r.eepromSize
-        << ",\"key\":" << jsonString(hexKey(r.key()))
+        << ",\"familyCode\":" << jsonString(r.traits().code) << ",\"codeSize\":" << r.codeSize
+        << ",\"eepromSize\":" << r.eepromSize << ",\"key\":" << jsonString(hexKey(r.key()))
         << ",\"selectable\":" << (r.selectable() ? "true" : "false") << "}";
   }
   out << "]}";
@@ -69,7 +67,7 @@ void printTable(const ModelTable& table, const std::vector<int>& rows, Language 
     const std::string name = r.selectable() ? r.name : r.name + " *";
     marked = marked || !r.selectable();
     const std::string family =
-        std::string(familyCode(r.family())) + " (" + std::to_string(r.family()) + ")";
+        std::string(r.traits().code) + " (" + std::to_string(r.family()) + ")";
     std::printf("%-32s %-9s %8u %8u  %s\n", name.c_str(), family.c_str(), r.codeSize, r.eepromSize,
                 hexKey(r.key()).c_str());
   }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/Generation.h"
+#include "engine/GenerationHooks.h"
 #include "engine/StepTimer.h"
 #include "engine/Wait.h"
 
@@ -89,67 +90,81 @@ uint8_t clockClassCode(unsigned family, uint32_t hz) {
   return 0x80;
 }
 
-BaudCommand buildBaudCommand(unsigned family, uint8_t baudScheme, uint8_t version, uint32_t clockHz,
-                             uint32_t minBaud, uint32_t userMax,
-                             const std::array<uint8_t, 4>& trim) {
+BaudCommand olderBaudCommand(const BaudRequest& in) {
   BaudCommand cmd;
-  double clock = clockHz;
-  uint8_t classCode = clockClassCode(family, clockHz);
-  if (isOlderFamily(family)) {
-    uint8_t a = 0, t = 0;
-    if (baudScheme == 3) {
-      cmd.rate = chooseRate(clock, userMax, {1.0 / 32, 2, 65535});
-      uint32_t reload = 65536 - roundDivisor(clock / 32 / cmd.rate);
-      a = highByte(reload);
-      t = lowByte(reload);
-    } else {
-      RateScheme s = scheme2Mode(clock, userMax, a);
-      cmd.rate = chooseRate(clock, userMax, s);
-      t = lowByte(256 - roundDivisor(clock * s.factor / cmd.rate));
-    }
-    auto b = static_cast<uint8_t>(0xFF - a);
-    auto c = static_cast<uint8_t>(std::min(2 * (256 - t), 254));
-    auto d = static_cast<uint8_t>(std::clamp<uint32_t>(minBaud / 1200 * 20, 40, 250));
-    if (version >= kFirmware72) {
-      cmd.payload = {kBaudNew, a, t, classCode};
-    } else {
-      cmd.testFirst = true;
-      cmd.testPayload = {kBaudTest, a, t, b, c, d, classCode};
-      cmd.payload = {kBaudClassic, a, t, b, c, d};
-    }
-    return cmd;
+  double clock = in.clockHz;
+  const uint32_t userMax = in.userMax;
+  uint8_t a = 0, t = 0;
+  if (in.baudScheme == 3) {
+    cmd.rate = chooseRate(clock, userMax, {1.0 / 32, 2, 65535});
+    uint32_t reload = 65536 - roundDivisor(clock / 32 / cmd.rate);
+    a = highByte(reload);
+    t = lowByte(reload);
+  } else {
+    RateScheme s = scheme2Mode(clock, userMax, a);
+    cmd.rate = chooseRate(clock, userMax, s);
+    t = lowByte(256 - roundDivisor(clock * s.factor / cmd.rate));
   }
-  if (isEarlyTrimFamily(family) && version < kFirmware71) {
-    bool fast = clockHz >= 20000000;
-    uint8_t mode = fast ? 0x98 : 0x58, code = fast ? 0x81 : 0x83;
-    uint32_t limit = fast ? 57600 : 28800;
-    cmd.rate = userMax == 0 ? limit : std::min(userMax, limit);
-    uint32_t q = clockHz / cmd.rate;
-    uint8_t p = 0, reload = 0;
-    if (q / 100 == 0) {
-      reload = lowByte(0u - q);
-    } else {
-      p = static_cast<uint8_t>(q / 100 + 1);
-      reload = lowByte(0u - q / p);
-    }
-    auto w = static_cast<uint32_t>(65536 - clock / 1200);
-    cmd.payload = {kBaudClassic, mode,       trim[0], p,    reload, 0x64,
-                   highByte(w),  lowByte(w), code,    0x20, 0xFF,   0x00};
-    return cmd;
+  auto b = static_cast<uint8_t>(0xFF - a);
+  auto c = static_cast<uint8_t>(std::min(2 * (256 - t), 254));
+  auto d = static_cast<uint8_t>(std::clamp<uint32_t>(in.minBaud / 1200 * 20, 40, 250));
+  if (in.firmwareVersion >= kFirmware72) {
+    cmd.payload = {kBaudNew, a, t, in.classCode};
+  } else {
+    cmd.testFirst = true;
+    cmd.testPayload = {kBaudTest, a, t, b, c, d, in.classCode};
+    cmd.payload = {kBaudClassic, a, t, b, c, d};
   }
-  if (baudScheme == 0) {
-    cmd.rate = std::min(chooseRate(clock, userMax, {1, 200, 43690}), kScheme0RateCap);
+  return cmd;
+}
+
+BaudCommand earlyTrimBaudCommand(const BaudRequest& in) {
+  BaudCommand cmd;
+  double clock = in.clockHz;
+  const uint32_t clockHz = in.clockHz, userMax = in.userMax;
+  bool fast = clockHz >= 20000000;
+  uint8_t mode = fast ? 0x98 : 0x58, code = fast ? 0x81 : 0x83;
+  uint32_t limit = fast ? 57600 : 28800;
+  cmd.rate = userMax == 0 ? limit : std::min(userMax, limit);
+  uint32_t q = clockHz / cmd.rate;
+  uint8_t p = 0, reload = 0;
+  if (q / 100 == 0) {
+    reload = lowByte(0u - q);
+  } else {
+    p = static_cast<uint8_t>(q / 100 + 1);
+    reload = lowByte(0u - q / p);
+  }
+  auto w = static_cast<uint32_t>(65536 - clock / 1200);
+  cmd.payload = {kBaudClassic, mode,       in.trim[0], p,    reload, 0x64,
+                 highByte(w),  lowByte(w), code,       0x20, 0xFF,   0x00};
+  return cmd;
+}
+
+BaudCommand currentBaudCommand(const BaudRequest& in) {
+  BaudCommand cmd;
+  double clock = in.clockHz;
+  const auto& trim = in.trim;
+  if (in.baudScheme == 0) {
+    cmd.rate = std::min(chooseRate(clock, in.userMax, {1, 200, 43690}), kScheme0RateCap);
     uint32_t r = 65536 - roundDivisor(clock / cmd.rate);
     uint32_t m = 65536 - roundDivisor(1.5 * clock / cmd.rate);
     cmd.payload = {kBaudNew,   trim[0],     trim[1],    highByte(r),
-                   lowByte(r), highByte(m), lowByte(m), classCode};
+                   lowByte(r), highByte(m), lowByte(m), in.classCode};
   } else {
-    cmd.rate = chooseRate(clock, userMax, {0.25, 0, 65535});
+    cmd.rate = chooseRate(clock, in.userMax, {0.25, 0, 65535});
     uint32_t r = 65536 - roundDivisor(clock / 4 / cmd.rate);
     // The two bytes before the class code carry nothing for this scheme.
-    cmd.payload = {kBaudNew, trim[0], trim[1], highByte(r), lowByte(r), 0x00, 0x00, classCode};
+    cmd.payload = {kBaudNew, trim[0], trim[1], highByte(r), lowByte(r), 0x00, 0x00, in.classCode};
   }
   return cmd;
+}
+
+BaudCommand buildBaudCommand(unsigned family, uint8_t baudScheme, uint8_t version, uint32_t clockHz,
+                             uint32_t minBaud, uint32_t userMax,
+                             const std::array<uint8_t, 4>& trim) {
+  const BaudRequest in{
+      baudScheme, version, clockHz, minBaud, userMax, trim, clockClassCode(family, clockHz)};
+  return hooksOf(traitsOf(family).generation).baudCommand(in);
 }
 
 uint32_t baudChangePauseMs(uint32_t configuredMs, uint32_t minBaud) {

@@ -35,6 +35,23 @@ struct BaudCommand {
   bool testFirst = false;
   std::vector<uint8_t> testPayload;
 };
+// What the baud command is built from.
+struct BaudRequest {
+  uint8_t baudScheme = 0;
+  uint8_t firmwareVersion = 0;
+  uint32_t clockHz = 0;
+  uint32_t minBaud = 0;
+  uint32_t userMax = 0;
+  std::array<uint8_t, 4> trim{};
+  uint8_t classCode = 0;  // clockClassCode of the family at the clock
+};
+// The first and second generations: a timer reload, 7.2 in one step, before it test first.
+BaudCommand olderBaudCommand(const BaudRequest& in);
+// The first trimmed chips before 7.1: a prescaler and reload with the trim value.
+BaudCommand earlyTrimBaudCommand(const BaudRequest& in);
+// The trimmed chips of today: trim values and a 16-bit reload.
+BaudCommand currentBaudCommand(const BaudRequest& in);
+// The baud command for the family's generation (the generation hooks choose).
 BaudCommand buildBaudCommand(unsigned family, uint8_t baudScheme, uint8_t firmwareVersion,
                              uint32_t clockHz, uint32_t minBaud, uint32_t userMax,
                              const std::array<uint8_t, 4>& trim);

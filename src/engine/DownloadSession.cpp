@@ -7,6 +7,7 @@
 
 #include "engine/BaudSwitch.h"
 #include "engine/Generation.h"
+#include "engine/GenerationHooks.h"
 #include "engine/Handshake.h"
 #include "engine/OptionBase.h"
 #include "engine/OptionReportStep.h"
@@ -253,26 +254,26 @@ StepResult DownloadSession::runSteps(SessionContext& ctx) {
     return StepResult::FailureReported;
   }
 
-  unsigned family = ctx.model().family();
+  const FamilyTraits& traits = ctx.model().traits();
   uint8_t version = ctx.target.firmwareVersion;
-  if (family <= 1 && version < 0x38) oldChipWarning_ = true;
-  if (((family == 6 || family == 7) && version <= 0x4F) || (family == 8 && version <= 0x57)) {
+  if (version < traits.oldChipWarningBelow) oldChipWarning_ = true;
+  if (version < traits.firstSupportedFirmware) {
     ctx.log.log(kNotSupportedVersion);
     ctx.cause = FailureCause::Unsupported;
     return StepResult::WrongAnswer;
   }
-  bool classic = family <= 25 || (isEarlyTrimFamily(family) && version < kFirmware71);
+  const SequenceHooks& hooks = hooksOf(traits.generation).sequence(version);
   // Only the current boot loaders take a monitor image (command 0x42).
-  if (classic && settings_.operation == Operation::ProgramEmulatorChip) {
+  if (!hooks.takesWrappedImages() && settings_.operation == Operation::ProgramEmulatorChip) {
     ctx.log.log(kOperationUnavailable);
     ctx.cause = FailureCause::Unsupported;
     return StepResult::FailureReported;
   }
-  return classic ? classicSequence(ctx) : currentSequence(ctx);
+  return sequence(ctx, hooks);
 }
 
-StepResult DownloadSession::classicSequence(SessionContext& ctx) {
-  ImagePlan plan{flashLimitApplies(ctx.model()), false};
+StepResult DownloadSession::sequence(SessionContext& ctx, const SequenceHooks& hooks) {
+  ImagePlan plan = hooks.imagePlan(ctx.model());
   if (auto cap = flashLimitCap(ctx, plan)) {
     if (auto at = dataBeyond(settings_.codeImage, *cap, settings_.options.codeFillValue())) {
       SoundSink& sound = settings_.silent ? static_cast<SoundSink&>(nullSound_) : *sinks_.sound;
@@ -282,40 +283,58 @@ StepResult DownloadSession::classicSequence(SessionContext& ctx) {
       return StepResult::FailureReported;
     }
   }
-  ctx.stage = SessionStage::Handshake;
-  StepResult r = prepare(ctx);
-  if (r != StepResult::Success) return r;
+  StepResult r;
+  if (hooks.preparesFirst()) {
+    ctx.stage = SessionStage::Handshake;
+    if ((r = prepare(ctx)) != StepResult::Success) return r;
+  }
   ctx.stage = SessionStage::Trimming;
-  TrimOutcome trimmed = trim(ctx);
-  if (trimmed.result != StepResult::Success) return trimmed.result;
+  if ((r = settleClock(ctx, hooks.clockStep(ctx))) != StepResult::Success) return r;
   ctx.stage = SessionStage::BaudSwitch;
   if ((r = switchBaud(ctx)) != StepResult::Success) return r;
   if ((r = reserveSerials(ctx)) != StepResult::Success) return r;
   ctx.stage = SessionStage::Erase;
   if ((r = erase(ctx, plan)) != StepResult::Success) return r;
-  ProgramImage image = buildImage(ctx, plan);
-  uint8_t command = ctx.target.firmwareVersion < kFirmware72 ? 0x00 : 0x02;
+  const bool emulatorChip = settings_.operation == Operation::ProgramEmulatorChip;
+  if (hooks.takesWrappedImages()) {
+    ctx.stage = SessionStage::Options;
+    if (settings_.writeUserKey && !emulatorChip && (r = writeUserKey(ctx)) != StepResult::Success)
+      return r;
+  }
   ctx.stage = SessionStage::Programming;
-  if ((r = program(ctx, image, command, false)) != StepResult::Success) return r;
-  if (!ctx.target.optionsModifiable && ctx.model().fixedOptions()) {
+  if (hooks.takesWrappedImages() && emulatorChip) {
+    // The monitor image goes as it is (wrapped), without extra records.
+    ProgramImage image;
+    image.length =
+        static_cast<uint32_t>(std::min(settings_.specialImage.size(), image.buffer.size()));
+    std::copy_n(settings_.specialImage.begin(), image.length, image.buffer.begin());
+    if ((r = program(ctx, image, kControlChipCommand, false)) != StepResult::Success) return r;
+  } else if (hooks.takesWrappedImages() &&
+             settings_.operation == Operation::ProgramBoardControlChip) {
+    std::optional<std::vector<uint8_t>> firmware = board_->controlChipImage(ctx);
+    if (!firmware) return StepResult::FailureReported;
+    ProgramImage image;
+    image.length = static_cast<uint32_t>(std::min(firmware->size(), image.buffer.size()));
+    std::copy_n(firmware->begin(), image.length, image.buffer.begin());
+    if ((r = program(ctx, image, kControlChipCommand, false)) != StepResult::Success) return r;
+  } else {
+    ProgramImage image = buildImage(ctx, plan);
+    r = program(ctx, image, hooks.programCommand(ctx), hooks.sendsExtraRecords());
+    if (r != StepResult::Success) return r;
+  }
+  if (hooks.endsBeforeOptions(ctx)) {
     ctx.log.log(kLineEnd);
     return StepResult::Success;
   }
-  return writeAndReportOptions(ctx);
+  if ((r = writeAndReportOptions(ctx)) != StepResult::Success) return r;
+  if (clockSourceChange_) {
+    // The new code and options are in the chip: it counts as programmed. The clock source it
+    // was given takes effect only after a power cycle, which the operator must now do.
+    ctx.log.log(kRepowerForClock);
+    ctx.log.log(kRepowerNow);
+  }
+  return StepResult::Success;
 }
-
-namespace {
-
-// Where the chip reports its clock byte (option byte 0; bit 0 set: the internal oscillator).
-// Layout F keeps it with its other option bytes, layout H at the front of the frame.
-size_t clockStatusByte(const SessionContext& ctx) {
-  constexpr size_t kLayoutFClockByte = 23;
-  constexpr size_t kLayoutHClockByte = 7;
-  std::optional<OptionLayout> layout = layoutOfFamily(static_cast<int>(ctx.model().family()));
-  return layout == OptionLayout::F ? kLayoutFClockByte : kLayoutHClockByte;
-}
-
-}  // namespace
 
 // The chip runs from an external clock: no trimming, its clock from the status frame's count.
 void DownloadSession::useExternalClock(SessionContext& ctx) {
@@ -327,67 +346,23 @@ void DownloadSession::useExternalClock(SessionContext& ctx) {
   if (ctx.options[0] & 0x01) clockSourceChange_ = true;
 }
 
-StepResult DownloadSession::currentSequence(SessionContext& ctx) {
-  auto& t = ctx.target;
-  unsigned family = ctx.model().family();
-  StepResult r;
-  ctx.stage = SessionStage::Trimming;
-  if (family == 58) {
-    TrimOutcome trimmed = trim(ctx);
-    if (trimmed.result != StepResult::Success) return trimmed.result;
-  } else if (t.protocolVariant == 4) {
-    // These chips neither trim nor report a clock source.
-  } else if ((t.statusByte(clockStatusByte(ctx)) & 0x01) == 0) {
-    useExternalClock(ctx);
-  } else {
-    TrimOutcome trimmed = trim(ctx);
-    if (trimmed.result != StepResult::Success) return trimmed.result;
-    if (trimmed.skipped) {
-      t.status[clockStatusByte(ctx)] &= static_cast<uint8_t>(~0x01);
+StepResult DownloadSession::settleClock(SessionContext& ctx, ClockStep step) {
+  switch (step) {
+    case ClockStep::None:  // these chips neither trim nor report a clock source
+      return StepResult::Success;
+    case ClockStep::ExternalClock:
       useExternalClock(ctx);
-    }
+      return StepResult::Success;
+    case ClockStep::Trim:
+      return trim(ctx).result;
+    case ClockStep::TrimOrExternal:
+      break;
   }
-  ImagePlan plan{false, true};
-  ctx.stage = SessionStage::BaudSwitch;
-  if ((r = switchBaud(ctx)) != StepResult::Success) return r;
-  if ((r = reserveSerials(ctx)) != StepResult::Success) return r;
-  ctx.stage = SessionStage::Erase;
-  if ((r = erase(ctx, plan)) != StepResult::Success) return r;
-  ctx.stage = SessionStage::Options;
-  const bool emulatorChip = settings_.operation == Operation::ProgramEmulatorChip;
-  if (settings_.writeUserKey && !emulatorChip && (r = writeUserKey(ctx)) != StepResult::Success)
-    return r;
-  ctx.stage = SessionStage::Programming;
-  if (emulatorChip) {
-    // The monitor image goes as it is (wrapped), without extra records.
-    ProgramImage image;
-    image.length =
-        static_cast<uint32_t>(std::min(settings_.specialImage.size(), image.buffer.size()));
-    std::copy_n(settings_.specialImage.begin(), image.length, image.buffer.begin());
-    if ((r = program(ctx, image, kControlChipCommand, false)) != StepResult::Success) return r;
-  } else if (settings_.operation == Operation::ProgramBoardControlChip) {
-    std::optional<std::vector<uint8_t>> firmware = board_->controlChipImage(ctx);
-    if (!firmware) return StepResult::FailureReported;
-    ProgramImage image;
-    image.length = static_cast<uint32_t>(std::min(firmware->size(), image.buffer.size()));
-    std::copy_n(firmware->begin(), image.length, image.buffer.begin());
-    if ((r = program(ctx, image, kControlChipCommand, false)) != StepResult::Success) return r;
-  } else {
-    ProgramImage image = buildImage(ctx, plan);
-    uint8_t command = settings_.encryptedCode ? 0x82 : 0x02;
-    if ((r = program(ctx, image, command, true)) != StepResult::Success) return r;
-  }
-  if (t.protocolVariant == 4) {
-    ctx.log.log(kLineEnd);
-    return StepResult::Success;
-  }
-  ctx.stage = SessionStage::Options;
-  if ((r = writeAndReportOptions(ctx)) != StepResult::Success) return r;
-  if (clockSourceChange_) {
-    // The new code and options are in the chip: it counts as programmed. The clock source it
-    // was given takes effect only after a power cycle, which the operator must now do.
-    ctx.log.log(kRepowerForClock);
-    ctx.log.log(kRepowerNow);
+  TrimOutcome trimmed = trim(ctx);
+  if (trimmed.result != StepResult::Success) return trimmed.result;
+  if (trimmed.skipped) {
+    ctx.target.status[clockStatusByte(ctx)] &= static_cast<uint8_t>(~0x01);
+    useExternalClock(ctx);
   }
   return StepResult::Success;
 }

@@ -24,6 +24,8 @@ namespace vor {
 struct SessionContext;
 class BoardBridge;
 class BeforeHandshakeSteps;
+class SequenceHooks;
+enum class ClockStep : uint8_t;
 
 // Opens the named port; on failure returns null and says why in error.
 using PortOpener =
@@ -87,8 +89,9 @@ class DownloadSession {
   StepResult runUsb(TraceLog& log, SoundSink& sound, const ModelRecord& selected, int ordinal);
   // False, with the reason in the log, for the operations this program cannot run.
   bool operationAvailable(SessionContext& ctx);
-  StepResult classicSequence(SessionContext& ctx);
-  StepResult currentSequence(SessionContext& ctx);
+  // The steps after identification, with what differs per generation from hooks.
+  StepResult sequence(SessionContext& ctx, const SequenceHooks& hooks);
+  StepResult settleClock(SessionContext& ctx, ClockStep step);
   StepResult writeAndReportOptions(SessionContext& ctx);
   void useExternalClock(SessionContext& ctx);
   // The chip's serial numbers, then its data from the line (both before the erase).

@@ -250,11 +250,20 @@ uint8_t firmwareThirdNumber(uint8_t version, char letter, size_t length, const u
 std::optional<uint64_t> statusClockHz(unsigned family, int rowVariant, uint8_t version,
                                       const uint8_t* status, uint32_t baud) {
   auto count = [&](size_t pos) -> uint64_t { return status[pos] << 8 | status[pos + 1]; };
-  bool newFirmware = version >= 0x72;
-  if ((isOlderFamily(family) && !newFirmware) || family == 5) return count(3) * baud * 12 / 7;
-  if (isFirstGenFamily(family)) return count(13) * baud * 12;  // family 5 is answered above
-  if (isSecondGenFamily(family)) return count(13) * baud;
-  if (family >= 32 && family <= 51 && rowVariant == 4) return (65536 - count(13)) * 4 * baud;
+  const bool newFirmware = version >= 0x72;
+  switch (traitsOf(family).statusClock) {
+    case StatusClockRule::OldCountOnly:
+      return count(3) * baud * 12 / 7;
+    case StatusClockRule::FirstGen:
+      return newFirmware ? count(13) * baud * 12 : count(3) * baud * 12 / 7;
+    case StatusClockRule::SecondGen:
+      return newFirmware ? count(13) * baud : count(3) * baud * 12 / 7;
+    case StatusClockRule::Variant4Reload:
+      if (rowVariant == 4) return (65536 - count(13)) * 4 * baud;
+      return std::nullopt;
+    case StatusClockRule::None:
+      break;
+  }
   return std::nullopt;
 }
 
@@ -275,8 +284,7 @@ bool firmwareKnownFor(unsigned family, uint8_t version, char letter) {
   // generations start at 3.x, the first trimmed chips at 6.x and the later families at 7.0.
   constexpr uint8_t kNewest = 0x79;
   if (letter < 'A' || letter > 'Z' || (version & 0x0F) > 9 || version > kNewest) return false;
-  const uint8_t oldest = family >= 34 ? 0x70 : (isEarlyTrimFamily(family) ? 0x60 : 0x30);
-  return version >= oldest;
+  return version >= traitsOf(family).oldestFirmware;
 }
 
 StepResult identify(SessionContext& ctx) {
@@ -326,7 +334,8 @@ StepResult identify(SessionContext& ctx) {
       return StepResult::WrongAnswer;
     }
     if (hz) t.clockHz = static_cast<uint32_t>(*hz);
-    if (hz && row->protocolVariant() == 4 && row->family() >= 32 && row->family() <= 51)
+    if (hz && row->protocolVariant() == 4 &&
+        row->traits().statusClock == StatusClockRule::Variant4Reload)
       t.adjustedFrequencyHz = static_cast<uint32_t>(*hz);
   }
   if (!ctx.settings.briefOptionLog || ctx.settings.operation == Operation::CheckOnly) {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "engine/EraseRequests.h"
 #include "engine/Generation.h"
+#include "engine/GenerationHooks.h"
 #include "engine/StepTimer.h"
 #include "engine/Wait.h"
 
@@ -13,11 +15,6 @@ namespace {
 constexpr MessagePair kChipId{"MCU ID : %02X%02X%02X%02X%02X%02X%02X\r\n",
                               "芯片出厂序列号 : %02X%02X%02X%02X%02X%02X%02X\r\n"};
 
-constexpr uint8_t kEraseClassic = 0x84;
-constexpr uint8_t kEraseNew = 0x03;
-constexpr uint8_t kPasswordCheck = 0x05;
-constexpr uint8_t kPasswordWrong = 0x0E;
-constexpr uint8_t kPasswordLocked = 0x0F;
 constexpr uint8_t kBlockRepeat = 0x30;
 constexpr uint8_t kExtraRecord = 0x02;
 constexpr uint8_t kCloseCommand = 0x69;
@@ -32,37 +29,10 @@ bool addIdArea(const SessionContext& ctx) {
 constexpr uint32_t kChipIdBytes = 7;
 constexpr uint32_t kIdAndResetBytes = 22;
 
-void push24(std::vector<uint8_t>& v, uint32_t x) {
-  v.insert(v.end(),
-           {static_cast<uint8_t>(x >> 16), static_cast<uint8_t>(x >> 8), static_cast<uint8_t>(x)});
-}
-
-void pushCountdown(std::vector<uint8_t>& v, int count) {
-  for (int i = 0; i < count; ++i) v.push_back(static_cast<uint8_t>(0x80 - i));
-}
-
 uint8_t eraseAnswerFor(int variant, uint8_t command) {
   if (variant == 0) return 0x80;
   if (variant <= 2) return 0x00;
   return lowNibble(command);
-}
-
-StepResult checkPassword(SessionContext& ctx, const std::vector<uint8_t>& request) {
-  constexpr size_t kPasswordAt = 5;  // after the command, two zero bytes and the guards
-  sendSecretFrame(ctx.link, request, kPasswordAt);
-  StepResult r = awaitFrame(ctx.link, ctx.rx, kPasswordTimeoutMs);
-  if (r != StepResult::Success) return r;
-  uint8_t code = ctx.rx.answerCode();
-  if (code == kPasswordCheck) return StepResult::Success;
-  if (code == kPasswordWrong) {
-    ctx.log.log(kPasswordError);
-    ctx.cause = FailureCause::WrongPassword;
-  }
-  if (code == kPasswordLocked) {
-    ctx.log.log(kLocked);
-    ctx.cause = FailureCause::ChipLocked;
-  }
-  return StepResult::WrongAnswer;
 }
 
 // Serial numbers: straight into the buffer, or as records the chip writes after the code. A
@@ -92,9 +62,7 @@ bool programsCodeImage(Operation op) {
 }
 
 bool flashLimitApplies(const ModelRecord& m) {
-  unsigned f = m.family();
-  bool familyHasIt = f <= 4 || isSecondGenFamily(f);
-  return familyHasIt && !m.fixedOptions() && (m.isIap() || m.eepromSize != 0);
+  return m.traits().flashLimit && !m.fixedOptions() && (m.isIap() || m.eepromSize != 0);
 }
 
 std::optional<uint32_t> dataBeyond(const std::vector<uint8_t>& image, uint32_t limit,
@@ -224,57 +192,17 @@ StepResult erase(SessionContext& ctx, const ImagePlan& plan) {
   auto& link = ctx.link;
   auto& t = ctx.target;
   const ModelRecord& m = ctx.model();
-  unsigned family = m.family();
   link.pauseMs(10);
   StepTimer timer(link.clock());
   ctx.log.log(kErasing);
 
   uint32_t length = effectiveLength(ctx, plan, plan.newStyle);
   uint32_t eepromSectors = eepromSectorsToErase(ctx, plan);
-  std::vector<uint8_t> request;
-  int32_t timeout = kEraseTimeoutMs;
-  bool variant4 = m.protocolVariant() == 4;
-  if (t.firmwareVersion < kFirmware72 && isFirstGenFamily(family)) {
-    request = {kEraseClassic, static_cast<uint8_t>((length + 511) / 512)};
-    request.insert(request.end(), 6, 0x33);
-    timeout = kEraseTimeoutFirstGenMs;
-  } else if (t.firmwareVersion < kFirmware72 && isSecondGenFamily(family)) {
-    uint32_t pages = 2 * ((length + 511) / 512);
-    request = {kEraseClassic, 0x00, static_cast<uint8_t>(pages >> 8), static_cast<uint8_t>(pages),
-               0x00};
-    push24(request, m.codeSize);
-    request.insert(request.end(), 11, 0x00);
-    pushCountdown(request, 115);
-  } else if (isEarlyTrimFamily(family) && t.firmwareVersion < kFirmware71) {
-    request = {kEraseClassic, 0xFF};
-    push24(request, length);
-    push24(request, m.codeSize);
-    request.insert(request.end(), 11, 0x00);
-    pushCountdown(request, 34);
-  } else if (t.firmwareVersion < kFirmware72) {
-    if (!variant4) {
-      StepResult r = checkPassword(ctx, {kPasswordCheck});
-      if (r != StepResult::Success) return r;
-      link.pauseMs(10);
-    }
-    request = {kEraseNew, static_cast<uint8_t>(eepromSectors)};
-  } else {
-    if (family <= 8 || (family >= 16 && family <= 20)) {
-      t.guard1 = kGuardSecond1;
-      t.guard2 = kGuardSecond2;
-    }
-    if (!variant4) {
-      std::vector<uint8_t> check = {kPasswordCheck, 0x00, 0x00, t.guard1, t.guard2};
-      check.insert(check.end(), ctx.settings.downloadPassword.begin(),
-                   ctx.settings.downloadPassword.end());
-      StepResult r = checkPassword(ctx, check);
-      if (r != StepResult::Success) return r;
-      link.pauseMs(10);
-    }
-    request = {kEraseNew, static_cast<uint8_t>(eepromSectors), 0x00, t.guard1, t.guard2};
-  }
-  sendFrame(link, request);
-  StepResult r = awaitFrame(link, ctx.rx, timeout);
+  EraseRequest request;
+  StepResult r = hooksOf(m.traits().generation).eraseRequest(ctx, length, eepromSectors, request);
+  if (r != StepResult::Success) return r;
+  sendFrame(link, request.bytes);
+  r = awaitFrame(link, ctx.rx, request.timeoutMs);
   if (r != StepResult::Success) return r;
   auto answer = ctx.answer();
   if (t.firmwareVersion <= 0x62) {
@@ -282,12 +210,12 @@ StepResult erase(SessionContext& ctx, const ImagePlan& plan) {
   } else {
     for (size_t i = 0; i < 7; ++i) t.chipId[i] = i + 1 < answer.size() ? answer[i + 1] : 0xFF;
   }
-  if (ctx.rx.answerCode() != eraseAnswerFor(t.protocolVariant, request[0]))
+  if (ctx.rx.answerCode() != eraseAnswerFor(t.protocolVariant, request.bytes[0]))
     return StepResult::WrongAnswer;
   ctx.log.logf(kStepOkElapsed, timer.seconds());
   const auto& id = t.chipId;
   bool allEqual = std::all_of(id.begin(), id.end(), [&](uint8_t b) { return b == id[0]; });
-  if (family >= 7 && !allEqual)
+  if (m.traits().logsChipId && !allEqual)
     ctx.log.logf(kChipId, id[0], id[1], id[2], id[3], id[4], id[5], id[6]);
   return StepResult::Success;
 }

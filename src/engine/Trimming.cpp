@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/Generation.h"
+#include "engine/GenerationHooks.h"
 #include "engine/StepTimer.h"
 #include "engine/Wait.h"
 
@@ -58,9 +59,9 @@ uint32_t answerCount(const SessionContext& ctx, size_t pos) {
 StepResult measure(SessionContext& ctx, const std::vector<uint8_t>& request, int32_t timeoutMs,
                    uint8_t expectedCode) {
   auto& link = ctx.link;
-  unsigned family = ctx.model().family();
-  uint8_t keepAlive = isEarlyTrimFamily(family) ? 0x7F : 0xFE;
-  uint32_t pause = (!isEarlyTrimFamily(family) && ctx.settings.minBaud == 1200) ? 150 : 0;
+  const bool early = hooksOf(ctx.model().traits().generation).trimStrategy() == TrimStrategy::Early;
+  uint8_t keepAlive = early ? 0x7F : 0xFE;
+  uint32_t pause = (!early && ctx.settings.minBaud == 1200) ? 150 : 0;
   sendFrame(link, request);
   WaitOptions options;
   options.eachRound = [&] {
@@ -380,10 +381,18 @@ TrimOutcome trim(SessionContext& ctx) {
   ctx.link.pauseMs(10);
   StepTimer timer(ctx.link.clock());
   ctx.log.log(kAdjusting);
-  unsigned family = model.family();
-  TrimResult r = isEarlyTrimFamily(family) ? trimEarlyFamilies(ctx)
-                 : family == 58            ? trimFamily58(ctx)
-                                           : trimCurrentFamilies(ctx);
+  TrimResult r;
+  switch (hooksOf(model.traits().generation).trimStrategy()) {
+    case TrimStrategy::Early:
+      r = trimEarlyFamilies(ctx);
+      break;
+    case TrimStrategy::Divided:
+      r = trimFamily58(ctx);
+      break;
+    case TrimStrategy::Current:
+      r = trimCurrentFamilies(ctx);
+      break;
+  }
   if (r.result != StepResult::Success) return {r.result, false};
   if (r.skipped) return {StepResult::Success, true};
   auto& t = ctx.target;

@@ -107,7 +107,7 @@ bool inRange(unsigned v, unsigned lo, unsigned hi) {
 std::string header(const ModelRecord& row, Language lang) {
   if (lang == Language::Chinese)
     return "芯片型号 : " + row.name + "\r\n\r\n关于此芯片的重要说明:\r\n";
-  return (row.family() <= 4 ? "MCU Type : " : "MCU type : ") + row.name +
+  return (row.traits().capitalTypeHeader ? "MCU Type : " : "MCU type : ") + row.name +
          "\r\n\r\nAbout this MCU:\r\n";
 }
 
@@ -149,7 +149,7 @@ std::string fixedOptionNote(Language lang, std::string_view version) {
 
 // Families 6..13: the fixed-option, IAP or EEPROM note (or none), then the B3/B2 note.
 std::string m6Note(const ModelRecord& row, Language lang) {
-  const std::string_view v = row.family() <= 9 ? "v6.6" : "v7.1";
+  const std::string_view v = row.traits().aboutFirmware;
   const long long f = row.flashSpan;
   const long long e = row.eepromSize;
   std::string note;
@@ -171,15 +171,16 @@ std::string aboutText(const ModelRecord& row, Language lang) {
   const unsigned family = row.family();
   const bool codeChoice = sizeChoiceFor(row).kind == SizeChoiceKind::CodeSize;
   const long long s = row.codeSize;
-  if (inRange(family, 6, 13)) return m6Note(row, lang);
+  const AboutNote note = row.traits().aboutNote;
+  if (note == AboutNote::M6) return m6Note(row, lang);
   std::string out = header(row, lang);
-  if (family <= 4) {
+  if (note == AboutNote::SizesAndId) {
     if (codeChoice)
       out +=
           sizeLines(lang, "Code size", "程序空间", "v6.6.3", s, s - 1, s - 1024, s - 1025) + "\r\n";
     return out + std::string(kIdNote.in(lang));
   }
-  if (inRange(family, 16, 25)) {
+  if (note == AboutNote::SizesAndTail) {
     if (codeChoice)
       out +=
           sizeLines(lang, "Code size", "程序空间", "v7.2.3", s, s - 8, s - 1024, s - 1032) + "\r\n";

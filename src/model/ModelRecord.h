@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "model/FamilyTraits.h"
+
 namespace vor {
 
 // subCode * 65536 + magic: the item data of every model list and the value kept in the settings.
@@ -69,6 +71,8 @@ struct ModelRecord {
   uint8_t family() const {
     return static_cast<uint8_t>((flags & model_flags::kFamilyMask) >> model_flags::kFamilyShift);
   }
+  // What the model's family number decides, from the family table.
+  const FamilyTraits& traits() const { return traitsOf(family()); }
   ModelKey key() const { return makeModelKey(magic, subCode); }
   uint32_t usableCodeSize() const { return codeSize - reservedTail; }
   uint32_t blockSize() const { return blocks64() ? 64u : 128u; }

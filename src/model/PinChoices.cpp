@@ -1,5 +1,7 @@
 #include "model/PinChoices.h"
 
+#include "model/FamilyTraits.h"
+
 namespace vor {
 
 namespace {
@@ -14,27 +16,21 @@ std::vector<PinChoice> counts(std::initializer_list<int> pins) {
 }  // namespace
 
 std::vector<PinChoice> pinChoicesFor(unsigned family) {
-  switch (family) {
-    case 7:
-    case 8:
-    case 19:
-    case 20:
+  switch (traitsOf(family).pins) {
+    case PinSet::From32To20:
       return counts({32, 28, 20});
-    case 6:
-    case 18:
+    case PinSet::Only20:
       return counts({20});
-    case 9:
-    case 21:
+    case PinSet::From32To16:
       return counts({32, 28, 20, 18, 16});
-    case 13:
-    case 25:
+    case PinSet::From20To16:
       return counts({20, 18, 16});
-    case 14:
-    case 15:
+    case PinSet::AutoNew:
       return {{"Auto", kAutoNew}};
-    default:
-      return {{"Auto", family > 25 ? kAutoNew : kAutoOld}};
+    case PinSet::AutoOld:
+      break;
   }
+  return {{"Auto", kAutoOld}};
 }
 
 int keptPinIndex(std::optional<unsigned> previousFamily, unsigned newFamily, int previousIndex,
@@ -45,7 +41,7 @@ int keptPinIndex(std::optional<unsigned> previousFamily, unsigned newFamily, int
 }
 
 bool showsFamilyAgeNotice(unsigned family) {
-  return family == 0 || family == 1;
+  return traitsOf(family).oldFamilyNotice;
 }
 
 }  // namespace vor

@@ -8,10 +8,6 @@ namespace {
 
 constexpr uint32_t kKilo = 1024;
 
-bool inRange(unsigned v, unsigned lo, unsigned hi) {
-  return v >= lo && v <= hi;
-}
-
 std::string kilobytes(uint32_t bytes) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%uKB", bytes / kKilo);
@@ -44,13 +40,12 @@ std::string tooltip(Language lang, std::string_view what, std::string_view whatZ
 }  // namespace
 
 SizeChoice sizeChoiceFor(const ModelRecord& row) {
-  const unsigned family = row.family();
+  const FamilyTraits& t = row.traits();
   SizeChoice c;
-  if ((family <= 4 || family == 16 || family == 17) && row.eepromSize == 0) {
+  if (t.codeSizeChoice && row.eepromSize == 0) {
     c.kind = SizeChoiceKind::CodeSize;
     c.size = row.codeSize;
-  } else if ((family <= 4 || inRange(family, 6, 13) || inRange(family, 18, 25)) &&
-             !row.fixedOptions() && row.eepromSize != 0) {
+  } else if (t.eepromSizeChoice && !row.fixedOptions() && row.eepromSize != 0) {
     c.kind = SizeChoiceKind::EepromSize;
     c.size = row.eepromSize;
   } else {
@@ -78,11 +73,10 @@ std::string sizeChoiceTooltip(const ModelRecord& row, Language lang) {
   const SizeChoice c = sizeChoiceFor(row);
   switch (c.kind) {
     case SizeChoiceKind::CodeSize:
-      return tooltip(lang, "code size", "程序空间", "程序空间",
-                     row.family() <= 4 ? "v6.6.3" : "v7.2.3", c);
+      return tooltip(lang, "code size", "程序空间", "程序空间", row.traits().codeChoiceFirmware, c);
     case SizeChoiceKind::EepromSize:
-      return tooltip(lang, "EEPROM size", "EEPROM空间", "EEPROM",
-                     row.family() >= 9 ? "v6.6" : "v7.1", c);
+      return tooltip(lang, "EEPROM size", "EEPROM空间", "EEPROM", row.traits().eepromTipFirmware,
+                     c);
     case SizeChoiceKind::None:
       break;
   }

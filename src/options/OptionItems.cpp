@@ -408,24 +408,15 @@ int shiftOf(uint8_t mask) {
 }
 
 bool clockSourceDefaultCDE(const OptionModel& m) {
-  switch (m.family()) {
-    case 6:
-    case 9:
-    case 11:
-    case 13:
-    case 18:
-    case 21:
-    case 23:
-    case 25:
+  switch (m.traits().clockDefault) {
+    case ClockDefault::Internal:
       return true;
-    case 7:
-    case 8:
-    case 19:
-    case 20:
+    case ClockDefault::InternalUpTo16K:
       return m.codeSize <= 0x3FFF;
-    default:
-      return false;  // 10, 12, 22, 24
+    case ClockDefault::External:
+      break;
   }
+  return false;
 }
 
 std::string formatEepromSize(uint32_t bytes) {
@@ -520,8 +511,7 @@ int defaultItemValue(const OptionItem& item, const OptionModel& m) {
     case DefaultRule::ClockSourceCDE:
       return clockSourceDefaultCDE(m) ? 1 : 0;
     case DefaultRule::ClockSourceH: {
-      const int f = m.family();
-      const bool externalByDefault = m.fixedOptions() && ((f >= 36 && f <= 38) || f == 46);
+      const bool externalByDefault = m.fixedOptions() && m.traits().fixedMeansExternalClock;
       return externalByDefault ? 0 : 1;
     }
     case DefaultRule::CodePages:
@@ -591,17 +581,17 @@ std::vector<ListEntry> listEntries(const OptionItem& item, const OptionModel& m)
 std::vector<std::string> ircFrequencyChoices(const OptionModel& m) {
   std::vector<std::string> choices = {"5.5296", "6.000",   "11.0592", "12.000", "18.432",
                                       "20.000", "22.1184", "24.000",  "27.000"};
-  const int f = m.family();
-  if ((f >= 36 && f <= 38) || f == 58) return choices;
+  const uint8_t top = m.traits().ircTopMhz;
+  if (top < 30) return choices;
   choices.push_back("30.000");
-  if (f >= 47 && f <= 51) return choices;
+  if (top < 33) return choices;
   choices.push_back("33.000");
   choices.push_back("33.1776");
   return choices;
 }
 
 std::string defaultIrcFrequencyText(const OptionModel& m) {
-  return m.fixedOptions() && m.family() >= 32 ? "24.000" : "11.0592";
+  return m.fixedOptions() && m.traits().newer ? "24.000" : "11.0592";
 }
 
 }  // namespace vor

@@ -21,6 +21,7 @@ struct OptionModel {
   int family() const {
     return static_cast<int>((flags & model_flags::kFamilyMask) >> model_flags::kFamilyShift);
   }
+  const FamilyTraits& traits() const { return traitsOf(static_cast<unsigned>(family())); }
   bool is5V() const { return (flags & model_flags::k5V) != 0; }
   bool fixedOptions() const { return (flags & model_flags::kFixedOptions) != 0; }
   bool wakeupTimer() const { return (flags & model_flags::kWakeupTimer) != 0; }
@@ -42,10 +43,8 @@ inline OptionModel optionModelOf(const ModelRecord& r) {
   return m;
 }
 
-// The eight ways the families arrange their option bytes.
-enum class OptionLayout : uint8_t { A, B, C, D, E, F, G, H };
-
-// Family numbers without a layout (14, 15, 26..31, 52..57, above 58) give nothing.
+// The family's option layout (OptionLayout, from the family table); numbers without one
+// (14, 15, 26..31, 52..57, above 58 and below 0) give nothing.
 std::optional<OptionLayout> layoutOfFamily(int family);
 inline std::optional<OptionLayout> layoutOf(const OptionModel& m) {
   return layoutOfFamily(m.family());

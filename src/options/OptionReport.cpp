@@ -110,24 +110,18 @@ void layoutCD(Lines& l, const OptionModel& m, const ChipOptions& c, const Report
 
 void layoutE(Lines& l, const OptionModel& m, const ChipOptions& c, const ReportContext& ctx) {
   const auto& b = c.bytes;
-  const int f = m.family();
-  const int fiveVolt = m.is5V() ? 1 : 0;
+  const int row = panelVoltageRow(m);
   l.bit(b[1], 1, r::kReportClockExternalCrystal, r::kReportClockInternalIrc);
   l.addf(r::kReportClockFrequency, mhz(ctx.clockHz));
   l.bit(b[1], 6, r::kReportOscillatorGainHigh, r::kReportOscillatorGainLow);
   l.bit(b[0], 0, r::kReportResetPinAsReset, r::kReportResetPinAsIoEarly);
   const int lvrEntry = ((b[0] >> 6) & 1) != 0 ? 0 : 1;
   const int oscillatorClocks = 4096 << ((b[0] >> 4) & 0x03);
-  if (f == 10 || f == 22) {
+  if (row < 0) {
     l.bit(b[0], 6, r::kReportReset2NoLowVoltageReset, r::kReportReset2ResetsBelow1V33);
-  } else if (f == 11 || f == 23) {
-    l.level(r::kReportLvrThreshold, voltageRow(2 + fiveVolt), lvrEntry);
-  } else if (f == 12 || f == 24) {
-    l.level(r::kReportLvrThreshold, voltageRow(4 + fiveVolt), lvrEntry);
-    l.addf(r::kReportOscillatorStableClocks, oscillatorClocks);
-  } else if (f == 13 || f == 25) {
-    l.level(r::kReportLvrThreshold, voltageRow(6 + fiveVolt), lvrEntry);
-    l.addf(r::kReportOscillatorStableClocks, oscillatorClocks);
+  } else {
+    l.level(r::kReportLvrThreshold, voltageRow(row), lvrEntry);
+    if (m.traits().warmupClocksLine) l.addf(r::kReportOscillatorStableClocks, oscillatorClocks);
   }
   l.bit(b[1], 7, r::kReportPowerOnDelayGeneral, r::kReportPowerOnDelayExtra);
   watchdogLines(l, b[2]);
@@ -172,7 +166,7 @@ void layoutG(Lines& l, const OptionModel& m, const ChipOptions& c, const ReportC
 void layoutH(Lines& l, const OptionModel& m, const ChipOptions& c, const ReportContext& ctx) {
   const auto& b = c.bytes;
   const uint8_t cond = c.condition();
-  const int f = m.family();
+  const FamilyTraits& t = m.traits();
   if ((b[0] & 0x01) != 0) {
     l.add(r::kReportClockInternalIrc);
     ircLine(l, c.ircHz);
@@ -182,31 +176,35 @@ void layoutH(Lines& l, const OptionModel& m, const ChipOptions& c, const ReportC
       l.addf(r::kReportClockFrequency, mhz(uint64_t{c.externalCount} * ctx.handshakeBaud));
     }
   }
-  if ((f >= 36 && f <= 38) || (f >= 46 && f <= 51))
+  if (t.internalClockBit)
     l.bit(b[0], 1, r::kReportOscillatorGainHigh, r::kReportOscillatorGainLow);
   wakeupLine(l, m, c.wakeupCount);
   l.bit(cond, 0, r::kReportP32P33Unchecked, r::kReportP32P33LowToDownload);
   l.bit(b[0], 7, r::kReportPowerOnDelayExtra, r::kReportPowerOnDelayGeneral);
   l.bit(b[0], 4, r::kReportResetPinAsIo, r::kReportResetPinAsReset);
   l.bit(b[1], 6, r::kReportLowVoltageInterrupts, r::kReportLowVoltageResets);
-  if (f >= 41) {
+  if (t.fourBitVoltageLevel) {
     l.level(r::kReportLvdThreshold, voltageRow(panelVoltageRow(m)), 15 - (b[1] & 0x0F));
   } else {
     l.level(r::kReportLvdThreshold, voltageRow(m.is5V() ? 1 : 0), 7 - (b[1] & 0x07));
   }
   l.bit(b[1], 7, r::kReportLowVoltageEepromInhibited, r::kReportLowVoltageEepromPermitted);
-  if (f == 41 || f >= 43)
-    l.level(r::kReportCpuCoreLevel, cpuCoreRow(cpuCoreRowOf(f)), c.cpuCoreLevel & 0x1F);
+  if (t.reportsCoreLevel)
+    l.level(r::kReportCpuCoreLevel, cpuCoreRow(t.cpuCoreRow), c.cpuCoreLevel & 0x1F);
   watchdogLines(l, b[2]);
   conditionLines(l, cond, ctx.firmware.version > 0x71);
   l.bit(b[0], 6, r::kReportTxdFollowsRxd, r::kReportTxdIndependent);
   l.bit(b[0], 5, r::kReportTxdPushPull, r::kReportTxdQuasiBidirectional);
-  if (f == 35 || f == 41) {
-    l.bit(b[0], 3, r::kReportP33High, r::kReportP33Low);
-  } else if (f == 42 || f == 43) {
-    l.bit(b[0], 3, r::kReportP10High, r::kReportP10Low);
-  } else {
-    l.bit(b[0], 3, r::kReportP20High, r::kReportP20Low);
+  switch (t.pinStatePin) {
+    case PinStatePin::P33:
+      l.bit(b[0], 3, r::kReportP33High, r::kReportP33Low);
+      break;
+    case PinStatePin::P10:
+      l.bit(b[0], 3, r::kReportP10High, r::kReportP10Low);
+      break;
+    case PinStatePin::P20:
+      l.bit(b[0], 3, r::kReportP20High, r::kReportP20Low);
+      break;
   }
   chipIdLine(l, ctx.chipId);
 }

@@ -25,7 +25,7 @@ std::vector<uint8_t> legacyCD(const OptionModel& m, const HardwareOptions& o, ui
   out[1] = o[0];
   out[2] = o[1];
   out[3] = o[14];
-  out[5] = m.family() == 6 ? o[4] : 0xFF;
+  out[5] = m.traits().legacyRepeatsByte4 ? o[4] : 0xFF;
   putBigEndian(out, 6, clockHz);
   out[10] = o[4];
   out[12] = o[0];

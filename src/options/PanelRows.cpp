@@ -47,8 +47,7 @@ RowGeometry rowGeometry(const OptionItem& item, const OptionModel& m) {
     case Id::ResetCodeBeforeId:
       return checkRow(40, true);
     case Id::PinSignal: {
-      const int f = m.family();
-      const bool oneLine = f == 35 || f == 41 || f == 58;
+      const bool oneLine = m.traits().pinSignalOneLine;
       return checkRow(oneLine ? 20 : 25, !oneLine);
     }
     default:

@@ -12,8 +12,18 @@
 namespace vor {
 namespace {
 
-bool between(int f, int first, int last) {
-  return f >= first && f <= last;
+// The frequency box's text of a whole ceiling.
+std::string_view wholeMhzText(uint8_t mhz) {
+  switch (mhz) {
+    case 28:
+      return "28.000";
+    case 30:
+      return "30.000";
+    case 35:
+      return "35.000";
+    default:
+      return {};
+  }
 }
 
 LevelStep set(int index) {
@@ -25,25 +35,37 @@ LevelStep raise(int index) {
 
 // The level step per family; None for families whose level does not follow the frequency.
 LevelStep levelStepOf(const OptionModel& m, double f, bool changed) {
-  const int family = m.family();
   auto setOrRaise = [&](int index) { return changed ? set(index) : raise(index); };
-  if (family == 35) return setOrRaise(f < 18 ? 4 : f < 24 ? 5 : 6);
-  if (between(family, 36, 38)) return setOrRaise(f > 24 ? 6 : m.is5V() ? 4 : 5);
-  if (family == 41 || family == 44 || family == 45) return changed ? set(4) : raise(3);
-  if (family == 42 || family == 43) return changed ? set(5) : raise(4);
-  if (family == 46) return changed ? set(f > 24 ? 5 : 4) : raise(f > 24 ? 4 : 3);
-  if (between(family, 47, 51)) return changed ? set(f > 24 ? 5 : 3) : raise(f > 24 ? 4 : 2);
+  switch (m.traits().levelRule) {
+    case LevelRule::H35:
+      return setOrRaise(f < 18 ? 4 : f < 24 ? 5 : 6);
+    case LevelRule::H36To38:
+      return setOrRaise(f > 24 ? 6 : m.is5V() ? 4 : 5);
+    case LevelRule::H41H44H45:
+      return changed ? set(4) : raise(3);
+    case LevelRule::H42H43:
+      return changed ? set(5) : raise(4);
+    case LevelRule::H46:
+      return changed ? set(f > 24 ? 5 : 4) : raise(f > 24 ? 4 : 3);
+    case LevelRule::H47To51:
+      return changed ? set(f > 24 ? 5 : 3) : raise(f > 24 ? 4 : 2);
+    case LevelRule::None:
+      break;
+  }
   return {};
 }
 
 LevelStep coreStepOf(int family, double f, bool changed) {
-  if (family == 42 || family == 43) {
-    if (changed) return set(f > 28 ? 31 : f > 24 ? 26 : 12);
-    return raise(f <= 24 ? 10 : f <= 28 ? 24 : 31);
-  }
-  if (family == 41 || between(family, 44, 51)) {
-    if (changed) return set(f > 28 ? 30 : f > 24 ? 24 : 12);
-    return raise(f <= 24 ? 10 : f <= 28 ? 22 : 28);
+  if (family < 0) return {};
+  switch (traitsOf(static_cast<unsigned>(family)).coreRule) {
+    case CoreRule::H42H43:
+      if (changed) return set(f > 28 ? 31 : f > 24 ? 26 : 12);
+      return raise(f <= 24 ? 10 : f <= 28 ? 24 : 31);
+    case CoreRule::H41H44To51:
+      if (changed) return set(f > 28 ? 30 : f > 24 ? 24 : 12);
+      return raise(f <= 24 ? 10 : f <= 28 ? 22 : 28);
+    case CoreRule::None:
+      break;
   }
   return {};
 }
@@ -145,15 +167,12 @@ std::string frequencyTextOfHz(uint32_t hz) {
 FrequencyLimit frequencyLimit(int family, double mhz, bool frequencyChanged) {
   using Action = FrequencyLimit::Action;
   if (mhz < 4) return {Action::Replace, "4.000"};
-  if (family == 35 || between(family, 41, 46)) {
-    if (mhz > 35) return {Action::Replace, "35.000"};
-  } else if (between(family, 36, 38)) {
-    if (mhz > 30) return {Action::Replace, "28.000"};
-    if (frequencyChanged && mhz > 28) return {Action::Confirm, "28.000"};
-  } else if (between(family, 47, 51)) {
-    if (mhz > 35) return {Action::Replace, "30.000"};
-    if (frequencyChanged && mhz > 30) return {Action::Confirm, "30.000"};
-  }
+  if (family < 0) return {};
+  const FamilyTraits& t = traitsOf(static_cast<unsigned>(family));
+  if (t.frequencyHardMhz == 0) return {};
+  const std::string_view ceiling = wholeMhzText(t.frequencyCeilingMhz);
+  if (mhz > t.frequencyHardMhz) return {Action::Replace, ceiling};
+  if (frequencyChanged && mhz > t.frequencyCeilingMhz) return {Action::Confirm, ceiling};
   return {};
 }
 
@@ -218,7 +237,7 @@ std::string levelPercentText(int percent) {
 }
 
 bool panelLocked(const OptionModel& m, bool lockRequested) {
-  return lockRequested || (m.fixedOptions() && m.family() >= 32);
+  return lockRequested || (m.fixedOptions() && m.traits().newer);
 }
 
 bool needsEeprom(OptionItemId id) {
@@ -231,7 +250,7 @@ bool itemUsable(const OptionItem& item, const OptionModel& m, bool locked) {
 }
 
 bool resetPinFollowsClockSource(const OptionModel& m) {
-  return m.family() < 32;
+  return !m.traits().newer;
 }
 
 }  // namespace vor

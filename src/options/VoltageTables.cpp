@@ -93,58 +93,14 @@ std::span<const std::string_view> cpuCoreRow(int row) {
 }
 
 int panelVoltageRow(const OptionModel& m) {
-  const int f = m.family();
-  const int fiveVolt = m.is5V() ? 1 : 0;
-  const auto layout = layoutOfFamily(f);
-  if (!layout) return -1;
-  switch (*layout) {
-    case OptionLayout::C:
-      return 8 + fiveVolt;
-    case OptionLayout::E:
-      if (f == 11 || f == 23) return 2 + fiveVolt;
-      if (f == 12 || f == 24) return 4 + fiveVolt;
-      if (f == 13 || f == 25) return 6 + fiveVolt;
-      return -1;  // 10 and 22 detect RESET2 instead
-    case OptionLayout::F:
-      return 11 + fiveVolt;
-    case OptionLayout::G:
-      return 19;
-    case OptionLayout::H:
-      switch (f) {
-        case 41:
-          return 18;
-        case 42:
-          return 10;
-        case 43:
-          return 13;
-        case 44:
-          return 14;
-        case 45:
-          return 15;
-        case 46:
-          return 16;
-        default:
-          return f >= 47 ? 17 : fiveVolt;  // 35..38: rows 0 and 1
-      }
-    default:
-      return -1;
-  }
+  const FamilyTraits& t = m.traits();
+  if (t.voltageRow < 0) return -1;
+  return t.voltageRow + (t.voltageTwin && m.is5V() ? 1 : 0);
 }
 
 int cpuCoreRowOf(int family) {
-  switch (family) {
-    case 42:
-    case 43:
-      return 0;
-    case 44:
-      return 1;
-    case 45:
-      return 2;
-    case 46:
-      return 3;
-    default:
-      return family >= 47 && family <= 51 ? 4 : 5;
-  }
+  return family < 0 ? FamilyTraits{}.cpuCoreRow
+                    : traitsOf(static_cast<unsigned>(family)).cpuCoreRow;
 }
 
 }  // namespace vor

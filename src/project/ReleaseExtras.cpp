@@ -62,7 +62,7 @@ bool isReleaseIcon(std::span<const uint8_t> b) {
 }
 
 bool releaseFamilyNotice(const ModelRecord& model) {
-  return model.family() == 0 || model.family() == 1;
+  return model.traits().oldFamilyNotice;
 }
 
 std::string releaseUdevRulePath(const std::string& releasePath) {

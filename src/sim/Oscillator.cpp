@@ -53,6 +53,7 @@ double SplitMix::uniform(double lo, double hi) {
   return lo + (hi - lo) * static_cast<double>(next() >> 11) / 9007199254740992.0;
 }
 
+// The simulator's own view of the families (see optionLayoutOf): not the tool's table.
 OscillatorGroup oscillatorGroupOf(unsigned family) {
   if (family == 32 || family == 33) return OscillatorGroup::Classic;
   if (family >= 34 && family <= 51) return OscillatorGroup::Current;

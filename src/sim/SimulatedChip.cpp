@@ -21,6 +21,9 @@ constexpr double kTouchMs = 1e-6;
 
 }  // namespace
 
+// The simulator's family facts (layouts here, oscillator groups and firmware elsewhere) are its
+// own on purpose: an independent oracle for the tool's family table, which it must not read.
+// tests/sim/family_oracle_test.cpp holds the two side by side.
 OptionLayout optionLayoutOf(unsigned family) {
   switch (family) {
     case 0:
