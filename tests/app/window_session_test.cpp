@@ -15,6 +15,7 @@
 
 #include <random>
 
+#include "SimProcess.h"
 #include "StationStore.h"
 #include "app/DownloadWorker.h"
 #include "app/WindowSession.h"
@@ -64,45 +65,6 @@ DownloadSettings snapshotOf(Operation operation, std::vector<uint8_t> code) {
   s.codeImage = std::move(code);
   return s;
 }
-
-// A vorisp-sim process with the chip alone; its state file tells what the chip holds after
-// each session.
-struct Simulator {
-  explicit Simulator(const QString& stateFile) : state(stateFile) {
-    process.setProgram(QStringLiteral(VORISP_SIM_EXE));
-    process.setArguments({"--model", kModel, "--state", state});
-    process.start();
-    process.waitForStarted(5000);
-    for (int i = 0; i < 50 && !process.canReadLine(); ++i) process.waitForReadyRead(100);
-    const QString first = QString::fromUtf8(process.readLine()).trimmed();
-    if (first.startsWith(QStringLiteral("PTY "))) pty = first.mid(4);
-  }
-  ~Simulator() {
-    process.kill();
-    process.waitForFinished(5000);
-  }
-  // The chip's state once it has ended n sessions (the last one read when it never does).
-  QJsonObject stateAfter(int sessions) const {
-    QJsonObject last;
-    for (int i = 0; i < 500; ++i) {
-      QFile file(state);
-      if (file.open(QIODevice::ReadOnly)) {
-        last = QJsonDocument::fromJson(file.readAll()).object();
-        if (last[QStringLiteral("sessions")].toInt() >= sessions) return last;
-      }
-      QThread::msleep(10);
-    }
-    return last;
-  }
-  static QString codeHex(const QJsonObject& state, uint32_t at, size_t n) {
-    return state[QStringLiteral("code")].toObject()[QStringLiteral("hex")].toString().mid(
-        static_cast<qsizetype>(at) * 2, static_cast<qsizetype>(n) * 2);
-  }
-
-  QString state;
-  QProcess process;
-  QString pty;
-};
 
 // Where the session's callbacks ran: every one must be the interface thread.
 struct ThreadWatch {
@@ -168,7 +130,7 @@ class WindowSessionTest : public QObject {
   // One chip from the session's snapshot, numbered from its series and noted in its record.
   void downloadRunsFromABareSession() {
     QTemporaryDir dir;
-    Simulator sim(dir.filePath(QStringLiteral("chip.json")));
+    Simulator sim(kModel, dir.filePath(QStringLiteral("chip.json")));
     QVERIFY(!sim.pty.isEmpty());
     BareSession bare(dir);
     const std::vector<uint8_t> code = randomBytes(3000, 21);
@@ -202,9 +164,10 @@ class WindowSessionTest : public QObject {
     QCOMPARE(bare.threads.elsewhere, 0);
 
     const QJsonObject chip = sim.stateAfter(1);
-    QCOMPARE(Simulator::codeHex(chip, 0, 16), hexText({code.begin(), code.begin() + 16}));
+    QCOMPARE(Simulator::chipHex(chip, "code", 0, 16), hexText({code.begin(), code.begin() + 16}));
     const std::vector<uint8_t> number = encodeCounter({41, 0}, 2, CounterFormat::Dec);
-    QCOMPARE(Simulator::codeHex(chip, kCodeField, number.size()), hexText(number));
+    QCOMPARE(Simulator::chipHex(chip, "code", kCodeField, static_cast<int>(number.size())),
+             hexText(number));
     const std::vector<ProductionRow> rows = recordRows();
     QCOMPARE(rows.size(), size_t{1});
     QCOMPARE(rows.front().result, std::string("ok"));
@@ -216,7 +179,7 @@ class WindowSessionTest : public QObject {
   // session's refusal ends the run after the chips it gave.
   void repeatRunTakesEachChipFromTheSession() {
     QTemporaryDir dir;
-    Simulator sim(dir.filePath(QStringLiteral("chip.json")));
+    Simulator sim(kModel, dir.filePath(QStringLiteral("chip.json")));
     QVERIFY(!sim.pty.isEmpty());
     BareSession bare(dir);
     const std::vector<std::vector<uint8_t>> images{randomBytes(1500, 31), randomBytes(1500, 32)};
@@ -241,7 +204,8 @@ class WindowSessionTest : public QObject {
     // The second chip got the second snapshot's image.
     const QJsonObject chip = sim.stateAfter(2);
     QCOMPARE(chip[QStringLiteral("sessions")].toInt(), 2);
-    QCOMPARE(Simulator::codeHex(chip, 0, 32), hexText({images[1].begin(), images[1].begin() + 32}));
+    QCOMPARE(Simulator::chipHex(chip, "code", 0, 32),
+             hexText({images[1].begin(), images[1].begin() + 32}));
     QCOMPARE(recordRows().size(), size_t{2});
   }
 

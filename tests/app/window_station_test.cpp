@@ -4,6 +4,7 @@
 // moves on by the block the board may use; and a window beside the command line draws from one
 // series, every chip with its row in the record.
 #include "DownloadFixture.h"
+#include "SimProcess.h"
 #include "StationStore.h"
 
 #include <QComboBox>
@@ -65,52 +66,6 @@ QStringList serialsOf(const std::vector<ProductionRow>& rows) {
     out << QString::fromStdString(r.result + " " + r.serials).trimmed();
   return out;
 }
-
-// A vorisp-sim process: the simulated chip, behind a simulated board when one is given. Its
-// state file tells what the board stored and what the chip holds after each session.
-struct Simulator {
-  Simulator(const QString& stateFile, const QStringList& extra) : state(stateFile) {
-    QFile::remove(state);
-    process.setProgram(QStringLiteral(VORISP_SIM_EXE));
-    process.setArguments(QStringList{"--model", kModel, "--state", state} + extra);
-    process.start();
-    process.waitForStarted(5000);
-    for (int i = 0; i < 50 && !process.canReadLine(); ++i) process.waitForReadyRead(100);
-    const QString first = QString::fromUtf8(process.readLine()).trimmed();
-    if (first.startsWith(QStringLiteral("PTY "))) pty = first.mid(4);
-  }
-  ~Simulator() {
-    process.kill();
-    process.waitForFinished(5000);
-  }
-  // The state once its session count (the board's, or the chip's without a board) reaches n.
-  QJsonObject stateAfter(int sessions) {
-    QJsonObject last;
-    for (int i = 0; i < 500; ++i) {
-      QFile file(state);
-      if (file.open(QIODevice::ReadOnly)) {
-        last = QJsonDocument::fromJson(file.readAll()).object();
-        const QJsonObject counted = last.contains(QStringLiteral("board"))
-                                        ? last[QStringLiteral("board")].toObject()
-                                        : last;
-        if (counted[QStringLiteral("sessions")].toInt() >= sessions) return last;
-      }
-      QThread::msleep(10);
-    }
-    return last;
-  }
-  // What the chip's code (or EEPROM) holds at offset, as hexadecimal text.
-  static QString chipHex(const QJsonObject& state, const char* area, uint32_t at, int n) {
-    const QJsonObject chip =
-        state.contains(QStringLiteral("chip")) ? state[QStringLiteral("chip")].toObject() : state;
-    return chip[QLatin1String(area)].toObject()[QStringLiteral("hex")].toString().mid(
-        static_cast<int>(at) * 2, n * 2);
-  }
-
-  QString state;
-  QProcess process;
-  QString pty;
-};
 
 // A window with a code file and the real worker: on the real serial ports at the system's clock
 // (realPort), or on the fixture's in-process chip.
@@ -184,7 +139,7 @@ class WindowStationTest : public QObject {
     StationWindow sw(true);
     const ModelRecord& model = modelNamed(kModel);
     putBoardDriver(model);
-    Simulator sim(sw.f.dir.filePath(QStringLiteral("board.json")),
+    Simulator sim(kModel, sw.f.dir.filePath(QStringLiteral("board.json")),
                   {"--board", "B3-5V,flash=512K", "--board-offline-run", "2"});
     QVERIFY(!sim.pty.isEmpty());
     sw.choosePort(sim.pty);
@@ -261,7 +216,7 @@ class WindowStationTest : public QObject {
     QCOMPARE(sw.run(sw.w->left()->download), QString());
     QCOMPARE(windowChip(), QStringLiteral("0041"));
 
-    Simulator sim(sw.f.dir.filePath(QStringLiteral("chip.json")), {});
+    Simulator sim(kModel, sw.f.dir.filePath(QStringLiteral("chip.json")));
     QVERIFY(!sim.pty.isEmpty());
     QProcess cli;
     cli.setProcessChannelMode(QProcess::MergedChannels);
