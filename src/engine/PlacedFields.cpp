@@ -18,7 +18,6 @@ constexpr MessagePair kChipIdArea{"chip ID", "芯片ID区"};
 constexpr MessagePair kResetBlock{"reset block", "复位代码块"};
 
 constexpr MessagePair kChipDataField{"chip data", "芯片数据"};
-constexpr MessagePair kUserDataField{"user data", "用户数据"};
 constexpr MessagePair kFieldsOverlap{"the %s at 0x%04X..0x%04X overlaps the %s at 0x%04X..0x%04X",
                                      "%s 0x%04X..0x%04X 与%s 0x%04X..0x%04X 重叠"};
 constexpr MessagePair kEmptyData{"the chip data at %s 0x%X holds no bytes",
@@ -48,6 +47,7 @@ bool overlaps(const SerialField& a, const SerialField& b) {
 }  // namespace
 
 const MessagePair kSerialNumberField{"serial number", "序列号"};
+const MessagePair kUserDataField{"user data", "用户数据"};
 
 std::optional<OwnedMessage> overlapRefusal(const SerialField& field, uint32_t codeSize,
                                            const HardwareOptions& options,

@@ -19,6 +19,7 @@ namespace vor {
 // area when option byte 15 bit 1 asks for it: the chip ID (codeSize − 7) and the reset block
 // (codeSize − 22). The refusal names the field (fieldName), its range and the one it overlaps.
 extern const MessagePair kSerialNumberField;
+extern const MessagePair kUserDataField;  // the user exchange's reply
 std::optional<OwnedMessage> overlapRefusal(const SerialField& field, uint32_t codeSize,
                                            const HardwareOptions& options,
                                            const MessagePair& fieldName = kSerialNumberField);

@@ -13,7 +13,6 @@ namespace vor {
 namespace {
 
 constexpr MessagePair kNoSend{"No Send", "不发送"};
-constexpr MessagePair kUserDataField{"user data", "用户数据"};
 constexpr MessagePair kOverlapsSerial{
     "the user data at 0x%04X..0x%04X overlaps the serial number at 0x%04X..0x%04X; move one of "
     "them",

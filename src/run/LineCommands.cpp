@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "extensions/SerialNumbers.h"
 #include "platform/ChildProcess.h"
 #include "support/Format.h"
 #include "support/Sha256.h"
@@ -101,21 +102,11 @@ std::vector<std::pair<std::string, std::string>> environmentOf(const ChipFacts& 
           {"VORISP_IMAGE_SHA256", f.imageSha256}};
 }
 
+// An offset as the command line writes numbers: decimal or "0x" hexadecimal, 32 bits.
 std::optional<uint32_t> offsetOf(std::string_view text) {
-  unsigned base = 10;
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    base = 16;
-    text.remove_prefix(2);
-  }
-  if (text.empty() || text.size() > 8) return std::nullopt;
-  uint64_t value = 0;
-  for (char c : text) {
-    const int digit = hexDigit(c);
-    if (digit < 0 || digit >= static_cast<int>(base)) return std::nullopt;
-    value = value * base + static_cast<unsigned>(digit);
-  }
-  if (value > UINT32_MAX) return std::nullopt;
-  return static_cast<uint32_t>(value);
+  const std::optional<Uint128> value = parseUint128(text);
+  if (!value || value->high != 0 || value->low > UINT32_MAX) return std::nullopt;
+  return static_cast<uint32_t>(value->low);
 }
 
 // Pairs of hexadecimal digits, nothing else.
