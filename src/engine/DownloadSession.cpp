@@ -99,7 +99,7 @@ StepResult DownloadSession::run() {
   log.setKeepLog(settings_.keepLogInDebug);
   log.setProgress(sinks_.progress);
   log.startSession();
-  SoundSink& sound = settings_.silent ? static_cast<SoundSink&>(nullSound_) : *sinks_.sound;
+  SoundSink& sound = this->sound();
 
   const ModelRecord* selected =
       settings_.modelIndex >= 0 && static_cast<size_t>(settings_.modelIndex) < models_.size()
@@ -245,14 +245,10 @@ StepResult DownloadSession::runSteps(SessionContext& ctx) {
   resolveOptions(ctx);
   if (beforeHandshake_ && (r = beforeHandshake_->checkPlacement(ctx)) != StepResult::Success)
     return r;
-  if (encryptedPlacementNeedsRecords(ctx)) {
-    SoundSink& sound = settings_.silent ? static_cast<SoundSink&>(nullSound_) : *sinks_.sound;
-    sound.error();
-    ctx.log.log(kEncryptedPlacement);
-    ctx.cause = FailureCause::Refused;
-    ctx.causeDetail = std::string(kEncryptedPlacementDetail.in(settings_.language));
-    return StepResult::FailureReported;
-  }
+  if (encryptedPlacementNeedsRecords(ctx))
+    return refuse(ctx, {std::string(kEncryptedPlacement.en), std::string(kEncryptedPlacement.zh)},
+                  std::string(kEncryptedPlacementDetail.in(settings_.language)),
+                  FailureCause::Refused);
 
   const FamilyTraits& traits = ctx.model().traits();
   uint8_t version = ctx.target.firmwareVersion;
@@ -276,7 +272,7 @@ StepResult DownloadSession::sequence(SessionContext& ctx, const SequenceHooks& h
   ImagePlan plan = hooks.imagePlan(ctx.model());
   if (auto cap = flashLimitCap(ctx, plan)) {
     if (auto at = dataBeyond(settings_.codeImage, *cap, settings_.options.codeFillValue())) {
-      SoundSink& sound = settings_.silent ? static_cast<SoundSink&>(nullSound_) : *sinks_.sound;
+      SoundSink& sound = this->sound();
       refuseDataBeyond(ctx.log, sound, *at + 1, *cap);
       ctx.cause = FailureCause::Refused;
       ctx.causeDetail = report_.detail;
@@ -411,12 +407,21 @@ StepResult DownloadSession::placeChipData(SessionContext& ctx) {
 StepResult DownloadSession::refuseBeforeErase(SessionContext& ctx, const OwnedMessage& why,
                                               FailureCause cause) {
   ctx.chipData.clear();
-  SoundSink& sound = settings_.silent ? static_cast<SoundSink&>(nullSound_) : *sinks_.sound;
-  sound.error();
-  ctx.log.log(OwnedMessage{"  " + why.en + " .\r\n", "  " + why.zh + " .\r\n"});
+  return refuse(ctx, OwnedMessage{"  " + why.en + " .\r\n", "  " + why.zh + " .\r\n"},
+                why.in(settings_.language), cause);
+}
+
+StepResult DownloadSession::refuse(SessionContext& ctx, const OwnedMessage& line,
+                                   std::string detail, FailureCause cause) {
+  sound().error();
+  ctx.log.log(line);
   ctx.cause = cause;
-  ctx.causeDetail = why.in(settings_.language);
+  ctx.causeDetail = std::move(detail);
   return StepResult::FailureReported;
+}
+
+SoundSink& DownloadSession::sound() {
+  return settings_.silent ? static_cast<SoundSink&>(nullSound_) : *sinks_.sound;
 }
 
 }  // namespace vor

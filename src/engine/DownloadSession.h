@@ -99,6 +99,11 @@ class DownloadSession {
   StepResult placeChipData(SessionContext& ctx);
   // Stops the chip before its erase: the error sound, the reason in the log, the cause.
   StepResult refuseBeforeErase(SessionContext& ctx, const OwnedMessage& why, FailureCause cause);
+  // Stops the session with the error sound, the log line and the cause.
+  StepResult refuse(SessionContext& ctx, const OwnedMessage& line, std::string detail,
+                    FailureCause cause);
+  // The outcome sounds, or none when the settings keep the session silent.
+  SoundSink& sound();
   // The steps before the handshake, or a refusal when they were asked for and none were given.
   StepResult stepsBeforeHandshake(SessionContext& ctx);
   // Refuses an image whose data reaches end where the chip takes only limit bytes.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/Programming.h"
 #include "support/Format.h"
 
 namespace vor {
@@ -28,8 +29,6 @@ constexpr MessagePair kOutsideArea{
 constexpr MessagePair kCodeWord{"code", "程序"};
 constexpr MessagePair kEepromWord{"EEPROM", "EEPROM"};
 
-constexpr uint32_t kImageBytes = 0x10000;
-
 OwnedMessage fieldsOverlap(const SerialField& a, const MessagePair& aName, const SerialField& b,
                            const MessagePair& bName) {
   auto text = [&](Language lang) {
@@ -52,14 +51,15 @@ const MessagePair kUserDataField{"user data", "用户数据"};
 std::optional<OwnedMessage> overlapRefusal(const SerialField& field, uint32_t codeSize,
                                            const HardwareOptions& options,
                                            const MessagePair& fieldName) {
-  if (!field.enabled || field.bytes.empty() || (options[15] & 0x02) == 0 || codeSize < 22)
+  if (!field.enabled || field.bytes.empty() || (options[15] & 0x02) == 0 ||
+      codeSize < kIdAndResetBytes)
     return std::nullopt;
   struct Area {
     uint32_t from, to;  // inclusive
     const MessagePair& name;
   };
-  const Area areas[] = {{codeSize - 7, codeSize - 1, kChipIdArea},
-                        {codeSize - 22, codeSize - 8, kResetBlock}};
+  const uint32_t idAt = codeSize - kChipIdBytes, resetAt = codeSize - kIdAndResetBytes;
+  const Area areas[] = {{idAt, codeSize - 1, kChipIdArea}, {resetAt, idAt - 1, kResetBlock}};
   const uint32_t last = field.end() - 1;
   for (const Area& a : areas) {
     if (field.address > a.to || last < a.from) continue;
@@ -90,7 +90,7 @@ std::optional<OwnedMessage> chipDataFields(std::span<const ChipData> data, const
     const uint32_t areaSize = code ? model.usableCodeSize() : model.eepromSize;
     const uint64_t end = uint64_t{d.offset} + d.bytes.size();
     const uint64_t imageEnd = end + (code ? 0 : model.codeSize);
-    if (end > areaSize || imageEnd > kImageBytes) {
+    if (end > areaSize || imageEnd > kImageCapacity) {
       const auto last = static_cast<uint32_t>(std::min<uint64_t>(end - 1, UINT32_MAX));
       auto text = [&](Language lang) {
         const std::string word(areaWord.in(lang));

@@ -18,6 +18,8 @@ namespace vor {
 // A code-area field must not cover what the download itself writes at the end of the code
 // area when option byte 15 bit 1 asks for it: the chip ID (codeSize − 7) and the reset block
 // (codeSize − 22). The refusal names the field (fieldName), its range and the one it overlaps.
+constexpr uint32_t kChipIdBytes = 7;       // the chip ID at codeSize - 7
+constexpr uint32_t kIdAndResetBytes = 22;  // and the reset block's 15 bytes in front of it
 extern const MessagePair kSerialNumberField;
 extern const MessagePair kUserDataField;  // the user exchange's reply
 std::optional<OwnedMessage> overlapRefusal(const SerialField& field, uint32_t codeSize,

@@ -5,6 +5,7 @@
 #include "engine/EraseRequests.h"
 #include "engine/Generation.h"
 #include "engine/GenerationHooks.h"
+#include "engine/PlacedFields.h"
 #include "engine/StepTimer.h"
 #include "engine/Wait.h"
 
@@ -24,10 +25,6 @@ constexpr uint8_t kFirstBlockBit = 0x20;
 bool addIdArea(const SessionContext& ctx) {
   return (ctx.settings.options[15] & 0x02) != 0;
 }
-
-// The chip ID's 7 bytes at the end of the code area, and the reset block's 15 in front of them.
-constexpr uint32_t kChipIdBytes = 7;
-constexpr uint32_t kIdAndResetBytes = 22;
 
 uint8_t eraseAnswerFor(int variant, uint8_t command) {
   if (variant == 0) return 0x80;
@@ -88,7 +85,7 @@ uint32_t effectiveLength(const SessionContext& ctx, const ImagePlan& plan, bool 
   if (ctx.exchangeReply.enabled) length = std::max(length, ctx.exchangeReply.end());
   for (const SerialField& f : ctx.chipData) length = std::max(length, f.end());
   if (withIdArea) {
-    if (addIdArea(ctx)) length = std::max(length, m.codeSize - 7);
+    if (addIdArea(ctx)) length = std::max(length, m.codeSize - kChipIdBytes);
     return length;
   }
   if (!isEarlyTrimFamily(m.family()) && addIdArea(ctx)) length = std::max(length, m.codeSize);
@@ -123,29 +120,31 @@ ProgramImage buildImage(const SessionContext& ctx, const ImagePlan& plan) {
   size_t n = std::min(code.size(), image.buffer.size());
   std::copy(code.begin(), code.begin() + static_cast<std::ptrdiff_t>(n), image.buffer.begin());
   image.length = static_cast<uint32_t>(n);
-  uint32_t idAt = m.codeSize >= 7 ? m.codeSize - 7 : 0;
-  bool idArea = addIdArea(ctx) && m.codeSize >= 22 && m.codeSize <= kImageCapacity;
+  uint32_t idAt = m.codeSize >= kChipIdBytes ? m.codeSize - kChipIdBytes : 0;
+  bool idArea = addIdArea(ctx) && m.codeSize >= kIdAndResetBytes && m.codeSize <= kImageCapacity;
   if (plan.newStyle) {
-    if (m.codeSize >= 7 && m.codeSize <= kImageCapacity)
+    if (m.codeSize >= kChipIdBytes && m.codeSize <= kImageCapacity)
       std::copy(t.chipId.begin(), t.chipId.end(), image.buffer.begin() + idAt);
     // What the download places itself goes after an encrypted stream, never into it.
     if (ctx.settings.encryptedCode)
       image.length = std::min(image.length, encryptedStreamEnd(ctx.settings, m, ctx.chipData));
     placeSerials(ctx, image, t.firmwareVersion >= kFirmware72);
     if (t.firmwareVersion >= kFirmware72) {
-      if (idArea) image.extras.push_back({static_cast<uint16_t>(m.codeSize - 22), resetBlock(t)});
+      if (idArea)
+        image.extras.push_back(
+            {static_cast<uint16_t>(m.codeSize - kIdAndResetBytes), resetBlock(t)});
     } else if (idArea) {
       image.length = std::max(image.length, idAt);
       auto block = resetBlock(t);
-      std::copy(block.begin(), block.end(), image.buffer.begin() + (m.codeSize - 22));
+      std::copy(block.begin(), block.end(), image.buffer.begin() + (m.codeSize - kIdAndResetBytes));
     }
     return image;
   }
   placeSerials(ctx, image, false);
   if (isEarlyTrimFamily(m.family())) {
-    if (m.codeSize >= 7 && m.codeSize <= kImageCapacity)
-      std::fill_n(image.buffer.begin() + idAt, 7, 0x00);
-  } else if (addIdArea(ctx) && m.codeSize >= 7 && m.codeSize <= kImageCapacity) {
+    if (m.codeSize >= kChipIdBytes && m.codeSize <= kImageCapacity)
+      std::fill_n(image.buffer.begin() + idAt, kChipIdBytes, 0x00);
+  } else if (addIdArea(ctx) && m.codeSize >= kChipIdBytes && m.codeSize <= kImageCapacity) {
     image.length = std::max(image.length, m.codeSize);
     std::copy(t.chipId.begin(), t.chipId.end(), image.buffer.begin() + idAt);
   }
@@ -179,7 +178,7 @@ bool encryptedPlacementNeedsRecords(const SessionContext& ctx) {
     return false;
   bool placed = addIdArea(ctx) || s.userExchange.enabled;
   for (const SerialField& f : s.serials) placed = placed || (f.enabled && !f.bytes.empty());
-  return placed || !ctx.chipData.empty();
+  return placed;
 }
 
 uint32_t eepromSectorsToErase(const SessionContext& ctx, const ImagePlan& plan) {

@@ -91,7 +91,7 @@ void DownloadSession::fillReport(const SessionContext& ctx, StepResult result) {
 }
 
 void DownloadSession::outcome(SessionContext& ctx, StepResult result) {
-  SoundSink& sound = settings_.silent ? static_cast<SoundSink&>(nullSound_) : *sinks_.sound;
+  SoundSink& sound = this->sound();
   Language lang = settings_.language;
   switch (result) {
     case StepResult::Success:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "engine/Programming.h"
 #include "extensions/SerialNumbers.h"
 #include "platform/UartLists.h"
 #include "support/Format.h"
@@ -20,7 +21,6 @@ constexpr MessagePair kOverlapsSerial{
 constexpr MessagePair kOutsideImage{
     "the user data at 0x%04X..0x%04X lies beyond the 64 KB download image",
     "用户数据 0x%04X..0x%04X 超出了 64 KB 的下载映像"};
-constexpr uint32_t kImageBytes = 0x10000;
 
 }  // namespace
 
@@ -114,7 +114,7 @@ std::optional<OwnedMessage> exchangePlacementRefusal(const UserExchangeRequest& 
   if (!request.enabled) return std::nullopt;
   const uint32_t first = request.imageAddress;
   const uint32_t last = first + request.size - 1;
-  if (last >= kImageBytes) return formatPair(kOutsideImage, first, last);
+  if (last >= kImageCapacity) return formatPair(kOutsideImage, first, last);
   for (const SerialField& s : serials) {
     if (!s.enabled || s.bytes.empty()) continue;
     if (first <= s.end() - 1 && s.address <= last)

@@ -102,9 +102,4 @@ struct FamilyTraits {
 // The row of a family number; numbers without a row (above 58) get a row with nothing set.
 const FamilyTraits& traitsOf(unsigned family);
 
-// The generation tests the steps make (family plus firmware).
-constexpr bool isOlderGeneration(BootGeneration g) {
-  return g == BootGeneration::First || g == BootGeneration::Second;
-}
-
 }  // namespace vor

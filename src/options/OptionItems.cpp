@@ -555,7 +555,7 @@ std::vector<ListEntry> listEntries(const OptionItem& item, const OptionModel& m)
       for (std::string_view v : voltageRow(panelVoltageRow(m))) add(std::string(v));
       break;
     case ListSource::CpuCoreVoltages:
-      for (std::string_view v : cpuCoreRow(cpuCoreRowOf(m.family()))) add(std::string(v));
+      for (std::string_view v : cpuCoreRow(m.traits().cpuCoreRow)) add(std::string(v));
       break;
     case ListSource::WatchdogPrescaler:
       for (int i = 0; i < 8; ++i) add(std::to_string(2 << i));

@@ -73,7 +73,7 @@ enum class Polarity : uint8_t {
 enum class ListSource : uint8_t {
   None,
   LevelVoltages,      // the voltage row of panelVoltageRow()
-  CpuCoreVoltages,    // the CPU-core row of cpuCoreRowOf()
+  CpuCoreVoltages,    // the CPU-core row of the family table
   WatchdogPrescaler,  // index i: prescaler 2^(i + 1)
   OscillatorStable,   // index i: 4096 * 2^i clocks
   FillCodeSpace,      // index 0: free code space 0xFF, 1: 0x00

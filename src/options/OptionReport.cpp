@@ -176,8 +176,7 @@ void layoutH(Lines& l, const OptionModel& m, const ChipOptions& c, const ReportC
       l.addf(r::kReportClockFrequency, mhz(uint64_t{c.externalCount} * ctx.handshakeBaud));
     }
   }
-  if (t.internalClockBit)
-    l.bit(b[0], 1, r::kReportOscillatorGainHigh, r::kReportOscillatorGainLow);
+  if (t.internalClockBit) l.bit(b[0], 1, r::kReportOscillatorGainHigh, r::kReportOscillatorGainLow);
   wakeupLine(l, m, c.wakeupCount);
   l.bit(cond, 0, r::kReportP32P33Unchecked, r::kReportP32P33LowToDownload);
   l.bit(b[0], 7, r::kReportPowerOnDelayExtra, r::kReportPowerOnDelayGeneral);

@@ -98,9 +98,4 @@ int panelVoltageRow(const OptionModel& m) {
   return t.voltageRow + (t.voltageTwin && m.is5V() ? 1 : 0);
 }
 
-int cpuCoreRowOf(int family) {
-  return family < 0 ? FamilyTraits{}.cpuCoreRow
-                    : traitsOf(static_cast<unsigned>(family)).cpuCoreRow;
-}
-
 }  // namespace vor

@@ -18,8 +18,5 @@ std::span<const std::string_view> cpuCoreRow(int row);
 
 // The row the panel's level list shows for the model; -1 when its layout has no level list.
 int panelVoltageRow(const OptionModel& m);
-// The CPU-core row the panel's list shows and the report names (43: 0, 44: 1, 45: 2, 46: 3,
-// 47..51: 4, the others 5).
-int cpuCoreRowOf(int family);
 
 }  // namespace vor

@@ -3,6 +3,7 @@
 // either answers or records why it did not.
 #include <cstdio>
 
+#include "sim/FrameBytes.h"
 #include "sim/SimulatedChip.h"
 
 namespace vor::sim {
@@ -15,23 +16,8 @@ std::string hex2(uint8_t v) {
   return buf;
 }
 
-uint32_t get16(std::span<const uint8_t> p, size_t at) {
-  return static_cast<uint32_t>(p[at] << 8 | p[at + 1]);
-}
-uint32_t get24(std::span<const uint8_t> p, size_t at) {
-  return static_cast<uint32_t>(p[at] << 16 | p[at + 1] << 8 | p[at + 2]);
-}
-uint32_t get32(std::span<const uint8_t> p, size_t at) {
-  return get16(p, at) << 16 | get16(p, at + 2);
-}
 uint8_t blockSum(std::span<const uint8_t> data) {
   return static_cast<uint8_t>(byteSum(data.data(), data.size()));
-}
-bool isFamily(unsigned f, std::initializer_list<std::pair<unsigned, unsigned>> ranges) {
-  for (auto [lo, hi] : ranges) {
-    if (f >= lo && f <= hi) return true;
-  }
-  return false;
 }
 
 }  // namespace

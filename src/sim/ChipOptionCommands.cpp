@@ -1,25 +1,9 @@
 // What the boot loader does with the option write, the user key and the new password, and the
 // finish command of the oldest loaders (the commands that come after the code).
+#include "sim/FrameBytes.h"
 #include "sim/SimulatedChip.h"
 
 namespace vor::sim {
-
-namespace {
-
-uint32_t get16(std::span<const uint8_t> p, size_t at) {
-  return static_cast<uint32_t>(p[at] << 8 | p[at + 1]);
-}
-uint32_t get32(std::span<const uint8_t> p, size_t at) {
-  return get16(p, at) << 16 | get16(p, at + 2);
-}
-bool isFamily(unsigned f, std::initializer_list<std::pair<unsigned, unsigned>> ranges) {
-  for (auto [lo, hi] : ranges) {
-    if (f >= lo && f <= hi) return true;
-  }
-  return false;
-}
-
-}  // namespace
 
 // --- options ---
 
