@@ -102,32 +102,27 @@ bool letterIn(char letter, char first, char last) {
   return letter >= first && letter <= last;
 }
 
-}  // namespace
-
-namespace {
-
 bool chipAnswerCode(uint8_t code) {
   return code == kAnswerReady0 || code == kAnswerReady50 || code == kAnswerReady8F ||
          code == kAnswerConfirm;
 }
 
+// The model row a status frame names: none when it is no chip's answer or names no row.
+const ModelRecord* namedRow(const SessionContext& ctx, const StatusNames& n) {
+  if (!chipAnswerCode(ctx.target.status[status_pos::kAnswer])) return nullptr;
+  return ctx.models.findByStatus(n.magic, n.subCode);
+}
+
 // A chip answers in its own generation's checksum width, which is not the chosen model's when
 // another chip sits in the socket: the width is the one of the row the frame names (any width
 // when it names none).
-bool statusChecksumHolds(const SessionContext& ctx) {
-  const StatusNames n = statusNames(ctx);
-  const ModelRecord* row = chipAnswerCode(ctx.target.status[status_pos::kAnswer])
-                               ? ctx.models.findByStatus(n.magic, n.subCode)
-                               : nullptr;
+bool statusChecksumHolds(const SessionContext& ctx, const ModelRecord* row) {
   if (!row) return ctx.rx.checksumHolds(false) || ctx.rx.checksumHolds(true);
   return ctx.rx.checksumHolds(ctx.link.viaBoard || row->protocolVariant() != 0);
 }
 
 // A damaged frame is not acted on when what it names cannot be the chip the session expects.
-bool namesTheUnexpected(const SessionContext& ctx) {
-  if (!chipAnswerCode(ctx.target.status[status_pos::kAnswer])) return true;
-  const StatusNames n = statusNames(ctx);
-  const ModelRecord* row = ctx.models.findByStatus(n.magic, n.subCode);
+bool namesTheUnexpected(const SessionContext& ctx, const StatusNames& n, const ModelRecord* row) {
   if (!row) return true;
   const auto& accepted = ctx.settings.acceptedMagics;
   if (std::find(accepted.begin(), accepted.end(), row->magic) == accepted.end()) return true;
@@ -172,8 +167,10 @@ StepResult statusAttempt(SessionContext& ctx) {
     if (!ctx.rx.receive(link, false)) continue;
     // Identification reads this frame even after the confirmation exchange.
     keepStatus(ctx);
-    if (statusChecksumHolds(ctx)) break;
-    if (!namesTheUnexpected(ctx)) {
+    const StatusNames names = statusNames(ctx);
+    const ModelRecord* row = namedRow(ctx, names);
+    if (statusChecksumHolds(ctx, row)) break;
+    if (!namesTheUnexpected(ctx, names, row)) {
       ctx.log.log(kStatusTakenAnyway);
       break;
     }
