@@ -12,10 +12,6 @@ constexpr MessagePair kCompletePowerCycle{
     "完成: 请现在给芯片重新上电, 新的时钟源在断电后才生效"};
 constexpr MessagePair kStopped{"Stopped", "已停止"};
 
-OwnedMessage owned(const MessagePair& text) {
-  return {std::string(text.en), std::string(text.zh)};
-}
-
 }  // namespace
 
 RunSummary summarizeRun(const LoopOutcome& outcome, const SessionReport& last) {

@@ -3,17 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "support/HexBytes.h"
+
 namespace vor {
-namespace {
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-}  // namespace
 
 size_t HexEditBuffer::setData(std::span<const uint8_t> bytes) {
   const size_t n = std::min(bytes.size(), maxSize_);

@@ -158,7 +158,6 @@ ChildOutcome runChild(const ChildRun& run) {
       errOpen = readSome(err.read, outcome.errors);
       if (outcome.errors.size() > run.errorLimit) {
         outcome.errors.erase(0, outcome.errors.size() - run.errorLimit);
-        outcome.errorsCut = true;
       }
     }
     if (outcome.output.size() > run.outputLimit && !outcome.outputTooLong) {

@@ -28,12 +28,7 @@ struct ChildOutcome {
   bool stopped = false;        // killed because the run was stopped
   bool outputTooLong = false;  // it wrote more than outputLimit (it was killed)
   std::string output;
-  std::string errors;      // the last errorLimit bytes of its standard error
-  bool errorsCut = false;  // standard error held more than that
-
-  bool succeeded() const {
-    return started && exitStatus == 0 && !timedOut && !stopped && !outputTooLong;
-  }
+  std::string errors;  // the last errorLimit bytes of its standard error
 };
 
 ChildOutcome runChild(const ChildRun& run);

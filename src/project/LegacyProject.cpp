@@ -6,6 +6,7 @@
 #include <array>
 
 #include "options/OptionItems.h"
+#include "support/HexBytes.h"
 
 namespace vor {
 namespace {
@@ -30,20 +31,13 @@ class Lines {
   size_t at_ = 0;
 };
 
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Pairs of hexadecimal digits up to the first that is not one, at most kMaxLegacyBufferBytes.
 std::vector<uint8_t> hexPairs(std::string_view line) {
   std::vector<uint8_t> out;
   out.reserve(std::min(line.size() / 2, kMaxLegacyBufferBytes));
   for (size_t i = 0; i + 1 < line.size() && out.size() < kMaxLegacyBufferBytes; i += 2) {
-    const int hi = hexDigit(line[i]);
-    const int lo = hexDigit(line[i + 1]);
+    const int hi = hexValue(line[i]);
+    const int lo = hexValue(line[i + 1]);
     if (hi < 0 || lo < 0) break;
     out.push_back(static_cast<uint8_t>(hi << 4 | lo));
   }
@@ -60,7 +54,7 @@ std::string_view skipBlanks(std::string_view s) {
 uint32_t number(std::string_view s, int radix) {
   uint64_t v = 0;
   for (char c : skipBlanks(s)) {
-    const int d = hexDigit(c);
+    const int d = hexValue(c);
     if (d < 0 || d >= radix) break;
     v = std::min<uint64_t>(v * static_cast<uint64_t>(radix) + static_cast<uint64_t>(d), 0xFFFFFFFF);
   }

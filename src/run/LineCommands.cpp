@@ -5,6 +5,7 @@
 #include "extensions/SerialNumbers.h"
 #include "platform/ChildProcess.h"
 #include "support/Format.h"
+#include "support/HexBytes.h"
 #include "support/Sha256.h"
 
 namespace vor::run {
@@ -46,17 +47,6 @@ constexpr size_t kShownErrors = 600;
 
 bool isBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r';
-}
-
-OwnedMessage owned(const MessagePair& m) {
-  return {std::string(m.en), std::string(m.zh)};
-}
-
-int hexDigit(char c) {
-  return c >= '0' && c <= '9'   ? c - '0'
-         : c >= 'a' && c <= 'f' ? c - 'a' + 10
-         : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                : -1;
 }
 
 // What a program wrote on its standard error, fit for one log line: control characters as
@@ -114,7 +104,7 @@ std::optional<std::vector<uint8_t>> strictHexBytes(std::string_view text) {
   if (text.empty() || text.size() % 2 != 0) return std::nullopt;
   std::vector<uint8_t> bytes;
   for (size_t i = 0; i < text.size(); i += 2) {
-    const int high = hexDigit(text[i]), low = hexDigit(text[i + 1]);
+    const int high = hexValue(text[i]), low = hexValue(text[i + 1]);
     if (high < 0 || low < 0) return std::nullopt;
     bytes.push_back(static_cast<uint8_t>(high << 4 | low));
   }

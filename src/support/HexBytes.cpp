@@ -8,13 +8,6 @@ bool isSeparator(char c) {
   return c == ' ' || c == ',' || c == ';' || c == '.' || c == '\t' || c == '\r' || c == '\n';
 }
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 uint8_t groupValue(std::string_view group) {
   unsigned value = 0;
   for (char c : group) {
@@ -26,6 +19,13 @@ uint8_t groupValue(std::string_view group) {
 }
 
 }  // namespace
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
 
 std::vector<uint8_t> parseHexText(std::string_view text) {
   std::vector<uint8_t> bytes;

@@ -9,6 +9,9 @@
 
 namespace vor {
 
+// A hexadecimal digit's value, -1 for any other character.
+int hexValue(char c);
+
 // Tokens are split at space, comma, semicolon, full stop, tab, CR and LF; each token is cut from
 // the left into groups of two characters (the last may have one), each group read as hex up to
 // its first non-hex character (none: 0). Empty or separator-only text gives no bytes.

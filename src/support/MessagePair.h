@@ -23,4 +23,9 @@ struct OwnedMessage {
   const std::string& in(Language lang) const { return lang == Language::Chinese ? zh : en; }
 };
 
+// A constant text as one that owns its words.
+inline OwnedMessage owned(const MessagePair& text) {
+  return {std::string(text.en), std::string(text.zh)};
+}
+
 }  // namespace vor

@@ -24,7 +24,6 @@ class Connection {
   // when none came in time; kNoDevice once the simulator has gone, and from then on.
   int32_t call(RequestHead head, std::span<const uint8_t> out, std::vector<uint8_t>* in,
                int waitMs);
-  bool lost() const { return lost_; }
 
  private:
   explicit Connection(int fd) : fd_(fd) {}

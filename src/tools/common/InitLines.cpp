@@ -93,10 +93,6 @@ InitLine clearBit(std::string target, OwnedMessage comment) {
   return make(InitLine::Kind::ClearBit, std::move(target), 0, std::move(comment));
 }
 
-OwnedMessage owned(const MessagePair& text) {
-  return {std::string(text.en), std::string(text.zh)};
-}
-
 std::string lineText(const InitLine& line, CodeLang code, Language lang) {
   const std::string& comment = line.comment.in(lang);
   if (!isAssembly(code)) return "\t" + cCode(line) + "\t\t//" + comment + "\r\n";

@@ -26,8 +26,6 @@ InitLine zero(std::string target, OwnedMessage comment);
 InitLine setBit(std::string target, OwnedMessage comment);
 InitLine clearBit(std::string target, OwnedMessage comment);
 
-OwnedMessage owned(const MessagePair& text);
-
 // The line with its CR LF end; the comment in lang.
 std::string lineText(const InitLine& line, CodeLang code, Language lang);
 

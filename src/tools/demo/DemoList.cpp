@@ -12,10 +12,6 @@ OwnedMessage entryText(const DemoRow& row, std::string_view variant) {
           std::string(label.zh) + " - " + std::string(row.name.zh) + " - " + std::string(variant)};
 }
 
-OwnedMessage owned(MessagePair pair) {
-  return {std::string(pair.en), std::string(pair.zh)};
-}
-
 std::string slotText(std::span<const uint8_t> entry, uint32_t slot) {
   if (slot >= kAbsentSlot) return {};
   return vor::package::indexedText(entry, slot).value_or(std::string());
