@@ -205,7 +205,7 @@ void registerLoad(CLI::App& board, CommandContext& ctx) {
       config.exchange = data.userExchange;
       // The board numbers its chips from the project's series, as the station's other
       // programs do.
-      SerialArgs serial = serialArgsFromProject(data);
+      SerialArgs serial = serialArgsFrom(data.serialNumbers);
       serial.series = a->series.empty() ? projectSeries(a->project, project.reading) : a->series;
       record->keepSeries(serial);
       if (!prepareSerialNumbers(serial, *model, ctx.global, settings, hooks)) {

@@ -164,7 +164,7 @@ void registerDownloadCommand(CLI::App& app, CommandContext& ctx) {
     // A project's counters number the chips unless the command line names fields of its own.
     SerialArgs serial = args->serial;
     if (project.loaded && serial.code.empty() && serial.eeprom.empty()) {
-      SerialArgs fromProject = serialArgsFromProject(project.reading.data);
+      SerialArgs fromProject = serialArgsFrom(project.reading.data.serialNumbers);
       fromProject.statePath = serial.statePath;
       fromProject.series = serial.series;
       serial = fromProject;

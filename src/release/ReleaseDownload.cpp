@@ -55,7 +55,7 @@ bool prepareRun(const ReleaseReading& release, const RunChoice& choice, Download
   global.beep = release.project.data.beep;
   // The record of the machine the release runs on; its series are the station's.
   record = std::make_shared<run::ProductionLine>(run::ProductionArgs{choice.db, {}}, lang);
-  run::SerialArgs serial = run::serialArgsFromProject(release.project.data);
+  run::SerialArgs serial = run::serialArgsFrom(release.project.data.serialNumbers);
   if (choice.serialStatePath.empty()) {
     serial.series = block.series;
     record->keepSeries(serial);

@@ -6,6 +6,7 @@
 #include "extensions/ExchangeRules.h"
 #include "extensions/ExchangeSteps.h"
 #include "platform/SerialPort.h"
+#include "run/SerialSeries.h"
 #include "support/Format.h"
 #include "support/Sha256.h"
 
@@ -52,11 +53,10 @@ PortOpener serialOpener(Language lang) {
 }
 
 std::string boardSerialText(const SerialNumberSettings& s) {
-  std::string out;
-  if (s.code.enabled) out += "code=" + toText(s.code.value, 10);
-  if (s.eeprom.enabled)
-    out += std::string(out.empty() ? "" : " ") + "eeprom=" + toText(s.eeprom.value, 10);
-  return out;
+  std::optional<Uint128> first[2];
+  if (s.code.enabled) first[0] = s.code.value;
+  if (s.eeprom.enabled) first[1] = s.eeprom.value;
+  return serialValuesText(first);
 }
 
 }  // namespace

@@ -38,7 +38,6 @@ ProductionLine::ProductionLine(ProductionArgs args, Language lang)
 void ProductionLine::keepSeries(SerialArgs& serial) {
   serial.sharedCounters = counters();
   serial.sharedName = shownName();
-  serial.legacyStatePath = defaultSerialStatePath();
 }
 
 std::string ProductionLine::shownName() const {

@@ -155,11 +155,6 @@ std::string rs485Spec(const Rs485Control& rs) {
 }
 
 // A counter as --serial and --eeprom-serial take it: "0x17F0:4:dec".
-std::string counterSpec(const IncrementCounter& c) {
-  static const char* const kNames[] = {"hex", "dec", "ascii"};
-  return formatPrintf("0x%X:%u:%s", c.address, c.length, c.format < 3 ? kNames[c.format] : "?");
-}
-
 std::string lineWords(const ExchangeLine& line, Language lang) {
   const std::string parity(line.parity < kParityWords.size() ? kParityWords[line.parity] : "?");
   const std::string stop(line.stopBits < kStopWords.size() ? kStopWords[line.stopBits] : "?");

@@ -8,10 +8,8 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -210,6 +208,12 @@ struct Channel {
   Reservation reserved;
 };
 
+// That a number no longer fits its channel's field.
+std::string wrapped(const Channel& c, const Uint128& value, Language l) {
+  return formatPrintf(kWrapped.in(l), text(value).c_str(), c.counter.length,
+                      kFormatName[c.counter.format]);
+}
+
 // One run's numbering: reserves a number per chip, gives it back or marks it spent.
 struct Numbering {
   std::string path;
@@ -242,6 +246,10 @@ struct Numbering {
   // it, so that moving the counters into the store never issues a number again.
   void seedFromLegacyState(State& state) const {
     if (legacyStatePath.empty()) return;
+    bool missing = false;
+    for (int i = 0; i < 2; ++i)
+      missing = missing || (channels[i].counter.enabled && !state.count(keys[i]));
+    if (!missing) return;  // the store holds the series: the old file is not read again
     State legacy;
     OwnedMessage ignored;
     if (!loadState(legacyStatePath, legacy, ignored)) return;
@@ -350,11 +358,8 @@ struct Numbering {
       // The chip would hold the bytes of a number issued before, while the record names the
       // whole number: no chip gets a number its field cannot show.
       if (!fitsField(c.counter.value, c.counter.length, format)) {
-        const std::string v = text(c.counter.value);
         auto say = [&](Language l) {
-          const std::string inner = formatPrintf(kWrapped.in(l), v.c_str(), c.counter.length,
-                                                 kFormatName[c.counter.format]);
-          return formatPrintf(kWrappedRefused.in(l), inner.c_str());
+          return formatPrintf(kWrappedRefused.in(l), wrapped(c, c.counter.value, l).c_str());
         };
         why = {say(Language::English), say(Language::Chinese)};
         return false;
@@ -368,12 +373,10 @@ struct Numbering {
 
   // The values the chip at hand was given: "code=1234 eeprom=256".
   std::string values() const {
-    std::string out;
+    std::optional<Uint128> given[2];
     for (int i = 0; i < 2; ++i)
-      if (channels[i].reserved.active)
-        out += std::string(out.empty() ? "" : " ") + kChannelKey[i] + "=" +
-               text(channels[i].reserved.value);
-    return out;
+      if (channels[i].reserved.active) given[i] = channels[i].reserved.value;
+    return serialValuesText(given);
   }
 
   // Settles the chip's numbers and says which it used up: those it holds (it succeeded, or a
@@ -419,17 +422,16 @@ struct Numbering {
           return true;
         },
         why);
-    std::string usedUp;
+    std::optional<Uint128> spent[2];
     for (int i = 0; i < 2; ++i) {
       const Channel& c = channels[i];
       // A store that failed kept every number: all of them are spent.
       if (!c.reserved.active || (ok && !kept[i])) continue;
-      const std::string v = text(c.reserved.value);
-      usedUp += std::string(usedUp.empty() ? "" : " ") + kChannelKey[i] + "=" + v;
-      emit(true, formatPrintf(kNotReturned.in(lang), v.c_str(), c.area,
+      spent[i] = c.reserved.value;
+      emit(true, formatPrintf(kNotReturned.in(lang), text(c.reserved.value).c_str(), c.area,
                               c.counter.address - c.shownOffset));
     }
-    return usedUp;
+    return serialValuesText(spent);
   }
 
   // The series' next numbers as a board's first ones, the series moved on by chips numbers.
@@ -455,11 +457,8 @@ struct Numbering {
             // Every number the board may give must show in full, not only its first.
             const auto format = static_cast<CounterFormat>(c.counter.format);
             if (!fitsField(last, c.counter.length, format)) {
-              const std::string v = text(last);
               auto say = [&](Language l) {
-                const std::string inner = formatPrintf(kWrapped.in(l), v.c_str(), c.counter.length,
-                                                       kFormatName[c.counter.format]);
-                return formatPrintf(kBlockWraps.in(l), chips, inner.c_str());
+                return formatPrintf(kBlockWraps.in(l), chips, wrapped(c, last, l).c_str());
               };
               refusal = {say(Language::English), say(Language::Chinese)};
               return false;
@@ -487,14 +486,25 @@ bool fail(const std::string& option, const std::string& value, const std::string
 
 }  // namespace
 
-SerialArgs serialArgsFromProject(const ProjectData& project) {
-  return serialArgsFrom(project.serialNumbers);
+std::string counterSpec(const IncrementCounter& c) {
+  return formatPrintf("0x%X:%u:%s", c.address, c.length,
+                      c.format < 3 ? kFormatName[c.format] : "?");
+}
+
+std::string serialValuesText(const std::optional<Uint128> (&values)[2]) {
+  std::string out;
+  for (int i = 0; i < 2; ++i)
+    if (values[i])
+      out += std::string(out.empty() ? "" : " ") + kChannelKey[i] + "=" + text(*values[i]);
+  return out;
 }
 
 SerialArgs serialArgsFrom(const SerialNumberSettings& counters) {
-  static const char* const kFormats[] = {"hex", "dec", "ascii"};
-  auto spec = [](const IncrementCounter& c) {
-    return formatPrintf("0x%X:%u:%s", c.address, c.length, kFormats[c.format % 3]);
+  // The options read the format back by its name: a stored format beyond the three is read as
+  // one of them, as it always was.
+  auto spec = [](IncrementCounter c) {
+    c.format %= 3;
+    return counterSpec(c);
   };
   SerialArgs a;
   const IncrementCounter& code = counters.code;
@@ -600,7 +610,8 @@ bool prepareSerialNumbers(const SerialArgs& args, const ModelRecord& model,
   for (int i = 0; i < 2; ++i)
     numbering->keys[i] = args.series.empty() ? kChannelKey[i] : args.series + "/" + kChannelKey[i];
   // Only the default series had a state file of its own before the counters moved to the store.
-  if (args.sharedCounters && args.series.empty()) numbering->legacyStatePath = args.legacyStatePath;
+  if (args.sharedCounters && args.series.empty())
+    numbering->legacyStatePath = defaultSerialStatePath();
   SerialFields given;
   if (!parseSerialFields(args, model, lang, given)) return false;
   const IncrementCounter* counters[2] = {&given.counters.code, &given.counters.eeprom};

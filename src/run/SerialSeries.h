@@ -13,7 +13,7 @@
 #include "engine/DownloadSettings.h"
 #include "model/ModelRecord.h"
 #include "production/ProductionStore.h"
-#include "project/ProjectData.h"
+#include "extensions/SerialNumbers.h"
 #include "run/ChipHooks.h"
 #include "run/RunStatus.h"
 
@@ -42,8 +42,6 @@ struct SerialArgs {
   // When set, the numbers come from the store instead of the state file.
   SharedCounters sharedCounters;
   std::string sharedName;  // the store, as messages name it (no password)
-  // The state file the default series was kept in before it moved into the store.
-  std::string legacyStatePath;
   // Unset: stdout, warnings on stderr.
   SeriesOutput output;
   // Told the number a channel's series issues next whenever a chip took or gave back numbers
@@ -72,9 +70,10 @@ SerialNumberSettings storedCounters(const SerialFields& fields);
 // step): a project's, or the window's page.
 SerialArgs serialArgsFrom(const SerialNumberSettings& counters);
 
-// The serial arguments a project's enabled counters stand for (address, length, format, first
-// value as a floor, step), so a download from a project numbers its chips as the window would.
-SerialArgs serialArgsFromProject(const ProjectData& project);
+// A counter's field as the options write it: "0x17F0:4:dec" ("?" for an unknown format).
+std::string counterSpec(const IncrementCounter& counter);
+// The values a chip was given or used up, as the record names them: "code=1234 eeprom=256".
+std::string serialValuesText(const std::optional<Uint128> (&values)[2]);
 
 // A project's series: its file name without the extension, reduced to the characters a series
 // name takes ("widget" for /line/widget.vor).
