@@ -191,33 +191,6 @@ class PostgresStore final : public ProductionStore {
     return true;
   }
 
-  bool rowsSince(const std::string& since, std::vector<ProductionRow>& rows,
-                 std::string& error) override {
-    std::lock_guard lock(mutex_);
-    rows.clear();
-    if (!connected(error)) return false;
-    Result r = query(
-        "SELECT to_char(time AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), station,"
-        " port, model, chip_id, firmware, image_sha256, serials, result, stage, cause,"
-        " duration_ms::text, data_sha256, COALESCE(data_exit, -1)::text FROM production_record"
-        " WHERE time >= $1::timestamptz ORDER BY time, id",
-        {since.empty() ? "-infinity" : since.c_str()}, error);
-    if (!r) return false;
-    for (int row = 0; row < pq().ntuples(r.get()); ++row) {
-      ProductionRow out;
-      int i = 0;
-      for (std::string* t :
-           {&out.time, &out.station, &out.port, &out.model, &out.chipId, &out.firmware,
-            &out.imageSha256, &out.serials, &out.result, &out.stage, &out.cause})
-        *t = pq().getvalue(r.get(), row, i++);
-      out.durationMs = std::strtoll(pq().getvalue(r.get(), row, i++), nullptr, 10);
-      out.dataSha256 = pq().getvalue(r.get(), row, i++);
-      out.dataExit = std::atoi(pq().getvalue(r.get(), row, i));
-      rows.push_back(std::move(out));
-    }
-    return true;
-  }
-
   SqlDialect dialect() const override { return SqlDialect::Postgres; }
 
   bool select(const SqlQuery& q, const std::function<bool(const std::vector<std::string>&)>& each,

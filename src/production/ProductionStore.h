@@ -51,9 +51,8 @@ class ProductionStore {
                               std::string& error) = 0;
 
   // The rows whose time is at or after since (same form as ProductionRow::time, or a prefix
-  // such as "2026-05-04"; empty: all), oldest first.
-  virtual bool rowsSince(const std::string& since, std::vector<ProductionRow>& rows,
-                         std::string& error) = 0;
+  // such as "2026-05-04"; empty: all), oldest first: the query every view of the record reads.
+  bool rowsSince(const std::string& since, std::vector<ProductionRow>& rows, std::string& error);
 
   // The SQL the queries of RecordSql.h are written in for this store.
   virtual SqlDialect dialect() const = 0;

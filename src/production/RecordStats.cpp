@@ -171,4 +171,18 @@ bool visitRecord(ProductionStore& store, const RecordFilter& filter, size_t newe
       error);
 }
 
+bool ProductionStore::rowsSince(const std::string& since, std::vector<ProductionRow>& rows,
+                                std::string& error) {
+  rows.clear();
+  RecordFilter filter;
+  filter.since = since;
+  return visitRecord(
+      *this, filter, 0,
+      [&rows](const ProductionRow& row) {
+        rows.push_back(row);
+        return true;
+      },
+      error);
+}
+
 }  // namespace vor

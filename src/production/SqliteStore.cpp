@@ -219,31 +219,6 @@ class SqliteStore final : public ProductionStore {
     return true;
   }
 
-  bool rowsSince(const std::string& since, std::vector<ProductionRow>& rows,
-                 std::string& error) override {
-    std::lock_guard lock(mutex_);
-    rows.clear();
-    Statement s(db_,
-                "SELECT time, station, port, model, chip_id, firmware, image_sha256, serials,"
-                " result, stage, cause, duration_ms, data_sha256, IFNULL(data_exit, -1)"
-                " FROM production_record WHERE time >= ?1 ORDER BY time, id");
-    if (!s.ok()) return failed(error);
-    s.bind(1, since);
-    int rc;
-    while ((rc = s.step()) == SQLITE_ROW) {
-      ProductionRow r;
-      int i = 0;
-      for (std::string* t : {&r.time, &r.station, &r.port, &r.model, &r.chipId, &r.firmware,
-                             &r.imageSha256, &r.serials, &r.result, &r.stage, &r.cause})
-        *t = s.text(i++);
-      r.durationMs = s.integer(i++);
-      r.dataSha256 = s.text(i++);
-      r.dataExit = static_cast<int>(s.integer(i));
-      rows.push_back(std::move(r));
-    }
-    return rc == SQLITE_DONE || failed(error);
-  }
-
   SqlDialect dialect() const override { return SqlDialect::Sqlite; }
 
   bool select(const SqlQuery& query,
