@@ -97,11 +97,12 @@ ProjectReadResult loadProjectFile(const std::string& path, const ModelTable& mod
 
 std::optional<ProjectSaveError> saveProject(const std::string& path, const ProjectData& data,
                                             const ModelTable& models,
-                                            const std::vector<uint8_t>* releaseBlock) {
+                                            const std::vector<uint8_t>* releaseBlock,
+                                            FileAccess access) {
   const auto now = static_cast<uint32_t>(std::time(nullptr));
   const std::vector<uint8_t> bytes = writeProject(data, models, now, releaseBlock);
   AtomicWriteError error;
-  if (atomicWriteFile(path, bytes, &error)) return std::nullopt;
+  if (atomicWriteFile(path, bytes, &error, access)) return std::nullopt;
   return ProjectSaveError{saveProjectFailedMessage(path), error.message};
 }
 

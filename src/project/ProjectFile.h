@@ -18,6 +18,7 @@
 #include "image/ImageBuffer.h"
 #include "model/ModelTable.h"
 #include "project/ProjectData.h"
+#include "support/AtomicFile.h"
 #include "support/MessagePair.h"
 
 namespace vor {
@@ -90,10 +91,11 @@ struct ProjectSaveError {
 };
 
 // Writes the project atomically (temporary file, flushed, renamed): a failed save leaves the old
-// file as it was. The time record gets the current time.
+// file as it was. The time record gets the current time; access is the new file's.
 std::optional<ProjectSaveError> saveProject(const std::string& path, const ProjectData& data,
                                             const ModelTable& models = ModelTable::shipped(),
-                                            const std::vector<uint8_t>* releaseBlock = nullptr);
+                                            const std::vector<uint8_t>* releaseBlock = nullptr,
+                                            FileAccess access = FileAccess::Usual);
 
 OwnedMessage openProjectFailedMessage(const std::string& path);
 OwnedMessage saveProjectFailedMessage(const std::string& path);

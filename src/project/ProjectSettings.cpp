@@ -86,15 +86,11 @@ bool projectHoldsSecrets(const ProjectData& p) {
 std::optional<ProjectSaveError> saveProjectGuarded(const std::string& path,
                                                    const ProjectData& project,
                                                    const ModelTable& models) {
-  if (!projectHoldsSecrets(project)) return saveProject(path, project, models);
   // Owner-only whatever was there: the new bytes go to a 0600 file beside the old one, which
   // replaces it, so a file (or the file a link points at) that others could read does not lend
   // its permissions to the secret, not even for a moment.
-  const auto now = static_cast<uint32_t>(std::time(nullptr));
-  const std::vector<uint8_t> bytes = writeProject(project, models, now);
-  AtomicWriteError error;
-  if (atomicWriteFile(path, bytes, &error, FileAccess::OwnerOnly)) return std::nullopt;
-  return ProjectSaveError{saveProjectFailedMessage(path), error.message};
+  return saveProject(path, project, models, nullptr,
+                     projectHoldsSecrets(project) ? FileAccess::OwnerOnly : FileAccess::Usual);
 }
 
 }  // namespace vor
