@@ -1,12 +1,10 @@
 #include "project/ProjectSettings.h"
 
-#include <ctime>
 
 #include "engine/ResetSequence.h"
 #include "extensions/ExchangeRules.h"
 #include "model/PinChoices.h"
 #include "options/OptionItems.h"
-#include "support/AtomicFile.h"
 
 namespace vor {
 
