@@ -145,7 +145,7 @@ void printSummary(const std::vector<PortJob>& jobs, const std::vector<PortOutcom
 }
 
 std::string summaryJson(const std::vector<PortJob>& jobs, const std::vector<PortOutcome>& ends,
-                        int status, double totalS) {
+                        double totalS) {
   std::string ports;
   for (size_t i = 0; i < jobs.size(); ++i) {
     const PortOutcome& e = ends[i];
@@ -158,7 +158,6 @@ std::string summaryJson(const std::vector<PortJob>& jobs, const std::vector<Port
     ports += (i ? "," : "") + o.str();
   }
   JsonObject top;
-  top.add("ok", status == kExitSuccess).add("exit", status);
   top.add("totalMs", static_cast<long long>(totalS * 1000));
   std::string text = top.str();
   text.pop_back();
@@ -194,7 +193,7 @@ int runGangOnTerminal(const CommandContext& ctx, const ModelTable& table,
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   const int status = gangStatus(ends);
   printSummary(jobs, ends, lang, repeat, totalS);
-  if (g.json) run::machineOutput().result(summaryJson(jobs, ends, status, totalS));
+  if (g.json) run::machineOutput().resultObject(summaryJson(jobs, ends, totalS), status);
   std::fflush(stdout);
   return status;
 }

@@ -158,7 +158,6 @@ int runSessionOnTerminal(const CommandContext& ctx, const ModelTable& table,
   if (g.json) {
     const TargetInfo& t = session.target();
     JsonObject o;
-    o.add("ok", status == kExitSuccess).add("exit", status);
     o.add("result", toString(result)).add("code", static_cast<int>(result));
     o.add("stage", stageKey(report.stage)).add("cause", causeKey(report.cause));
     o.add("answerCode", report.answerCode);
@@ -180,7 +179,7 @@ int runSessionOnTerminal(const CommandContext& ctx, const ModelTable& table,
     if (progress.transferSeconds() >= 0)
       timings.add("programmingMs", static_cast<long long>(progress.transferSeconds() * 1000));
     o.addObject("timings", timings);
-    run::machineOutput().result(o.str());
+    run::machineOutput().resultObject(o.str(), status);
   }
   std::fflush(stdout);
   return status;

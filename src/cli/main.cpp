@@ -130,9 +130,8 @@ int finish(int status, const CommandContext& ctx, const LastLine* errors) {
   vor::run::MachineOutput& machine = vor::run::machineOutput();
   if (machine.enabled() && !machine.resultWritten()) {
     JsonObject o;
-    o.add("ok", status == kExitSuccess).add("exit", status);
     if (errors && !errors->last().empty()) o.add("message", withoutPrefix(errors->last()));
-    machine.result(o.str());
+    machine.resultObject(o.str(), status);
   }
   return checkOutputWritten(status, ctx.helpLanguage);
 }
