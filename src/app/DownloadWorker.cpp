@@ -21,6 +21,16 @@ constexpr MessagePair kWaitingForUsb{"\r\nWaiting for USB device ...", "\r\nç­‰å
 constexpr uint32_t kUsbWaitStepMs = 100;
 }  // namespace
 
+bool awaitUsbWriter(DownloadSession& session, int ordinal, const std::function<int()>& countWriters,
+                    Clock& clock, LogSink& log, Language lang) {
+  log.append(kWaitingForUsb.in(lang));
+  for (;;) {
+    if (!session.runFlag().running()) return false;
+    if (countWriters() >= ordinal) return true;
+    clock.sleepMs(kUsbWaitStepMs);
+  }
+}
+
 // One run: built on the interface thread, run on the download thread, destroyed on the
 // interface thread once the run has posted its end.
 struct DownloadWorker::Job {
@@ -29,7 +39,7 @@ struct DownloadWorker::Job {
       PortOpener open, UsbOpener openUsb)
       : owner(worker),
         settings(std::move(order.settings)),
-        sinks(worker.mailbox_, [&worker] { emit worker.eventsWaiting(); }),
+        sinks(worker.mailboxPoster()),
         clock(base),
         delayChoice(order.repeatDelayChoice),
         usbOrdinal(order.usbWriter) {
@@ -48,17 +58,6 @@ struct DownloadWorker::Job {
                                           std::move(order.hooks), clock);
   }
 
-  // On the download thread, between two chips over USB: the next chip's writer must be
-  // attached (the last one may have left the boot loader and gone); Stop ends the wait.
-  bool awaitUsbWriter(DownloadSession& session) {
-    sinks.append(kWaitingForUsb.in(settings.language));
-    for (;;) {
-      if (!session.runFlag().running()) return false;
-      if (owner.countUsb_() >= usbOrdinal) return true;
-      clock.sleepMs(kUsbWaitStepMs);
-    }
-  }
-
   void requestStop() {
     port->stop();
     nextReady.notify_all();
@@ -67,7 +66,9 @@ struct DownloadWorker::Job {
   // On the download thread between two chips of a repeat run: the session takes a fresh snapshot
   // (reloading the files when its box says so); a Stop meanwhile ends the run.
   bool awaitNextSnapshot(DownloadSession& session) {
-    if (usbOrdinal > 0 && !awaitUsbWriter(session)) return false;
+    if (usbOrdinal > 0 &&
+        !awaitUsbWriter(session, usbOrdinal, owner.countUsb_, clock, sinks, settings.language))
+      return false;
     sinks.post(WorkerEvent::of(WorkerEvent::Kind::NextSnapshot));
     std::unique_lock<std::mutex> lock(nextMutex);
     nextReady.wait(
@@ -116,7 +117,7 @@ struct DownloadWorker::Job {
     }
     // The last touch of this job: once the end is in the mailbox the window may destroy it.
     DownloadWorker& worker = owner;
-    if (worker.mailbox_.post(std::move(done))) emit worker.eventsWaiting();
+    worker.post(std::move(done));
   }
 
   DownloadWorker& owner;
@@ -189,9 +190,11 @@ bool DownloadWorker::start(WindowSession& session, Operation operation) {
 }
 
 WorkerPoster DownloadWorker::mailboxPoster() {
-  return [this](WorkerEvent event) {
-    if (mailbox_.post(std::move(event))) emit eventsWaiting();
-  };
+  return [this](WorkerEvent event) { post(std::move(event)); };
+}
+
+void DownloadWorker::post(WorkerEvent event) {
+  if (mailbox_.post(std::move(event))) emit eventsWaiting();
 }
 
 void DownloadWorker::stop() {

@@ -67,6 +67,8 @@ class DownloadWorker final : public QObject, public DownloadRunner {
  private:
   struct Job;
 
+  // Into the mailbox, waking the window's thread when the mailbox was empty.
+  void post(WorkerEvent event);
   void deliver();
   void apply(const WorkerEvent& event);
   void finishRun(const WorkerEvent& done);
@@ -83,5 +85,11 @@ class DownloadWorker final : public QObject, public DownloadRunner {
   bool delivering_ = false;
   bool closing_ = false;  // the window is closing: no message boxes, no sounds
 };
+
+// On a run's thread between two chips over USB: the next chip's writer (the ordinal-th one
+// attached) must be there, as the last one may have left the boot loader and gone. Says so on
+// log and polls countWriters; false when Stop ended the wait.
+bool awaitUsbWriter(DownloadSession& session, int ordinal, const std::function<int()>& countWriters,
+                    Clock& clock, LogSink& log, Language lang);
 
 }  // namespace vor

@@ -5,7 +5,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QTabBar>
@@ -44,15 +43,8 @@ QString hex4(uint32_t value) {
 // A project by its name, a release by the trailer at its end, whatever it is called (a Linux
 // release program rarely ends in ".exe").
 bool opensAsProject(const QString& path) {
-  if (QFileInfo(path).suffix().toLower() == QStringLiteral("vor")) return true;
-  QFile file(path);
-  if (!QFileInfo(path).isFile() || file.size() < static_cast<qint64>(kReleaseMagic.size()) ||
-      !file.open(QIODevice::ReadOnly) || !file.seek(file.size() - kReleaseMagic.size()))
-    return false;
-  const QByteArray tail = file.read(static_cast<qint64>(kReleaseMagic.size()));
-  return tail.size() == static_cast<qsizetype>(kReleaseMagic.size()) &&
-         std::equal(kReleaseMagic.begin(), kReleaseMagic.end(),
-                    reinterpret_cast<const uint8_t*>(tail.constData()));
+  return QFileInfo(path).suffix().toLower() == QStringLiteral("vor") ||
+         hasReleaseTrailer(path.toStdString());
 }
 
 }  // namespace

@@ -47,6 +47,11 @@ PortTarget portTargetOf(const std::string& label) {
   return {PortTarget::Kind::Serial, resolved->devicePath};
 }
 
+std::string sessionPortOf(const PortTarget& target) {
+  return target.kind == PortTarget::Kind::UsbLink ? "USB" + std::to_string(target.usbLink)
+                                                  : target.devicePath;
+}
+
 bool samePorts(const std::vector<PortEntry>& a, const std::vector<PortEntry>& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {

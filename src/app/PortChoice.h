@@ -30,6 +30,8 @@ struct PortTarget {
   int usbLink = 0;         // UsbLink: the number after "USB" (0 when none follows)
 };
 PortTarget portTargetOf(const std::string& label);
+// What a session opens for it: "USBn" for a USB-link writer, else the device path.
+std::string sessionPortOf(const PortTarget& target);
 
 // Two scans differ when their device lists do (the hot-plug rescan only refills then).
 bool samePorts(const std::vector<PortEntry>& a, const std::vector<PortEntry>& b);

@@ -27,7 +27,7 @@ std::optional<DownloadOrder> WindowSession::order(Operation operation, const Wor
   if (!ready) return std::nullopt;
   // A USB-link entry runs the session over the writer of its number.
   const bool usb = port.kind == PortTarget::Kind::UsbLink;
-  o.settings.port = usb ? "USB" + std::to_string(port.usbLink) : port.devicePath;
+  o.settings.port = sessionPortOf(port);
   o.usbWriter = usb ? port.usbLink : 0;
   o.repeatDelayChoice = repeatDelay_;
   o.boardExchange = exchange_;

@@ -74,10 +74,6 @@ class WindowSession final : public QObject {
   void setSeriesInputs(SeriesInputs inputs) { series_ = std::move(inputs); }
 
   const ModelTable& models() const { return models_; }
-  const std::string& portLabel() const { return portLabel_; }
-  int repeatDelayChoice() const { return repeatDelay_; }
-  const UserExchange& boardExchange() const { return exchange_; }
-  const SeriesInputs& seriesInputs() const { return series_; }
 
   // --- what the worker asks, on the window's thread ---
   // The first chip's order: the snapshot, the hooks, the port. The window lets go of the port

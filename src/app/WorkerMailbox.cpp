@@ -23,7 +23,7 @@ std::vector<WorkerEvent> WorkerMailbox::takeAll() {
 }
 
 void MailboxSinks::post(WorkerEvent event) {
-  if (box_.post(std::move(event)) && wake_) wake_();
+  post_(std::move(event));
 }
 
 void MailboxSinks::append(std::string_view text) {

@@ -70,14 +70,13 @@ class WorkerMailbox {
   std::vector<WorkerEvent> events_;
 };
 
-// The engine's sinks on the download thread: everything goes into the mailbox.
+// The engine's sinks on the download thread: everything goes to the poster (into the mailbox).
 class MailboxSinks final : public LogSink,
                            public ProgressSink,
                            public SoundSink,
                            public NoticeSink {
  public:
-  MailboxSinks(WorkerMailbox& box, std::function<void()> wake)
-      : box_(box), wake_(std::move(wake)) {}
+  explicit MailboxSinks(WorkerPoster post) : post_(std::move(post)) {}
 
   void post(WorkerEvent event);
 
@@ -95,8 +94,7 @@ class MailboxSinks final : public LogSink,
  private:
   void sound(WorkerEvent::Sound kind);
 
-  WorkerMailbox& box_;
-  std::function<void()> wake_;
+  WorkerPoster post_;
 };
 
 }  // namespace vor

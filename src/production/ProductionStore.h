@@ -7,7 +7,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "production/RecordSql.h"
@@ -69,6 +71,10 @@ bool isPostgresUrl(const std::string& url);
 
 // The connection text with any password replaced by "***", for logs and messages.
 std::string maskedUrl(const std::string& url);
+
+// Where a PostgreSQL URL's user information holds a password ("u:PASSWORD@host"): [first, last)
+// of url; none when it holds none there or url is no PostgreSQL URL.
+std::optional<std::pair<size_t, size_t>> userInfoPassword(const std::string& url);
 
 // A text of the database library about url with every password of url masked: the URL itself,
 // any quoted piece that reaches into a password, and the password wherever else it appears.

@@ -14,6 +14,19 @@ bool isPostgresUrl(const std::string& url) {
   return url.rfind("postgresql:", 0) == 0 || url.rfind("postgres:", 0) == 0;
 }
 
+std::optional<std::pair<size_t, size_t>> userInfoPassword(const std::string& url) {
+  if (!isPostgresUrl(url)) return std::nullopt;
+  const size_t slashes = url.find("//");
+  if (slashes == std::string::npos) return std::nullopt;
+  const size_t from = slashes + 2;
+  const size_t query = url.find('?', from);
+  const size_t at = url.rfind('@', query == std::string::npos ? std::string::npos : query);
+  if (at == std::string::npos || at < from) return std::nullopt;
+  const size_t colon = url.find(':', from);
+  if (colon == std::string::npos || colon >= at) return std::nullopt;
+  return std::pair{colon + 1, at};
+}
+
 namespace {
 
 using Span = std::pair<size_t, size_t>;  // [first, last) of url
@@ -34,16 +47,7 @@ std::vector<Span> passwordSpans(const std::string& url) {
     addMatches(keyword, 2);
     return spans;
   }
-  const size_t slashes = url.find("//");
-  if (slashes != std::string::npos) {
-    const size_t from = slashes + 2;
-    const size_t query = url.find('?', from);
-    const size_t at = url.rfind('@', query == std::string::npos ? std::string::npos : query);
-    if (at != std::string::npos && at >= from) {
-      const size_t colon = url.find(':', from);
-      if (colon != std::string::npos && colon < at) spans.emplace_back(colon + 1, at);
-    }
-  }
+  if (const std::optional<Span> user = userInfoPassword(url)) spans.push_back(*user);
   static const std::regex param(R"(([?&]password=)([^&]*))", std::regex::icase);
   addMatches(param, 2);
   return spans;

@@ -105,6 +105,22 @@ std::array<uint8_t, kReleaseTrailerSize> releaseTrailer(std::span<const uint8_t>
   return out;
 }
 
+bool hasReleaseTrailer(const std::string& path) {
+  // Only a regular file is opened: a FIFO named by mistake must not block the open.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  std::array<uint8_t, kReleaseMagic.size()> tail{};
+  const bool found =
+      ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+      static_cast<uint64_t>(st.st_size) >= tail.size() &&
+      preadAll(fd, tail.data(), tail.size(), static_cast<uint64_t>(st.st_size) - tail.size()) &&
+      tail == kReleaseMagic;
+  ::close(fd);
+  return found;
+}
+
 ReleaseLookup findReleasePayload(std::span<const uint8_t> file) {
   if (file.size() < kReleaseTrailerSize || !hasMagic(file.last(kReleaseTrailerSize))) {
     if (startsWithElf(file)) return damaged(formatPair(t::kNoTrailer));

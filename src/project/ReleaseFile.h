@@ -38,6 +38,10 @@ struct ReleaseLookup {
   OwnedMessage reason;           // why a release is damaged
 };
 
+// Whether the regular file at path ends in the trailer's magic: a release, whatever its name
+// (the rest of the trailer is checked when it is read). Anything else, or no file, is none.
+bool hasReleaseTrailer(const std::string& path);
+
 // The appended stream of a release held whole in memory.
 ReleaseLookup findReleasePayload(std::span<const uint8_t> file);
 // The same read from an open regular file of size bytes: only the trailer and the stream are

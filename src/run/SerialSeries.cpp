@@ -471,14 +471,6 @@ struct Numbering {
   }
 };
 
-bool validSeriesName(const std::string& name) {
-  if (name.size() > 64) return false;
-  for (char ch : name)
-    if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '.' && ch != '_' && ch != '-')
-      return false;
-  return true;
-}
-
 bool fail(const std::string& option, const std::string& value, const std::string& message) {
   std::cerr << "vorisp: " << option << " " << value << ": " << message << "\n";
   return false;
@@ -530,6 +522,14 @@ std::string seriesOfProject(const std::string& projectPath) {
       ch = '_';
   if (name.size() > 64) name.resize(64);
   return name;
+}
+
+bool validSeriesName(const std::string& name) {
+  if (name.size() > 64) return false;
+  for (char ch : name)
+    if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '.' && ch != '_' && ch != '-')
+      return false;
+  return true;
 }
 
 std::string defaultSerialStatePath() {

@@ -79,6 +79,9 @@ std::string serialValuesText(const std::optional<Uint128> (&values)[2]);
 // name takes ("widget" for /line/widget.vor).
 std::string seriesOfProject(const std::string& projectPath);
 
+// A series name: at most 64 letters, digits and ". _ -" (empty: the station's default series).
+bool validSeriesName(const std::string& name);
+
 // The state file when --serial-state is not given: $XDG_DATA_HOME/vorisp/serial-numbers, or
 // ~/.local/share/vorisp/serial-numbers.
 std::string defaultSerialStatePath();

@@ -15,10 +15,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/DownloadWorker.h"
 #include "app/LeftColumn.h"
 #include "app/MainTexts.h"
 #include "app/MainWindow.h"
 #include "app/PortChoice.h"
+#include "app/WindowSession.h"
 #include "app/production/PortTile.h"
 #include "app/production/ProductionSettings.h"
 #include "app/production/ProductionTexts.h"
@@ -35,22 +37,26 @@ namespace t = production_texts;
 
 namespace {
 
-constexpr uint32_t kUsbWaitStepMs = 100;
-constexpr MessagePair kWaitingForUsb{"\r\nWaiting for USB device ...", "\r\n等待插入USB设备 ..."};
 constexpr int kTileGap = 6;
 
-// What a session opens for an entry: "USBn" for a USB writer, else the device path.
-std::string sessionPort(const PortTarget& target) {
-  return target.kind == PortTarget::Kind::UsbLink ? "USB" + std::to_string(target.usbLink)
-                                                  : target.devicePath;
+// How many tiles fit side by side in the width.
+int columnsFor(int width) {
+  return std::max(1, (width + kTileGap) / (PortTile::kTileWidth + kTileGap));
 }
 
 // One port's sinks on its thread: the mailbox under the port's number, and the port's end.
+// Over a USB writer (usbOrdinal > 0) the next chip's writer must be attached between two chips;
+// Stop ends the wait.
 class TileSinks final : public run::PortSinks {
  public:
   TileSinks(GangMailbox& box, size_t index, std::function<void()> wake, run::PortFrontEnd base,
-            Language lang)
-      : sinks_(box, index, std::move(wake)), base_(std::move(base)), lang_(lang) {}
+            Language lang, int usbOrdinal, const std::function<int()>& countUsb, Clock& clock)
+      : sinks_(box, index, std::move(wake)), base_(std::move(base)), lang_(lang) {
+    if (usbOrdinal > 0)
+      base_.beforeNext = [this, usbOrdinal, &countUsb, &clock](DownloadSession& session) {
+        return awaitUsbWriter(session, usbOrdinal, countUsb, clock, sinks_, lang_);
+      };
+  }
   run::PortFrontEnd frontEnd() override {
     run::PortFrontEnd f = base_;
     f.log = &sinks_;
@@ -78,8 +84,6 @@ class TileSinks final : public run::PortSinks {
     e.first = outcome.status;
     sinks_.post(std::move(e));
   }
-  GangPortSinks& sinks() { return sinks_; }
-  run::PortFrontEnd& base() { return base_; }
 
  private:
   GangPortSinks sinks_;
@@ -154,11 +158,7 @@ PortsPanel::PortsPanel(MainWindow& window, SettingsStore& settings, UserPrompts&
     refreshChoices();
     for (int i = 0; i < portBox->count(); ++i) {
       const QString text = portBox->itemText(i);
-      const std::string path = sessionPort(portTargetOf(text.toStdString()));
-      bool there = false;
-      for (PortTile* tile : tiles_)
-        there = there || sessionPort(portTargetOf(tile->label())) == path;
-      if (!there && !addPort(text)) break;
+      if (!tileFor(portTargetOf(text.toStdString())) && !addPort(text)) break;
     }
   });
   connect(start, &QPushButton::clicked, this, [this] { startAll(); });
@@ -174,12 +174,7 @@ PortsPanel::PortsPanel(MainWindow& window, SettingsStore& settings, UserPrompts&
   // The ports of the last session come back; a port that is gone still gets its tile.
   const QString saved = qs(settings_.read(production_keys::kPorts));
   for (const QString& line : saved.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-    if (tiles_.size() < run::kMaxPorts) {
-      auto* tile = new PortTile(line.toStdString(), tileArea_);
-      connect(tile, &PortTile::removeRequested, this, [this, tile] { removePort(tile); });
-      connect(tile, &PortTile::logRequested, this, [this, tile] { showLog(tile); });
-      tiles_.push_back(tile);
-    }
+    if (tiles_.size() < run::kMaxPorts) makeTile(line.toStdString());
   }
   applyTexts();
   relayout();
@@ -207,6 +202,21 @@ void PortsPanel::say(const QString& text) {
   prompts_.message(this, UserPrompts::Icon::Error, uiText(main_texts::kErrorCaption), text);
 }
 
+PortTile* PortsPanel::makeTile(const std::string& label) {
+  auto* tile = new PortTile(label, tileArea_);
+  connect(tile, &PortTile::removeRequested, this, [this, tile] { removePort(tile); });
+  connect(tile, &PortTile::logRequested, this, [this, tile] { showLog(tile); });
+  tiles_.push_back(tile);
+  return tile;
+}
+
+PortTile* PortsPanel::tileFor(const PortTarget& target) const {
+  const std::string port = sessionPortOf(target);
+  for (PortTile* tile : tiles_)
+    if (sessionPortOf(portTargetOf(tile->label())) == port) return tile;
+  return nullptr;
+}
+
 bool PortsPanel::addPort(const QString& text) {
   const std::string label = text.trimmed().toStdString();
   const Language lang = currentLanguage();
@@ -215,21 +225,15 @@ bool PortsPanel::addPort(const QString& text) {
     say(uiText(formatPrintf(t::kBadPort.in(lang), label.c_str())));
     return false;
   }
-  for (PortTile* tile : tiles_) {
-    if (sessionPort(portTargetOf(tile->label())) == sessionPort(target)) {
-      say(uiText(formatPrintf(t::kTwice.in(lang), tile->label().c_str())));
-      return false;
-    }
+  if (const PortTile* there = tileFor(target)) {
+    say(uiText(formatPrintf(t::kTwice.in(lang), there->label().c_str())));
+    return false;
   }
   if (tiles_.size() >= run::kMaxPorts) {
     say(uiText(formatPrintf(t::kTooMany.in(lang), static_cast<int>(run::kMaxPorts))));
     return false;
   }
-  auto* tile = new PortTile(label, tileArea_);
-  connect(tile, &PortTile::removeRequested, this, [this, tile] { removePort(tile); });
-  connect(tile, &PortTile::logRequested, this, [this, tile] { showLog(tile); });
-  tile->setRunning(running());
-  tiles_.push_back(tile);
+  makeTile(label)->setRunning(running());
   savePorts();
   relayout();
   refreshSummary();
@@ -252,8 +256,7 @@ void PortsPanel::savePorts() {
 }
 
 void PortsPanel::relayout() {
-  const int width = scroll_->viewport()->width();
-  const int columns = std::max(1, (width + kTileGap) / (PortTile::kTileWidth + kTileGap));
+  const int columns = columnsFor(scroll_->viewport()->width());
   columns_ = columns;
   while (grid_->count() > 0) delete grid_->takeAt(0);
   for (size_t i = 0; i < tiles_.size(); ++i) {
@@ -264,8 +267,7 @@ void PortsPanel::relayout() {
 
 void PortsPanel::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  const int width = scroll_->viewport()->width();
-  if (std::max(1, (width + kTileGap) / (PortTile::kTileWidth + kTileGap)) != columns_) relayout();
+  if (columnsFor(scroll_->viewport()->width()) != columns_) relayout();
 }
 
 void PortsPanel::showEvent(QShowEvent* event) {
@@ -294,16 +296,19 @@ bool PortsPanel::startAll() {
   }
   const bool repeated = repeat->isChecked() || count->value() > 0;
   const Operation operation = repeated ? Operation::RepeatedDownload : Operation::Download;
-  const DownloadSettings base = window_.downloadSettings(operation);
-  if (!window_.acceptDamagedImage(operation) || !window_.acceptSerialNumbers(operation, base))
-    return false;
+  // As the window's own download: its snapshot, none when the user refuses a damaged image.
+  const std::optional<DownloadSettings> base = window_.session().nextSnapshot(operation);
+  if (!base || !window_.acceptSerialNumbers(operation, *base)) return false;
   // One record and one series for every port, as the command line's gang.
   auto record = std::make_shared<run::ProductionLine>(ProductionSettings(settings_).args(), lang);
   std::vector<run::PortJob> jobs;
+  std::vector<int> usbOrdinals;  // a USB port's writer number, else 0
   for (size_t i = 0; i < tiles_.size(); ++i) {
-    run::PortJob job{tiles_[i]->label(), base, {}};
-    job.settings.port = sessionPort(portTargetOf(tiles_[i]->label()));
-    auto post = [this, i](WorkerEvent event) {
+    run::PortJob job{tiles_[i]->label(), *base, {}};
+    const PortTarget target = portTargetOf(job.port);
+    job.settings.port = sessionPortOf(target);
+    usbOrdinals.push_back(target.kind == PortTarget::Kind::UsbLink ? target.usbLink : 0);
+    auto toTile = [this, i](WorkerEvent event) {
       GangEvent e;
       e.port = i;
       e.text = std::move(event.text);
@@ -313,20 +318,16 @@ bool PortsPanel::startAll() {
       } else if (event.kind != WorkerEvent::Kind::Log) {
         return;
       }
-      if (mailbox_.post(std::move(e)))
-        QMetaObject::invokeMethod(
-            this, [this] { deliver(); }, Qt::QueuedConnection);
+      post(std::move(e));
     };
-    if (!window_.prepareChipHooks(operation, job.settings, job.hooks, post, record)) return false;
+    if (!window_.prepareChipHooks(operation, job.settings, job.hooks, toTile, record)) return false;
     job.hooks.recordChip = [this, i, inner = job.hooks.recordChip](const run::ChipRecord& chip) {
       if (inner) inner(chip);
       GangEvent e;
       e.port = i;
       e.kind = GangEvent::Kind::ChipEnded;
       e.report = chip.report;
-      if (mailbox_.post(std::move(e)))
-        QMetaObject::invokeMethod(
-            this, [this] { deliver(); }, Qt::QueuedConnection);
+      post(std::move(e));
     };
     jobs.push_back(std::move(job));
   }
@@ -339,10 +340,7 @@ bool PortsPanel::startAll() {
     tile->setRunning(true);
   }
   window_.setBusy(true);
-  for (QWidget* w : std::initializer_list<QWidget*>{start, add, addAll, portBox, repeat, keepGoing,
-                                                    retries, count})
-    w->setEnabled(false);
-  stop->setEnabled(true);
+  setControlsIdle(false);
   refreshSummary();
   gang_ = std::make_unique<run::PortsRun>();
   const int delay = window_.repeatDelayChoice();
@@ -351,40 +349,19 @@ bool PortsPanel::startAll() {
   base_front.openPort = openPort_;
   base_front.openUsb = openUsb_;
   base_front.boardExchange = window_.userExchangeSettings();
-  std::vector<int> usbOrdinals;
-  for (const run::PortJob& job : jobs) {
-    const PortTarget target = portTargetOf(job.port);
-    usbOrdinals.push_back(target.kind == PortTarget::Kind::UsbLink ? target.usbLink : 0);
-  }
-  auto wake = [this] {
-    QMetaObject::invokeMethod(
-        this, [this] { deliver(); }, Qt::QueuedConnection);
-  };
   thread_ = std::thread([this, jobs = std::move(jobs), repeated, delay, rules, &table, base_front,
-                         usbOrdinals, wake, lang] {
+                         usbOrdinals = std::move(usbOrdinals), lang] {
     gang_->run(
         jobs, table, repeated, delay,
         [&](size_t index) {
-          auto sinks = std::make_unique<TileSinks>(mailbox_, index, wake, base_front, lang);
-          // Between two chips over USB the next chip's writer must be attached; Stop ends the
-          // wait.
-          if (const int ordinal = usbOrdinals[index]; ordinal > 0) {
-            GangPortSinks* log = &sinks->sinks();
-            sinks->base().beforeNext = [this, ordinal, log, lang](DownloadSession& session) {
-              log->append(kWaitingForUsb.in(lang));
-              for (;;) {
-                if (!session.runFlag().running()) return false;
-                if (countUsb_() >= ordinal) return true;
-                clock_->sleepMs(kUsbWaitStepMs);
-              }
-            };
-          }
-          return sinks;
+          return std::make_unique<TileSinks>(
+              mailbox_, index, [this] { wake(); }, base_front, lang, usbOrdinals[index], countUsb_,
+              *clock_);
         },
         rules, *clock_);
     GangEvent done;
     done.kind = GangEvent::Kind::Finished;
-    if (mailbox_.post(std::move(done))) wake();
+    post(std::move(done));
   });
   return true;
 }
@@ -413,9 +390,16 @@ void PortsPanel::deliver() {
   refreshSummary();
   delivering_ = false;
   // Events that came while a call was already delivering have no wake-up of their own.
-  if (!mailbox_.empty())
-    QMetaObject::invokeMethod(
-        this, [this] { deliver(); }, Qt::QueuedConnection);
+  if (!mailbox_.empty()) wake();
+}
+
+void PortsPanel::post(GangEvent event) {
+  if (mailbox_.post(std::move(event))) wake();
+}
+
+void PortsPanel::wake() {
+  QMetaObject::invokeMethod(
+      this, [this] { deliver(); }, Qt::QueuedConnection);
 }
 
 void PortsPanel::apply(const GangEvent& e) {
@@ -460,13 +444,17 @@ void PortsPanel::finish() {
   if (thread_.joinable()) thread_.join();
   gang_.reset();
   for (PortTile* tile : tiles_) tile->setRunning(false);
-  for (QWidget* w : std::initializer_list<QWidget*>{start, add, addAll, portBox, repeat, keepGoing,
-                                                    retries, count})
-    w->setEnabled(true);
-  stop->setEnabled(false);
+  setControlsIdle(true);
   window_.setBusy(false);
   refreshSummary();
   emit finished();
+}
+
+void PortsPanel::setControlsIdle(bool idle) {
+  for (QWidget* w : std::initializer_list<QWidget*>{start, add, addAll, portBox, repeat, keepGoing,
+                                                    retries, count})
+    w->setEnabled(idle);
+  stop->setEnabled(!idle);
 }
 
 void PortsPanel::refreshSummary() {

@@ -30,6 +30,7 @@ namespace vor {
 
 class MainWindow;
 class PortTile;
+struct PortTarget;
 class SettingsStore;
 class UserPrompts;
 namespace run {
@@ -85,12 +86,22 @@ class PortsPanel final : public QWidget {
 
  private:
   void refreshChoices();
+  // A tile for the label, wired to the page, after the others.
+  PortTile* makeTile(const std::string& label);
+  // The tile that opens the same port as target; null when none does.
+  PortTile* tileFor(const PortTarget& target) const;
   void relayout();
   void savePorts();
   void refreshSummary();
+  // From any thread: into the mailbox, waking the page when the mailbox was empty.
+  void post(GangEvent event);
+  // Queues a deliver() on the page's thread.
+  void wake();
   void deliver();
   void apply(const GangEvent& event);
   void finish();
+  // Idle: the controls that start or change a run enabled and Stop all not; running: reversed.
+  void setControlsIdle(bool idle);
   void showLog(PortTile* tile);
   void say(const QString& text);
 

@@ -23,6 +23,8 @@ int hexDigit(char c) {
   return -1;
 }
 
+// %XX sequences decoded; a broken one stays as typed and the rest is still decoded (the
+// masking of store texts keeps the whole text instead).
 std::string percentDecoded(const std::string& text) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -69,18 +71,10 @@ SplitUrl splitPassword(const std::string& url) {
   SplitUrl out{url, {}};
   if (!isPostgresUrl(url)) return out;
   std::string& u = out.url;
-  const size_t slashes = u.find("//");
-  if (slashes != std::string::npos) {
-    const size_t from = slashes + 2;
-    const size_t query = u.find('?', from);
-    const size_t at = u.rfind('@', query == std::string::npos ? std::string::npos : query);
-    if (at != std::string::npos && at >= from) {
-      const size_t colon = u.find(':', from);
-      if (colon != std::string::npos && colon < at) {
-        out.password = percentDecoded(u.substr(colon + 1, at - colon - 1));
-        u.erase(colon, at - colon);
-      }
-    }
+  if (const auto span = userInfoPassword(u)) {
+    const auto [first, last] = *span;
+    out.password = percentDecoded(u.substr(first, last - first));
+    u.erase(first - 1, last - first + 1);  // with the ":" after the user name
   }
   // ?password=… or &password=… (the last one counts, as for libpq).
   for (size_t at = u.find('?'); at != std::string::npos && at < u.size();) {

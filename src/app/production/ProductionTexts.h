@@ -194,8 +194,8 @@ inline constexpr MessagePair kSeriesTip{
 inline constexpr MessagePair kSave{"Save", "保存"};
 inline constexpr MessagePair kSaved{"Saved. The next download uses %s", "已保存。下次下载使用 %s"};
 inline constexpr MessagePair kBadSeries{
-    "A series name takes letters, digits, \".\", \"_\" and \"-\" only",
-    "系列名只能包含字母, 数字, \".\", \"_\" 和 \"-\""};
+    "A series name takes letters, digits, \".\", \"_\" and \"-\" only (at most 64 characters)",
+    "系列名只能包含字母, 数字, \".\", \"_\" 和 \"-\" (最多 64 个字符)"};
 inline constexpr MessagePair kPasswordNotSaved{"The password was not saved: %s", "密码未保存: %s"};
 
 }  // namespace vor::production_texts

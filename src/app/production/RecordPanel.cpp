@@ -3,7 +3,6 @@
 #include <fstream>
 
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -13,6 +12,7 @@
 #include "app/production/FilterRow.h"
 #include "app/production/ProductionSettings.h"
 #include "app/production/ProductionTexts.h"
+#include "app/production/ReadOnlyTable.h"
 #include "gui/QtText.h"
 #include "gui/UserPrompts.h"
 #include "production/ProductionStore.h"
@@ -59,12 +59,8 @@ RecordPanel::RecordPanel(SettingsStore& settings, UserPrompts& prompts, QWidget*
   filter = new FilterRow(this);
   showButton = new QPushButton(this);
   exportButton = new QPushButton(this);
-  table = new QTableWidget(0, kColumns, this);
-  table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table = makeReadOnlyTable(kColumns, this);
   table->setSelectionBehavior(QAbstractItemView::SelectRows);
-  table->verticalHeader()->hide();
-  table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 4);
-  table->horizontalHeader()->setStretchLastSection(true);
   status = new QLabel(this);
   auto* top = new QHBoxLayout;
   top->addWidget(filter, 1);

@@ -13,21 +13,12 @@
 #include "gui/QtText.h"
 #include "gui/UserPrompts.h"
 #include "production/ProductionStore.h"
+#include "run/SerialSeries.h"
 #include "support/Format.h"
 
 namespace vor {
 
 namespace t = production_texts;
-
-namespace {
-
-bool seriesNameOk(const std::string& name) {
-  for (unsigned char c : name)
-    if (!std::isalnum(c) && c != '.' && c != '_' && c != '-') return false;
-  return true;
-}
-
-}  // namespace
 
 SettingsPanel::SettingsPanel(SettingsStore& settings, UserPrompts& prompts, QWidget* parent)
     : QWidget(parent), settings_(settings), prompts_(prompts) {
@@ -105,7 +96,7 @@ bool SettingsPanel::save() {
   const Language lang = currentLanguage();
   ProductionSettings s(settings_);
   const std::string seriesName = series->text().trimmed().toStdString();
-  if (!seriesNameOk(seriesName)) {
+  if (!run::validSeriesName(seriesName)) {
     prompts_.message(this, UserPrompts::Icon::Error, uiText(main_texts::kErrorCaption),
                      uiText(t::kBadSeries));
     return false;

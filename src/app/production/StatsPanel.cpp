@@ -5,7 +5,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QSplitter>
@@ -16,6 +15,7 @@
 #include "app/production/FilterRow.h"
 #include "app/production/ProductionSettings.h"
 #include "app/production/ProductionTexts.h"
+#include "app/production/ReadOnlyTable.h"
 #include "gui/QtText.h"
 #include "production/ProductionStore.h"
 #include "support/Format.h"
@@ -27,15 +27,6 @@ namespace t = production_texts;
 namespace {
 
 constexpr StatsBy kByChoices[] = {StatsBy::Hour, StatsBy::Port, StatsBy::Station, StatsBy::Cause};
-
-QTableWidget* makeTable(int columns, QWidget* parent) {
-  auto* table = new QTableWidget(0, columns, parent);
-  table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  table->verticalHeader()->hide();
-  table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 4);
-  table->horizontalHeader()->setStretchLastSection(true);
-  return table;
-}
 
 void setRow(QTableWidget* table, int row, const std::vector<QString>& cells) {
   for (int c = 0; c < static_cast<int>(cells.size()); ++c)
@@ -54,8 +45,8 @@ StatsPanel::StatsPanel(SettingsStore& settings, QWidget* parent)
   live->setChecked(true);
   totals = new QLabel(this);
   totals->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  failures = makeTable(3, this);
-  lines = makeTable(6, this);
+  failures = makeReadOnlyTable(3, this);
+  lines = makeReadOnlyTable(6, this);
   chart = new BarChart(this);
   auto* top = new QHBoxLayout;
   top->addWidget(filter, 1);

@@ -211,22 +211,6 @@ void AutoIncrementPage::advance() {
   writePage(f);
 }
 
-std::array<Reservation, 2> AutoIncrementPage::reserveChip() {
-  SerialNumberSettings f = fields_;
-  const std::array<Reservation, 2> taken{reserve(f.code), reserve(f.eeprom)};
-  writePage(f);
-  if (store_) store_->sync();
-  return taken;
-}
-
-void AutoIncrementPage::releaseChip(const std::array<Reservation, 2>& taken) {
-  SerialNumberSettings f = fields_;
-  release(f.code, taken[0]);
-  release(f.eeprom, taken[1]);
-  writePage(f);
-  if (store_) store_->sync();
-}
-
 void AutoIncrementPage::setLocked(bool locked) {
   locked_ = locked;
   applyEnableRule();

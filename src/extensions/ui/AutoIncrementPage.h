@@ -2,7 +2,6 @@
 // The "Auto Increment" page: the two serial-number counters (code area, EEPROM area) with their
 // address, length, value, increment and format. Typed entries are corrected when a box loses
 // focus; the page keeps its counters in the settings store whenever it writes them.
-#include <array>
 #include <optional>
 
 #include <QWidget>
@@ -46,14 +45,6 @@ class AutoIncrementPage final : public QWidget {
   void advance();
   void setLocked(bool locked);
   void retranslate();
-
-  // --- one chip of a download ---
-  // Takes the numbers for the next chip: each enabled counter moves on by its increment at once
-  // and the store is written to disk before anything reaches the chip, so that neither a crash
-  // nor a restart issues these numbers again. Returns what was taken.
-  std::array<Reservation, 2> reserveChip();
-  // Nothing reached the chip: its numbers go back.
-  void releaseChip(const std::array<Reservation, 2>& taken);
 
   const SerialNumberSettings& fields() const { return fields_; }
 

@@ -303,7 +303,7 @@ void ReleaseWindow::startDownload(bool repeat) {
   log_->clear();
   progress_->setValue(0);
   log_->appendPlainText(ui(kWaiting));
-  worker_ = std::thread([this, settings, hooks, record, repeat, delay = run.repeatDelayIndex] {
+  worker_ = std::thread([this, settings, hooks, repeat, delay = run.repeatDelayIndex] {
     Forward sinks(log_, progress_, choice_.echoLog);
     run::PortFrontEnd frontEnd;
     frontEnd.log = &sinks;
