@@ -12,7 +12,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <random>
 #include <vector>
 
 #include <QFile>
@@ -20,6 +19,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include "../TestBytes.h"
 #include "WindowFixture.h"
 #include "app/DownloadWorker.h"
 #include "app/LeftColumn.h"
@@ -172,13 +172,6 @@ class Bench {
     bool heldOnce_ = false;
   };
 };
-
-inline std::vector<uint8_t> randomBytes(size_t n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  std::vector<uint8_t> bytes(n);
-  for (uint8_t& b : bytes) b = static_cast<uint8_t>(rng());
-  return bytes;
-}
 
 // A window over its own settings file with the real worker on the bench's chip.
 struct DownloadFixture {

@@ -1,6 +1,8 @@
 #pragma once
 // A vorisp-sim process on a pseudo-terminal for the window tests (the chip alone, or a board with
-// its chip behind it); its state file tells what the chip holds after each session.
+// its chip behind it); its state file tells what the chip holds after each session, as hexadecimal
+// text the tests compare with hexText.
+#include <QByteArray>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -9,7 +11,18 @@
 #include <QStringList>
 #include <QThread>
 
+#include <cstdint>
+#include <vector>
+
 namespace vor::test {
+
+// Bytes as the state file's hexadecimal text writes them.
+inline QString hexText(const std::vector<uint8_t>& bytes) {
+  return QString::fromLatin1(
+      QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()))
+          .toHex()
+          .toUpper());
+}
 
 struct Simulator {
   Simulator(const char* model, const QString& stateFile, const QStringList& extra = {})

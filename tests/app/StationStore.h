@@ -1,6 +1,7 @@
 #pragma once
 // The station's production store as the window tests read it back: the file in the fixture's
-// data folder, the next number of a channel of the default series, and the record's rows.
+// data folder, the next number of a channel of the default series, and the record's rows (of
+// that store, or of another the test has the station use).
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,9 +11,14 @@
 
 namespace vor::test {
 
-inline std::unique_ptr<ProductionStore> openStationStore() {
+inline std::string stationStorePath() {
+  return (userDataFolder() / "production.sqlite").string();
+}
+
+inline std::unique_ptr<ProductionStore> openStationStore(
+    const std::string& path = stationStorePath()) {
   std::string error;
-  return openSqliteStore((userDataFolder() / "production.sqlite").string(), error);
+  return openSqliteStore(path, error);
 }
 
 // The next number the station's default series issues on a channel ("code", "eeprom"); empty
@@ -31,10 +37,10 @@ inline std::string seriesNext(const std::string& channel) {
   return next;
 }
 
-inline std::vector<ProductionRow> recordRows() {
+inline std::vector<ProductionRow> recordRows(const std::string& path = stationStorePath()) {
   std::vector<ProductionRow> rows;
   std::string error;
-  if (auto store = openStationStore()) store->rowsSince({}, rows, error);
+  if (auto store = openStationStore(path)) store->rowsSince({}, rows, error);
   return rows;
 }
 

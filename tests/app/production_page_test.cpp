@@ -5,6 +5,7 @@
 // statistics of what ran, the production settings every download uses (the password never in
 // the settings file), and the tiles of eight ports on a 1366x768 screen.
 #include "DownloadFixture.h"
+#include "StationStore.h"
 
 #include <sys/stat.h>
 
@@ -37,7 +38,6 @@
 #include "gui/Language.h"
 #include "gui/QtText.h"
 #include "production/ProductionStore.h"
-#include "support/DataFolder.h"
 
 using namespace vor;
 using namespace vor::test;
@@ -96,15 +96,6 @@ struct Line {
     };
   }
 };
-
-std::vector<ProductionRow> recordRows(const std::string& path = {}) {
-  std::vector<ProductionRow> rows;
-  std::string error;
-  auto store = openSqliteStore(
-      path.empty() ? (userDataFolder() / "production.sqlite").string() : path, error);
-  if (store) store->rowsSince({}, rows, error);
-  return rows;
-}
 
 // A window on kModel with a code file and the code counter from 41, its Production page built
 // and shown, the line's ports on it.

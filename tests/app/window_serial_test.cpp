@@ -21,7 +21,6 @@
 #include "gui/HexEdit.h"
 #include "gui/Language.h"
 #include "production/ProductionStore.h"
-#include "support/DataFolder.h"
 
 using namespace vor;
 using namespace vor::test;
@@ -324,7 +323,7 @@ class WindowSerialTest : public QObject {
   void anUnusableStoreStopsTheDownloadBeforeTheChip() {
     SerialWindow sw;
     QVERIFY(sw.f.clickAndWait(sw.w->left()->download));  // makes the store
-    const QString path = QString::fromStdString((userDataFolder() / "production.sqlite").string());
+    const QString path = QString::fromStdString(stationStorePath());
     QFile::remove(path + QStringLiteral("-wal"));
     QFile::remove(path + QStringLiteral("-shm"));
     {

@@ -13,8 +13,7 @@
 #include <QTest>
 #include <QThread>
 
-#include <random>
-
+#include "../TestBytes.h"
 #include "SimProcess.h"
 #include "StationStore.h"
 #include "app/DownloadWorker.h"
@@ -34,20 +33,6 @@ constexpr int kRunMs = 60000;  // real time on a pseudo-terminal
 
 const ModelRecord& model() {
   return *ModelTable::shipped().findByName(kModel);
-}
-
-std::vector<uint8_t> randomBytes(size_t n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  std::vector<uint8_t> bytes(n);
-  for (uint8_t& b : bytes) b = static_cast<uint8_t>(rng());
-  return bytes;
-}
-
-QString hexText(const std::vector<uint8_t>& bytes) {
-  return QString::fromLatin1(
-      QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()))
-          .toHex()
-          .toUpper());
 }
 
 // What a window would snapshot for the model with the panel untouched, as plain data.

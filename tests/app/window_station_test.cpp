@@ -118,13 +118,6 @@ void putBoardDriver(const ModelRecord& model) {
   file.write(reinterpret_cast<const char*>(driver.data()), static_cast<qint64>(driver.size()));
 }
 
-QString hexText(const std::vector<uint8_t>& bytes) {
-  return QString::fromLatin1(
-      QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()))
-          .toHex()
-          .toUpper());
-}
-
 }  // namespace
 
 class WindowStationTest : public QObject {

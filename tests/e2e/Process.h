@@ -1,6 +1,7 @@
 #pragma once
 // Starting the real programs for end-to-end tests: a process with its stdout read through a
 // pipe, and a wait with a time limit so a hang fails the test instead of the run.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +21,13 @@ inline std::string tempPath(const std::string& name) {
   std::string base = dir != nullptr && *dir != '\0' ? dir : "/tmp";
   if (base.back() != '/') base += '/';
   return base + "vor_e2e_" + std::to_string(::getpid()) + "_" + name;
+}
+
+// The same with the running test's name in it too, for files every test of a file makes anew
+// (a state file, a folder) under the same name.
+inline std::string testTempPath(const std::string& tag, const std::string& name) {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  return tempPath(tag + "_" + info->name() + "_" + name);
 }
 
 class Process {

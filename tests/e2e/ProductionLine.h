@@ -18,6 +18,7 @@
 #include "CliRun.h"
 #include "Process.h"
 #include "model/ModelTable.h"
+#include "production/TestDatabases.h"
 #include "project/ProjectFile.h"
 #include "project/ProjectSettings.h"
 
@@ -36,6 +37,16 @@ inline std::vector<uint8_t> lineCode() {
   std::vector<uint8_t> code(512);
   for (size_t i = 0; i < code.size(); ++i) code[i] = static_cast<uint8_t>(i * 13 + 5);
   return code;
+}
+
+// lineCode() in a file of its own.
+inline std::string lineCodeFile(const std::string& name) {
+  const std::string path = linePath(name + ".bin");
+  const auto bytes = lineCode();
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  return path;
 }
 
 // A project whose 4-byte decimal counter at 0x17F0 starts at first.
@@ -112,8 +123,19 @@ inline std::string jsonField(const std::string& json, const std::string& key) {
   return json.substr(at, json.find('"', at) - at);
 }
 
+// The text of a JSON number field, or "".
+inline std::string jsonNumber(const std::string& json, const std::string& key) {
+  const std::string tag = "\"" + key + "\":";
+  auto at = json.find(tag);
+  if (at == std::string::npos) return "";
+  at += tag.size();
+  return json.substr(at, json.find_first_of(",}", at) - at);
+}
+
 struct RecordRow {
   std::string port, result, serials, cause, station, chipId;
+  std::string dataExit, dataSha256;  // the chip-data program's status and its data's digest
+  std::string json;                  // the row as printed
 };
 
 // The record as `vorisp log --db URL --json` prints it, one object per line.
@@ -127,7 +149,8 @@ inline std::vector<RecordRow> recordRows(const std::string& db) {
     if (line.rfind("{", 0) != 0 || line.find("\"exit\":") != std::string::npos) continue;
     rows.push_back({jsonField(line, "port"), jsonField(line, "result"), jsonField(line, "serials"),
                     jsonField(line, "cause"), jsonField(line, "station"),
-                    jsonField(line, "chip_id")});
+                    jsonField(line, "chip_id"), jsonNumber(line, "data_exit"),
+                    jsonField(line, "data_sha256"), line});
   }
   return rows;
 }
@@ -136,22 +159,6 @@ inline std::vector<RecordRow> recordRows(const std::string& db) {
 inline std::string fieldOf(const std::string& serials) {
   const std::string n = serials.rfind("code=", 0) == 0 ? serials.substr(5) : serials;
   return std::string(n.size() < 8 ? 8 - n.size() : 0, '0') + n;
-}
-
-// A database of the caller's own on the test server (VOR_TEST_PG); empty when there is none.
-inline std::string freshPostgresDatabase(const std::string& name) {
-  const char* base = std::getenv("VOR_TEST_PG");
-  if (!base || !*base) return {};
-  const std::string url = base;
-  const std::string db = name + "_" + std::to_string(::getpid());
-  const std::string admin = "psql -q -v ON_ERROR_STOP=1 '" + url + "' -c ";
-  if (std::system((admin + "'DROP DATABASE IF EXISTS " + db + "' >/dev/null 2>&1").c_str()) != 0 ||
-      std::system((admin + "'CREATE DATABASE " + db + "' >/dev/null").c_str()) != 0)
-    return {};
-  const auto slashes = url.find(":///");
-  const auto query = url.find('?');
-  if (slashes == std::string::npos) return {};
-  return url.substr(0, slashes + 4) + db + (query == std::string::npos ? "" : url.substr(query));
 }
 
 }  // namespace vor::test

@@ -1,6 +1,7 @@
 #pragma once
 // What the tests of secrets share: a shell line run with both output streams in one (so that a
-// password can come through a pipe), and a simulated chip whose state file tells what it holds.
+// password can come through a pipe), a simulated chip whose state file tells what it holds, and
+// a field of that file.
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -24,6 +25,11 @@ inline ShellOutcome runShell(const std::string& line) {
   r.output = p.readAll(30000ms);
   r.status = p.wait(5000ms);
   return r;
+}
+
+// vorisp with a time limit for a chip that stops answering, before the subcommand.
+inline std::string vorisp() {
+  return std::string(VORISP_EXE) + " --timeout 10 ";
 }
 
 inline void writeFile(const std::string& path, const std::string& bytes) {
@@ -59,5 +65,15 @@ struct StateSimulator {
   Process process;
   std::string pty;
 };
+
+// A field of a flat JSON object such as the state file: a string without its quotes, anything
+// else as it is written.
+inline std::string field(const std::string& json, const std::string& key) {
+  auto at = json.find("\"" + key + "\":");
+  if (at == std::string::npos) return {};
+  at += key.size() + 3;
+  if (json[at] == '"') return json.substr(at + 1, json.find('"', at + 1) - at - 1);
+  return json.substr(at, json.find_first_of(",}", at) - at);
+}
 
 }  // namespace vor::test

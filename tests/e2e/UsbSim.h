@@ -5,12 +5,12 @@
 
 #include <cstdio>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "CliRun.h"
 #include "Process.h"
+#include "UsbFamilies.h"
 #include "model/ModelTable.h"
 #include "support/Sha256.h"
 
@@ -70,19 +70,6 @@ inline std::string usbSimEnv(const std::vector<std::string>& sockets) {
   std::string list;
   for (const std::string& s : sockets) list += (list.empty() ? "" : ":") + s;
   return "VORISP_USB_SIM='" + list + "'";
-}
-
-// One selectable model of every family whose boot loader the USB link speaks to.
-inline std::vector<std::string> oneModelPerUsbFamily() {
-  std::vector<std::string> names;
-  std::set<unsigned> seen;
-  for (const ModelRecord& m : ModelTable::shipped().rows()) {
-    const unsigned f = m.family();
-    if (f < 35 || f > 51 || m.protocolVariant() != 3 || !m.selectable() || seen.count(f)) continue;
-    seen.insert(f);
-    names.push_back(m.name);
-  }
-  return names;
 }
 
 // The digest the simulator's state file gives for the written part of an area: the bytes up to

@@ -21,8 +21,7 @@ namespace fs = std::filesystem;
 constexpr const char* kModel = "M8-60K-E2K";
 
 std::string tempPath(const std::string& name) {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  return test::tempPath("board_") + info->name() + "_" + name;
+  return test::testTempPath("board", name);
 }
 
 struct BoardSimulator {

@@ -18,15 +18,6 @@ std::string script(const std::string& name, const std::string& body) {
   return path;
 }
 
-std::string codeFile(const std::string& name) {
-  const std::string path = linePath(name + ".bin");
-  const auto bytes = lineCode();
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
-  return path;
-}
-
 // The bytes the chip held at the MAC address after each session that wrote to it.
 std::vector<std::string> macsHeld(LineChip& chip) {
   chip.output += chip.process->readAll(100ms);
@@ -96,7 +87,7 @@ TEST(ChipDataCli, AGangGivesEachChipItsOwnMacAndOnePortsRefusalStopsOnlyIt) {
                                    "sh " + server,
                                    "--on-result",
                                    "sh " + onResult,
-                                   codeFile("gangmac")};
+                                   lineCodeFile("gangmac")};
   for (auto& c : line) args.insert(args.end(), {"-p", c->pty});
   const CliOutcome r = runCli(VORISP_EXE, args, linePath("gangmac.err"));
   EXPECT_EQ(r.status, 1) << r.out << r.err;
@@ -137,20 +128,15 @@ TEST(ChipDataCli, AGangGivesEachChipItsOwnMacAndOnePortsRefusalStopsOnlyIt) {
   }
   const auto rows = recordRows(db);
   ASSERT_EQ(rows.size(), 4u);
-  for (const auto& row : rows) EXPECT_EQ(row.cause, row.port == refused ? "chip-data" : "none");
   // Each row keeps the digest of the data its chip took (not the data) and the program's status.
-  const CliOutcome log = runCli(VORISP_EXE, {"--json", "log", "--db", db}, linePath("log.err"));
   std::set<std::string> digests;
-  std::istringstream in(log.out);
-  for (std::string row; std::getline(in, row);) {
-    if (row.find("\"exit\":") != std::string::npos) continue;  // the result object
-    const bool refusedRow = jsonField(row, "port") == refused;
-    EXPECT_NE(row.find(refusedRow ? "\"data_exit\":4" : "\"data_exit\":0"), std::string::npos)
-        << row;
-    const std::string digest = jsonField(row, "data_sha256");
-    EXPECT_EQ(digest.size(), refusedRow ? 0u : 64u) << row;
-    EXPECT_EQ(row.find("02AABBCC"), std::string::npos) << row;
-    if (!refusedRow) digests.insert(digest);
+  for (const auto& row : rows) {
+    const bool refusedRow = row.port == refused;
+    EXPECT_EQ(row.cause, refusedRow ? "chip-data" : "none");
+    EXPECT_EQ(row.dataExit, refusedRow ? "4" : "0") << row.json;
+    EXPECT_EQ(row.dataSha256.size(), refusedRow ? 0u : 64u) << row.json;
+    EXPECT_EQ(row.json.find("02AABBCC"), std::string::npos) << row.json;
+    if (!refusedRow) digests.insert(row.dataSha256);
   }
   EXPECT_EQ(digests.size(), 3u);
   EXPECT_NE(told.find(*digests.begin()), std::string::npos) << told;
@@ -185,7 +171,7 @@ TEST(ChipDataCli, EachWayTheProgramCanFailStopsTheChipBeforeTheErase) {
     for (const std::string& e : c.extra)
       args.push_back(e.empty() ? lineProject(std::string("fail_") + c.name, 7) : e);
     if (std::find(c.extra.begin(), c.extra.end(), "--project") == c.extra.end())
-      args.insert(args.end(), {"-m", kLineModel, codeFile("fail")});
+      args.insert(args.end(), {"-m", kLineModel, lineCodeFile("fail")});
     const CliOutcome r = runCli(VORISP_EXE, args, linePath("fail.err"));
     EXPECT_EQ(r.status, 1) << c.name << r.out << r.err;
     EXPECT_NE((r.out + r.err).find(c.says), std::string::npos) << c.name << r.out << r.err;
@@ -202,7 +188,7 @@ TEST(ChipDataCli, AProjectsProgramsRunOnlyWithTheUsersConsent) {
   const std::string project = linePath("consent.vor");
   CliOutcome saved = runCli(VORISP_EXE,
                             {"project", "save", project, "-m", kLineModel, "--chip-data",
-                             "sh " + prog, "--chip-data-timeout", "7", codeFile("consent")},
+                             "sh " + prog, "--chip-data-timeout", "7", lineCodeFile("consent")},
                             linePath("consent.err"));
   ASSERT_EQ(saved.status, 0) << saved.err;
   CliOutcome shown = runCli(VORISP_EXE, {"project", "show", project}, linePath("consent.err"));

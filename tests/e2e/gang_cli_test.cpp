@@ -69,11 +69,7 @@ TEST(GangCli, OnePortFailingFailsTheRunAndTheOthersStillProgram) {
   ASSERT_FALSE(good.pty.empty());
   const std::string db = linePath("gangfail.sqlite");
   std::remove(db.c_str());
-  const std::string code = linePath("gangfail.bin");
-  const auto bytes = lineCode();
-  std::ofstream(code, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
+  const std::string code = lineCodeFile("gangfail");
   // A second pty with no chip behind it: the handshake times out.
   LineChip silent(2);
   ASSERT_FALSE(silent.pty.empty());

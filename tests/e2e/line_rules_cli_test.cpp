@@ -18,8 +18,7 @@ using namespace std::chrono_literals;
 constexpr const char* kModel = "M8-6K-E2K";
 
 std::string tempPath(const std::string& name) {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  return ::testing::TempDir() + std::to_string(::getpid()) + "_rules_" + info->name() + "_" + name;
+  return test::testTempPath("rules", name);
 }
 
 struct Chip {

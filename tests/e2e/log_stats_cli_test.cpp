@@ -13,7 +13,7 @@ namespace vor::test {
 namespace {
 
 std::string statsPath(const std::string& name) {
-  return ::testing::TempDir() + std::to_string(::getpid()) + "_stats_" + name;
+  return test::tempPath("stats_" + name);
 }
 
 // Port A: three chips 08:00..08:20, the second one's handshake timed out; port B: two chips

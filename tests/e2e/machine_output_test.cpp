@@ -17,7 +17,7 @@ namespace {
 using namespace std::chrono_literals;
 
 std::string tempPath(const std::string& name) {
-  return ::testing::TempDir() + std::to_string(::getpid()) + "_machine_" + name;
+  return test::tempPath("machine_" + name);
 }
 
 std::vector<std::string> linesOf(const std::string& text) {

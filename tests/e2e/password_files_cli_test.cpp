@@ -6,7 +6,6 @@
 #include <fstream>
 #include <thread>
 
-#include "Process.h"
 #include "ShellRun.h"
 #include "project/ProjectFile.h"
 
@@ -18,26 +17,14 @@ using namespace std::chrono_literals;
 constexpr const char* kModel = "M8-6K-E2K";  // checks download passwords
 
 std::string temp(const std::string& name) {
-  return ::testing::TempDir() + std::to_string(getpid()) + "_password_files_" + name;
+  return test::tempPath("password_files_" + name);
 }
 
-using test::writeFile;
 using Result = test::ShellOutcome;
-
-Result run(const std::string& line) {
-  return test::runShell(line);
-}
-
-std::string vorisp() {
-  return std::string(VORISP_EXE) + " --timeout 10 ";
-}
-
-std::string field(const std::string& json, const std::string& key) {
-  auto at = json.find("\"" + key + "\":");
-  if (at == std::string::npos) return {};
-  at += key.size() + 3;
-  return json.substr(at, json.find_first_of(",}", at) - at);
-}
+using test::field;
+using test::runShell;
+using test::vorisp;
+using test::writeFile;
 
 struct Simulator : test::StateSimulator {
   Simulator() : test::StateSimulator(kModel, temp("state.json")) {}
@@ -86,7 +73,7 @@ TEST(PasswordFilesCli, ProjectSaveStoresWhatTheFileHolds) {
   for (const Source& s : sources()) {
     SCOPED_TRACE(s.name);
     std::remove(project.c_str());
-    const Result r = run(withPassword(
+    const Result r = runShell(withPassword(
         s, vorisp() + "project save " + project + " -m " + kModel + " " + code, "--password-file"));
     if (!s.password) {
       EXPECT_EQ(r.status, 2) << r.output;
@@ -110,12 +97,12 @@ TEST(PasswordFilesCli, EveryFormOfTheFileOpensTheChip) {
   writeFile(code, std::string(200, '\x44'));
   writeFile(plain, kSecret);  // as the window's Save writes it
   const std::string download = vorisp() + "download -p " + sim.pty + " -m " + kModel + " " + code;
-  Result r = run(download + " --new-password-file " + plain);
+  Result r = runShell(download + " --new-password-file " + plain);
   ASSERT_EQ(r.status, 0) << r.output;
   int sessions = 1;
   for (const Source& s : sources()) {
     SCOPED_TRACE(s.name);
-    r = run(withPassword(s, download, "--password-file"));
+    r = runShell(withPassword(s, download, "--password-file"));
     if (!s.password) {
       EXPECT_EQ(r.status, 2) << r.output;
       EXPECT_NE(r.output.find("a password has at most 63"), std::string::npos) << r.output;

@@ -13,16 +13,7 @@ namespace {
 using namespace std::chrono_literals;
 using namespace vor::test;
 
-struct SharedStore {
-  const char* name;
-  bool postgres;
-};
-
-void PrintTo(const SharedStore& s, std::ostream* out) {
-  *out << s.name;
-}
-
-class SharedStoreCli : public ::testing::TestWithParam<SharedStore> {};
+class SharedStoreCli : public ::testing::TestWithParam<StoreKind> {};
 
 int okRows(const std::vector<RecordRow>& rows) {
   int n = 0;
@@ -98,8 +89,7 @@ TEST_P(SharedStoreCli, FourStationsOfFourPortsNeverShareASerial) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, SharedStoreCli,
-                         ::testing::Values(SharedStore{"Sqlite", false},
-                                           SharedStore{"Postgres", true}),
+                         ::testing::Values(StoreKind{"Sqlite", false}, StoreKind{"Postgres", true}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 // A server of the test's own, stopped in the middle of a run.
@@ -129,11 +119,7 @@ TEST(ProductionCli, AStoreThatGoesAwayStopsSerialPortsAndOnlyWarnsTheOthers) {
   ASSERT_FALSE(numbered.pty.empty());
   ASSERT_FALSE(plain.pty.empty());
   const std::string project = lineProject("away", 700);
-  const std::string code = linePath("away.bin");
-  const auto bytes = lineCode();
-  std::ofstream(code, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
+  const std::string code = lineCodeFile("away");
   const std::string numberedErr = linePath("away-numbered.err"),
                     plainErr = linePath("away-plain.err");
   Process withSerials({"/bin/sh", "-c",

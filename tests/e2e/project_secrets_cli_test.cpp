@@ -6,7 +6,7 @@
 #include <fstream>
 #include <thread>
 
-#include "Process.h"
+#include "ShellRun.h"
 #include "extensions/Cipher.h"
 #include "model/ModelTable.h"
 #include "project/ProjectFile.h"
@@ -20,55 +20,21 @@ using namespace std::chrono_literals;
 constexpr const char* kModel = "M8-6K-E2K";
 
 std::string temp(const std::string& name) {
-  return ::testing::TempDir() + std::to_string(getpid()) + "_project_secrets_" + name;
+  return test::tempPath("project_secrets_" + name);
 }
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using Result = test::ShellOutcome;
+using test::field;
 
-struct Result {
-  int status = -1;
-  std::string output;  // stdout and stderr
-};
-
-// Through a shell, for both output streams in one.
+// vorisp with each of args quoted, through a shell for both output streams in one.
 Result run(const std::vector<std::string>& args) {
-  std::string line = std::string(VORISP_EXE) + " --timeout 10";
+  std::string line = test::vorisp();
   for (const std::string& a : args) line += " '" + a + "'";
-  test::Process p({"/bin/sh", "-c", line + " 2>&1"});
-  Result r;
-  r.output = p.readAll(30000ms);
-  r.status = p.wait(5000ms);
-  return r;
+  return test::runShell(line);
 }
 
-struct Simulator {
-  Simulator()
-      : state(temp("state.json")), process([this] {
-          std::remove(state.c_str());
-          return std::vector<std::string>{VORISP_SIM_EXE, "--model", kModel, "--state", state};
-        }()) {
-    std::string first = process.readLine(5000ms);
-    if (first.rfind("PTY ", 0) == 0) pty = first.substr(4);
-  }
-  // The state file once the chip has ended this many sessions.
-  std::string stateAfter(int sessions) {
-    const std::string mark = "\"sessions\":" + std::to_string(sessions);
-    for (int i = 0; i < 50; ++i) {
-      std::string json = readFile(state);
-      const size_t at = json.find(mark);
-      if (at != std::string::npos &&
-          (json[at + mark.size()] == ',' || json[at + mark.size()] == '}'))
-        return json;
-      std::this_thread::sleep_for(100ms);
-    }
-    return readFile(state);
-  }
-  std::string state;
-  test::Process process;
-  std::string pty;
+struct Simulator : test::StateSimulator {
+  Simulator() : test::StateSimulator(kModel, temp("state.json")) {}
 };
 
 std::string hexOf(const std::vector<uint8_t>& bytes, const char* sep = "") {
@@ -80,14 +46,6 @@ std::string hexOf(const std::vector<uint8_t>& bytes, const char* sep = "") {
     out += sep;
   }
   return out;
-}
-
-std::string field(const std::string& json, const std::string& key) {
-  auto at = json.find("\"" + key + "\":");
-  if (at == std::string::npos) return {};
-  at += key.size() + 3;
-  if (json[at] == '"') return json.substr(at + 1, json.find('"', at + 1) - at - 1);
-  return json.substr(at, json.find_first_of(",}", at) - at);
 }
 
 // The text itself, or any four of its bytes in a row as the byte trace prints them.

@@ -23,8 +23,7 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 std::string tempPath(const std::string& name) {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  return ::testing::TempDir() + std::to_string(::getpid()) + "_run_" + info->name() + "_" + name;
+  return test::testTempPath("run", name);
 }
 
 // A data folder of this test's own: the programs it starts keep their store there.

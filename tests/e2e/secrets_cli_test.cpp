@@ -7,7 +7,7 @@
 #include <fstream>
 #include <thread>
 
-#include "Process.h"
+#include "ShellRun.h"
 #include "extensions/Cipher.h"
 #include "extensions/KeyFiles.h"
 
@@ -22,59 +22,19 @@ std::string temp(const std::string& name) {
   return test::tempPath("secrets_") + name;
 }
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using test::field;
+using test::slurp;
+using test::vorisp;
+using test::writeFile;
+using Result = test::ShellOutcome;
+using test::runShell;
 
-void writeFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-struct Result {
-  int status = -1;
-  std::string output;  // stdout and stderr
-};
-
-// A shell line, so that a password can come on standard input.
-Result run(const std::string& line) {
-  test::Process p({"/bin/sh", "-c", line + " 2>&1"});
-  Result r;
-  r.output = p.readAll(30000ms);
-  r.status = p.wait(5000ms);
-  return r;
-}
-
-std::string vorisp() {
-  return std::string(VORISP_EXE) + " --timeout 10 ";
-}
-
-struct Simulator {
+struct Simulator : test::StateSimulator {
   explicit Simulator(const std::string& stateName)
-      : state(temp(stateName)), process([this] {
-          std::remove(state.c_str());
-          return std::vector<std::string>{VORISP_SIM_EXE, "--model", kModel, "--state", state};
-        }()) {
-    std::string first = process.readLine(5000ms);
-    if (first.rfind("PTY ", 0) == 0) pty = first.substr(4);
-  }
-  // The state file once the chip has ended this many sessions.
-  std::string stateAfter(int sessions) {
-    const std::string mark = "\"sessions\":" + std::to_string(sessions) + ",";
-    const std::string end = "\"sessions\":" + std::to_string(sessions) + "}";
-    for (int i = 0; i < 50; ++i) {
-      std::string json = readFile(state);
-      if (json.find(mark) != std::string::npos || json.find(end) != std::string::npos) return json;
-      std::this_thread::sleep_for(100ms);
-    }
-    return readFile(state);
-  }
+      : test::StateSimulator(kModel, temp(stateName)) {}
   std::string download(const std::string& args) {
     return vorisp() + "download -p " + pty + " -m " + kModel + " " + args;
   }
-  std::string state;
-  test::Process process;
-  std::string pty;
 };
 
 std::string hexOf(const std::string& bytes, const char* sep = "") {
@@ -86,14 +46,6 @@ std::string hexOf(const std::string& bytes, const char* sep = "") {
     out += sep;
   }
   return out;
-}
-
-std::string field(const std::string& json, const std::string& key) {
-  auto at = json.find("\"" + key + "\":");
-  if (at == std::string::npos) return {};
-  at += key.size() + 3;
-  if (json[at] == '"') return json.substr(at + 1, json.find('"', at + 1) - at - 1);
-  return json.substr(at, json.find_first_of(",}", at) - at);
 }
 
 // Any four secret bytes in a row, as the trace prints them, or the text itself.
@@ -108,10 +60,10 @@ TEST(KeyCli, NewKeysArePermutationsForTheOwnerOnlyAndDiffer) {
   const std::string a = temp("a.k"), b = temp("b.k");
   std::remove(a.c_str());
   std::remove(b.c_str());
-  Result first = run(vorisp() + "key new " + a), second = run(vorisp() + "key new " + b);
+  Result first = runShell(vorisp() + "key new " + a), second = runShell(vorisp() + "key new " + b);
   ASSERT_EQ(first.status, 0) << first.output;
   ASSERT_EQ(second.status, 0) << second.output;
-  std::string ka = readFile(a), kb = readFile(b);
+  std::string ka = slurp(a), kb = slurp(b);
   EXPECT_FALSE(showsSecret(first.output, ka));
   ASSERT_EQ(ka.size(), 256u);
   EXPECT_NE(ka, kb);
@@ -122,11 +74,11 @@ TEST(KeyCli, NewKeysArePermutationsForTheOwnerOnlyAndDiffer) {
   ASSERT_EQ(::stat(a.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   // A key that chips may hold already is not replaced by accident.
-  Result again = run(vorisp() + "key new " + a);
+  Result again = runShell(vorisp() + "key new " + a);
   EXPECT_EQ(again.status, 2) << again.output;
-  EXPECT_EQ(readFile(a), ka);
-  EXPECT_EQ(run(vorisp() + "key new --force " + a).status, 0);
-  EXPECT_NE(readFile(a), ka);
+  EXPECT_EQ(slurp(a), ka);
+  EXPECT_EQ(runShell(vorisp() + "key new --force " + a).status, 0);
+  EXPECT_NE(slurp(a), ka);
 }
 
 TEST(KeyCli, EncryptedDownloadLeavesThePlainCodeAndAWrongKeyDoesNot) {
@@ -135,27 +87,28 @@ TEST(KeyCli, EncryptedDownloadLeavesThePlainCodeAndAWrongKeyDoesNot) {
   const std::string right = temp("right.k"), wrong = temp("wrong.k");
   for (const std::string& k : {right, wrong}) {
     std::remove(k.c_str());
-    ASSERT_EQ(run(vorisp() + "key new " + k).status, 0);
+    ASSERT_EQ(runShell(vorisp() + "key new " + k).status, 0);
   }
   // A HEX source is encrypted as its binary image.
   const std::string hex = temp("plain.hex"), enc = temp("enc.bin"), encWrong = temp("encw.bin");
   writeFile(hex, ":10000000000102030405060708090A0B0C0D0E0F78\r\n:00000001FF\r\n");
   const std::string plainHex = "000102030405060708090A0B0C0D0E0F";
-  ASSERT_EQ(run(vorisp() + "key encode --key " + right + " " + hex + " -o " + enc).status, 0);
-  ASSERT_EQ(readFile(enc).size(), 16u);
+  ASSERT_EQ(runShell(vorisp() + "key encode --key " + right + " " + hex + " -o " + enc).status, 0);
+  ASSERT_EQ(slurp(enc).size(), 16u);
 
   Result r =
-      run(sim.download("--debug --json --key " + right + " --update-key --encrypted " + enc));
+      runShell(sim.download("--debug --json --key " + right + " --update-key --encrypted " + enc));
   ASSERT_EQ(r.status, 0) << r.output;
   std::string state = sim.stateAfter(1);
   EXPECT_EQ(field(state, "hex").substr(0, 32), plainHex) << state;
   EXPECT_EQ(field(state, "userKey"), "true");
-  EXPECT_FALSE(showsSecret(r.output, readFile(right))) << r.output;
+  EXPECT_FALSE(showsSecret(r.output, slurp(right))) << r.output;
 
   // The chip keeps its key; code encrypted with another one comes out as other bytes, and the
   // tool claims nothing about them.
-  ASSERT_EQ(run(vorisp() + "key encode --key " + wrong + " " + hex + " -o " + encWrong).status, 0);
-  r = run(sim.download("--json --encrypted " + encWrong));
+  ASSERT_EQ(runShell(vorisp() + "key encode --key " + wrong + " " + hex + " -o " + encWrong).status,
+            0);
+  r = runShell(sim.download("--json --encrypted " + encWrong));
   EXPECT_EQ(r.status, 0) << r.output;
   state = sim.stateAfter(2);
   EXPECT_NE(field(state, "hex").substr(0, 32), plainHex) << state;
@@ -172,7 +125,7 @@ TEST(PasswordCli, SetThenRequiredThenLockedAndNeverShown) {
   writeFile(code, std::string(300, '\x5A'));
   std::string all;
   auto step = [&](const std::string& args) {
-    Result r = run(args);
+    Result r = runShell(args);
     all += r.output;
     return r;
   };
@@ -201,7 +154,7 @@ TEST(PasswordCli, SetThenRequiredThenLockedAndNeverShown) {
   EXPECT_NE(r.output.find("\"answerCode\":15"), std::string::npos) << r.output;
   EXPECT_EQ(field(sim.stateAfter(9), "locked"), "true");
   EXPECT_FALSE(showsSecret(all, secret)) << all;
-  EXPECT_EQ(readFile(sim.state).find(secret), std::string::npos);
+  EXPECT_EQ(slurp(sim.state).find(secret), std::string::npos);
 }
 
 TEST(Rs485Cli, PinsAndLevelsReachTheChip) {
@@ -209,7 +162,7 @@ TEST(Rs485Cli, PinsAndLevelsReachTheChip) {
   ASSERT_FALSE(sim.pty.empty());
   const std::string code = temp("code485.bin");
   writeFile(code, std::string(100, '\x11'));
-  Result r = run(sim.download("--rs485 rx=P3.4:low,tx=P3.5:high " + code));
+  Result r = runShell(sim.download("--rs485 rx=P3.4:low,tx=P3.5:high " + code));
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_NE(r.output.find("Use IO control 485 at next download"), std::string::npos) << r.output;
   // Block bytes 3, 4, 6, 7: receive level, receive pin, transmit level, transmit pin.
@@ -233,14 +186,14 @@ TEST(SecretsCli, BadInputIsRefusedBeforeAnythingIsSent) {
                         Case{"--rs485 rx=P3.4:low " + code, "is not rx=PIN:LEVEL"},
                         Case{"--rs485-now " + code, "--rs485-now needs"}}) {
     SCOPED_TRACE(c.args);
-    Result r = run(base + c.args);
+    Result r = runShell(base + c.args);
     EXPECT_EQ(r.status, 2) << r.output;
     EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
   }
   // A chip that would write the encrypted image as plain code: refused before the port opens.
   Simulator sim("refused.json");
   ASSERT_FALSE(sim.pty.empty());
-  Result r = run(vorisp() + "download -p " + sim.pty + " -m M6a-4K-IAP-L --encrypted " + code);
+  Result r = runShell(vorisp() + "download -p " + sim.pty + " -m M6a-4K-IAP-L --encrypted " + code);
   EXPECT_EQ(r.status, 2) << r.output;  // a refusal, as for any input the chip cannot take
   EXPECT_NE(r.output.find("cannot decrypt code while it is programmed"), std::string::npos)
       << r.output;

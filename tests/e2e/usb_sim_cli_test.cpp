@@ -6,10 +6,10 @@
 #include <sys/stat.h>
 
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <thread>
 
+#include "TestBytes.h"
 #include "UsbSim.h"
 
 namespace vor {
@@ -17,23 +17,17 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::CliOutcome;
+using test::randomBytes;
 using test::UsbWriter;
 
 using Bytes = std::vector<uint8_t>;
 
 std::string temp(const std::string& name) {
-  return ::testing::TempDir() + std::to_string(getpid()) + "_usb_" + name;
+  return test::tempPath("usb_" + name);
 }
 
 CliOutcome vorisp(const std::vector<std::string>& args, const std::vector<std::string>& sockets) {
   return test::runCli(VORISP_EXE, args, temp("stderr.txt"), test::usbSimEnv(sockets));
-}
-
-Bytes randomBytes(size_t n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  Bytes b(n);
-  for (auto& x : b) x = static_cast<uint8_t>(rng());
-  return b;
 }
 
 std::string writeFile(const std::string& name, const Bytes& bytes) {
@@ -71,6 +65,13 @@ std::vector<std::string> listedWriters(const std::vector<std::string>& sockets) 
 
 // --- each USB family, checked and downloaded ---
 
+// By name, which the test's name and its parameter show.
+std::vector<std::string> usbFamilyModels() {
+  std::vector<std::string> names;
+  for (const ModelRecord* m : test::oneModelPerUsbFamily()) names.push_back(m->name);
+  return names;
+}
+
 class UsbFamily : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(UsbFamily, ChecksAndDownloads) {
@@ -106,7 +107,7 @@ TEST_P(UsbFamily, ChecksAndDownloads) {
   EXPECT_FALSE(has(sessions, "error:")) << sessions;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryFamily, UsbFamily, ::testing::ValuesIn(test::oneModelPerUsbFamily()),
+INSTANTIATE_TEST_SUITE_P(EveryFamily, UsbFamily, ::testing::ValuesIn(usbFamilyModels()),
                          [](const ::testing::TestParamInfo<std::string>& model) {
                            std::string name = model.param;
                            for (char& c : name)
@@ -116,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(EveryFamily, UsbFamily, ::testing::ValuesIn(test::oneMo
 
 // The line's per-chip data reaches a chip behind a USB writer too.
 TEST(UsbSimCli, ChipDataGoesThroughTheWriter) {
-  const std::string model = test::oneModelPerUsbFamily().front();
+  const std::string model = test::oneModelPerUsbFamily().front()->name;
   UsbWriter writer(model, {"--watch", "1000:4"});
   ASSERT_FALSE(writer.socket.empty()) << writer.output();
   const std::string program = temp("chip_data.sh");

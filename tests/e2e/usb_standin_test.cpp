@@ -20,7 +20,7 @@ using test::UsbWriter;
 using Steady = std::chrono::steady_clock;
 
 std::string temp(const std::string& name) {
-  return ::testing::TempDir() + std::to_string(getpid()) + "_standin_" + name;
+  return test::tempPath("standin_" + name);
 }
 
 // The stand-in reads the sockets at every libusb_init, so each test sets its own.

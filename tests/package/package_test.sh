@@ -63,7 +63,11 @@ head -c 4096 /dev/zero >"$work/other.vor"  # *.vor also names another program's 
 grep -qx "application/x-vorisp-project:$id" "$data/mime/icons" || fail "projects lack our icon"
 
 # --- completion: every command vorisp's help lists, the options of a command, --lang values ---
-commands=$("$vorisp" --help | awk '/^Subcommands:/ { s = 1; next } s && /^  [a-z]/ { print $1 }')
+# The subcommands "PROGRAM WORDS... --help" lists.
+subcommands() {
+  "$@" --help | awk '/^Subcommands:/ { s = 1; next } s && /^  [a-z]/ { print $1 }'
+}
+commands=$(subcommands "$vorisp")
 [ -n "$commands" ] || fail "no commands in vorisp --help"
 for must in ports download doctor; do grep -qx "$must" <<<"$commands" || fail "no $must"; done
 
@@ -181,9 +185,6 @@ done
 long_options() {
   "$@" --help | awk '/^Subcommands:/ { exit } /^ +-/ { n = split($1, names, ",");
     for (i = 1; i <= n; i++) if (names[i] ~ /^--/) print names[i] }'
-}
-subcommands() {
-  "$@" --help | awk '/^Subcommands:/ { s = 1; next } s && /^  [a-z]/ { print $1 }'
 }
 # The page's text without roff's escapes for "-" and fonts.
 page_text() { sed 's/\\-/-/g; s/\\f[BIRP]//g' "$work/$1.1"; }

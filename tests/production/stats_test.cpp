@@ -8,32 +8,14 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "TestDatabases.h"
 #include "production/ProductionStore.h"
 #include "production/RecordStats.h"
 
 namespace vor {
 namespace {
 
-struct StoreKind {
-  const char* name;
-  bool postgres;
-};
-
-// A database of this test's own on the test server; empty when there is none.
-std::string freshPostgresDatabase() {
-  const char* base = std::getenv("VOR_TEST_PG");
-  if (!base || !*base) return {};
-  const std::string url = base;
-  const std::string db = "stats_" + std::to_string(::getpid());
-  const std::string admin = "psql -q -v ON_ERROR_STOP=1 '" + url + "' -c ";
-  if (std::system((admin + "'DROP DATABASE IF EXISTS " + db + "' >/dev/null 2>&1").c_str()) != 0 ||
-      std::system((admin + "'CREATE DATABASE " + db + "' >/dev/null").c_str()) != 0)
-    return {};
-  const auto slashes = url.find(":///");
-  const auto query = url.find('?');
-  if (slashes == std::string::npos) return {};
-  return url.substr(0, slashes + 4) + db + (query == std::string::npos ? "" : url.substr(query));
-}
+using test::StoreKind;
 
 ProductionRow row(const char* time, const char* station, const char* port, bool ok,
                   const char* stage = "done", const char* cause = "none") {
@@ -81,7 +63,7 @@ class StatsTest : public ::testing::TestWithParam<StoreKind> {
   void SetUp() override {
     std::string url;
     if (GetParam().postgres) {
-      url = freshPostgresDatabase();
+      url = test::freshPostgresDatabase("stats");
       if (url.empty()) GTEST_SKIP() << "VOR_TEST_PG is not set: no PostgreSQL server to test";
     } else {
       const auto dir = std::filesystem::path(::testing::TempDir()) /

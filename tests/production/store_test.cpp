@@ -9,20 +9,14 @@
 #include <set>
 #include <thread>
 
+#include "TestDatabases.h"
 #include "production/ProductionStore.h"
 #include "production/RecordExport.h"
 
 namespace vor {
 namespace {
 
-struct StoreKind {
-  const char* name;
-  bool postgres;
-};
-
-void PrintTo(const StoreKind& k, std::ostream* out) {
-  *out << k.name;
-}
+using test::StoreKind;
 
 class StoreTest : public ::testing::TestWithParam<StoreKind> {
  protected:

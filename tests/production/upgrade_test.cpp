@@ -11,20 +11,14 @@
 #include <fstream>
 #include <thread>
 
+#include "TestDatabases.h"
 #include "production/ProductionStore.h"
 #include "production/RecordStats.h"
 
 namespace vor {
 namespace {
 
-struct StoreKind {
-  const char* name;
-  bool postgres;
-};
-
-void PrintTo(const StoreKind& k, std::ostream* out) {
-  *out << k.name;
-}
+using test::StoreKind;
 
 // The table as the earlier store made it, with one chip of its.
 constexpr const char* kOldTable =
@@ -74,15 +68,8 @@ class UpgradeTest : public ::testing::TestWithParam<StoreKind> {
       const char* base = std::getenv("VOR_TEST_PG");
       if (!base || !*base) GTEST_SKIP() << "VOR_TEST_PG is not set: no PostgreSQL server to test";
       // A database of its own: the other tests' record already has the new columns.
-      const std::string server = base, db = "upgrade_" + std::to_string(::getpid());
-      const std::string admin = "psql -q -v ON_ERROR_STOP=1 '" + server + "'";
-      ASSERT_EQ(runSql(admin, "SET client_min_messages = warning; DROP DATABASE IF EXISTS " + db +
-                                  "; CREATE DATABASE " + db + ";"),
-                0);
-      const auto slashes = server.find(":///"), query = server.find('?');
-      ASSERT_NE(slashes, std::string::npos) << server;
-      url_ = server.substr(0, slashes + 4) + db +
-             (query == std::string::npos ? "" : server.substr(query));
+      url_ = test::freshPostgresDatabase("upgrade");
+      ASSERT_FALSE(url_.empty()) << "no database of its own on " << base;
       std::snprintf(table, sizeof table, kOldTable, "BIGSERIAL", "", "TIMESTAMPTZ", "BIGINT");
       ASSERT_EQ(runSql("psql -q -v ON_ERROR_STOP=1 '" + url_ + "'", table), 0);
     } else {

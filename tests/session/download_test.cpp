@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 
 #include "SessionHarness.h"
+#include "TestBytes.h"
 #include "image/ImageBuffer.h"
 
 namespace vor {
@@ -11,12 +11,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes randomBytes(size_t n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  Bytes b(n);
-  for (auto& x : b) x = static_cast<uint8_t>(rng());
-  return b;
-}
+using test::randomBytes;
 
 struct DownloadCase {
   const char* model;

@@ -1,10 +1,9 @@
 // Downloads over the USB boot loader against simulated writers on virtual time.
 #include <gtest/gtest.h>
 
-#include <random>
-#include <set>
-
 #include "SessionHarness.h"
+#include "TestBytes.h"
+#include "UsbFamilies.h"
 #include "engine/usb/UsbSteps.h"
 #include "image/ImageBuffer.h"
 #include "options/OptionItems.h"
@@ -16,29 +15,11 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes randomBytes(size_t n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  Bytes b(n);
-  for (auto& x : b) x = static_cast<uint8_t>(rng());
-  return b;
-}
+using test::oneModelPerUsbFamily;
+using test::randomBytes;
 
 bool contains(const std::string& text, std::string_view part) {
   return text.find(part) != std::string::npos;
-}
-
-// The families whose boot loader the USB link speaks to: the option block families with the
-// status layout that reports trim values and the adjusted frequency.
-std::vector<const ModelRecord*> oneModelPerUsbFamily() {
-  std::vector<const ModelRecord*> models;
-  std::set<unsigned> seen;
-  for (const ModelRecord& m : ModelTable::shipped().rows()) {
-    unsigned f = m.family();
-    if (f < 35 || f > 51 || m.protocolVariant() != 3 || !m.selectable() || seen.count(f)) continue;
-    seen.insert(f);
-    models.push_back(&m);
-  }
-  return models;
 }
 
 struct UsbHarness {
