@@ -63,15 +63,10 @@ bool WindowSession::prepareChipHooks(Operation operation, const ModelRecord& row
     e.text = text + "\r\n";
     post(std::move(e));
   };
-  hooks.recordChip = [record, logLine](const run::ChipRecord& chip) {
-    std::string warning;
-    if (!record->record(chip, warning)) logLine("  " + warning);
-  };
+  run::ProductionLine::recordInto(
+      record, hooks, [logLine](const std::string& warning) { logLine("  " + warning); });
   if (operation == Operation::CheckOnly) return true;
-  if (programsCodeImage(operation)) {
-    hooks.commands = series_.commands;
-    hooks.station = record->station();
-  }
+  if (programsCodeImage(operation)) hooks.commands = series_.commands;
   SerialNumberSettings counters = series_.counters;
   if (row.eepromSize == 0) counters.eeprom.enabled = false;
   if (operation == Operation::ProgramBoardControlChip || operation == Operation::CleanBoard)

@@ -203,14 +203,11 @@ void registerDownloadCommand(CLI::App& app, CommandContext& ctx) {
         return;
       }
       job.hooks.commands = commands;
-      job.hooks.station = record->station();
-      job.hooks.recordChip = [record, port, gang](const ChipRecord& chip) {
-        std::string warning;
-        if (record->record(chip, warning)) return;
+      ProductionLine::recordInto(record, job.hooks, [port, gang](const std::string& warning) {
         if (gang) return printPortLine(stderr, port, warning);
         std::fprintf(stderr, "%s\n", warning.c_str());
         std::fflush(stderr);
-      };
+      });
       jobs.push_back(std::move(job));
     }
     RunRules rules;

@@ -65,10 +65,9 @@ bool prepareRun(const ReleaseReading& release, const RunChoice& choice, Download
   if (!run::prepareSerialNumbers(serial, *model, global, s, hooks) ||
       !run::prepareSettings(global, table, *model, choice.port, s))
     return false;
-  hooks.recordChip = [record](const run::ChipRecord& chip) {
-    std::string warning;
-    if (!record->record(chip, warning)) std::fprintf(stderr, "%s\n", warning.c_str());
-  };
+  run::ProductionLine::recordInto(record, hooks, [](const std::string& warning) {
+    std::fprintf(stderr, "%s\n", warning.c_str());
+  });
   return true;
 }
 

@@ -89,4 +89,13 @@ bool ProductionLine::record(const ChipRecord& chip, std::string& warning) {
   return false;
 }
 
+void ProductionLine::recordInto(const std::shared_ptr<ProductionLine>& line, ChipHooks& hooks,
+                                std::function<void(const std::string& warning)> warn) {
+  hooks.station = line->station();
+  hooks.recordChip = [line, warn = std::move(warn)](const ChipRecord& chip) {
+    std::string warning;
+    if (!line->record(chip, warning)) warn(warning);
+  };
+}
+
 }  // namespace vor::run

@@ -3,6 +3,7 @@
 // SQLite file, by default in the user's data folder, or a PostgreSQL database), and the serial
 // series live in it. Writing the record never changes a download's result: a failed write is a
 // warning.
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -42,6 +43,10 @@ class ProductionLine {
   bool record(const ChipRecord& chip, std::string& warning);
   // The station's name in the record.
   const std::string& station() const { return station_; }
+  // Makes hooks write each chip's row into line and tell the line's programs its station; a
+  // row that could not be written is a warning, handed to warn.
+  static void recordInto(const std::shared_ptr<ProductionLine>& line, ChipHooks& hooks,
+                         std::function<void(const std::string& warning)> warn);
 
  private:
   // Opens the store when it is not open yet (again after a failure, so a store that comes back
