@@ -372,19 +372,6 @@ BENCHMARK(BM_AppendWhileEightPortsProgram)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
 
-// Each port's thread on the virtual time of its own chip.
-class PortClocks final : public Clock {
- public:
-  uint32_t nowMs() override { return current().nowMs(); }
-  void sleepMs(uint32_t ms) override { current().sleepMs(ms); }
-  static void use(VirtualClock& clock) { mine_ = &clock; }
-
- private:
-  VirtualClock& current() { return mine_ ? *mine_ : idle_; }
-  static inline thread_local VirtualClock* mine_ = nullptr;
-  VirtualClock idle_;
-};
-
 void BM_AppendFlatOut(benchmark::State& state) {
   const ModelRecord& model = *ModelTable::shipped().findByName(kModel);
   for (auto _ : state) {
@@ -402,10 +389,10 @@ void BM_AppendFlatOut(benchmark::State& state) {
     }
     PortOpener open = [&](const std::string& path, std::string&) -> std::unique_ptr<SerialDevice> {
       Socket& s = *sockets[static_cast<size_t>(std::stoi(path.substr(9)) - 20)];
-      PortClocks::use(s.time);
+      PerThreadClock::use(s.time);
       return std::make_unique<sim::SimulatedPort>(s.chip, s.time);
     };
-    PortClocks clock;
+    PerThreadClock clock;
     const std::string db = (workDir() / "flat.sqlite").string();
     fs::remove(db);
     Latencies lat;

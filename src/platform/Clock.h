@@ -33,4 +33,18 @@ class VirtualClock final : public Clock {
   std::atomic<uint32_t> now_;
 };
 
+// Each thread on a virtual time of its own (a simulated port each, for tests and benchmarks),
+// taken up with use(); before that, an idle time that never moves.
+class PerThreadClock final : public Clock {
+ public:
+  uint32_t nowMs() override { return current().nowMs(); }
+  void sleepMs(uint32_t ms) override { current().sleepMs(ms); }
+  static void use(VirtualClock& clock) { mine_ = &clock; }
+
+ private:
+  VirtualClock& current() { return mine_ ? *mine_ : idle_; }
+  static inline thread_local VirtualClock* mine_ = nullptr;
+  VirtualClock idle_;
+};
+
 }  // namespace vor

@@ -53,20 +53,6 @@ std::string portPath(int i) {
   return "/dev/ttyS" + std::to_string(10 + i);
 }
 
-// The sessions' clock: each port's thread runs on the virtual time of its own chip, taken up
-// when the port opens (before that, an idle time that never moves).
-class PortClocks final : public Clock {
- public:
-  uint32_t nowMs() override { return current().nowMs(); }
-  void sleepMs(uint32_t ms) override { current().sleepMs(ms); }
-  static void use(VirtualClock& clock) { mine_ = &clock; }
-
- private:
-  VirtualClock& current() { return mine_ ? *mine_ : idle_; }
-  static inline thread_local VirtualClock* mine_ = nullptr;
-  VirtualClock idle_;
-};
-
 // A chip on each port, each with its own time.
 struct Line {
   struct Socket {
@@ -76,7 +62,7 @@ struct Line {
     std::atomic<int> opens{0};
   };
   std::vector<std::unique_ptr<Socket>> sockets;
-  PortClocks clock;
+  PerThreadClock clock;
 
   explicit Line(int failing = kFailing) {
     for (int i = 0; i < kPorts; ++i)
@@ -88,7 +74,7 @@ struct Line {
         if (path != portPath(i)) continue;
         Socket& s = *sockets[static_cast<size_t>(i)];
         ++s.opens;
-        PortClocks::use(s.time);
+        PerThreadClock::use(s.time);
         return std::make_unique<sim::SimulatedPort>(s.chip, s.time);
       }
       error = "no such device";
