@@ -261,6 +261,8 @@ class ProductionPageTest : public QObject {
     panel->station->setText(QStringLiteral("line-7"));
     panel->series->setText(QStringLiteral("bad series"));
     QVERIFY(!panel->save());  // a space is no series name
+    panel->series->setText(QString(65, QLatin1Char('w')));
+    QVERIFY(!panel->save());  // nor is a name longer than the store takes
     panel->series->setText(QStringLiteral("widget"));
     QVERIFY(panel->save());
     QVERIFY(s.startAndWait());
